@@ -1,0 +1,200 @@
+#include "app/program/Vistrel.h"
+
+#include "link/CommandRequests.h"
+#include "link/ErrorFrame.h"
+#include "link/PortManager.h"
+#include "link/Transmitter.h"
+
+namespace hdv {
+
+namespace {
+
+/// Stands in for the command builder until live control is wired: requests are dropped.
+class NoCommands final : public CommandRequests {
+public:
+    void CmdTree(int, QByteArray&) override {}
+};
+
+} // namespace
+
+struct Vistrel::Impl final : public StartupHooks {
+    Impl(Vistrel& owner, ProgramServices services, StartOptions options)
+        : self(owner), io(services), options(std::move(options)), settings(services.store),
+          form(DesignMainForm()), errors(form.error),
+          tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
+          tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
+          tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
+          tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
+          ports(state, form, io.port, errors, settings, *tmrComInit, commands),
+          transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }) {}
+
+    // StartupHooks
+    void ListComPorts() override { ports.ListComPorts(); }
+    void StartCom() override { ports.StartCom(); }
+
+    void tmr_Delay_Timer();
+    void tmrSplash_Timer();
+    void tmr_abort_Timer();
+    void demoCountdownTick();
+    void bannerCountdownTick();
+
+    Vistrel& self;
+    ProgramServices io;
+    StartOptions options;
+    Settings settings;
+    SharedState state;
+    MainForm form;
+    ErrorFrame errors;
+    NoCommands commands;
+    std::unique_ptr<Timer> tmr_Delay;
+    std::unique_ptr<Timer> tmrComInit;
+    std::unique_ptr<Timer> tmrSplash;
+    std::unique_ptr<Timer> tmr_abort;
+    PortManager ports;
+    Transmitter transmitter;
+
+    int clockTick = 0;
+    int demoCountdown = -1;
+    int bannerCountdown = -1;
+    int abortCounter = 0;
+    bool unloaded = false;
+};
+
+void Vistrel::Impl::tmr_Delay_Timer() {
+    if (state.TransferCountdown > 0)
+        --state.TransferCountdown;
+    demoCountdownTick();
+    if (!state.LinkReady)
+        ports.reopenCountdownTick();
+    ports.supervisionTick();
+    if (++clockTick >= 6) {
+        clockTick = 0;
+        form.link.lblCurrentTime.caption = io.clock.now().toString(QStringLiteral("HH:mm:ss"));
+    }
+    bannerCountdownTick();
+    errors.tick();
+    if (state.PortRescanRequested) {
+        state.PortRescanRequested = false;
+        ports.ListComPorts();
+    }
+}
+
+void Vistrel::Impl::demoCountdownTick() {
+    if (demoCountdown == 0) {
+        demoCountdown = 500;
+    } else if (demoCountdown == 1) {
+        demoCountdown = -1;
+        form.panel.lblDemo.visible = false;
+    } else if (demoCountdown > 1) {
+        --demoCountdown;
+    }
+}
+
+void Vistrel::Impl::bannerCountdownTick() {
+    if (bannerCountdown > 0 && --bannerCountdown == 0) {
+        bannerCountdown = -1;
+        form.link.lblCopyRight.caption.clear();
+    }
+}
+
+void Vistrel::Impl::tmrSplash_Timer() {
+    tmrSplash->setEnabled(false);
+    form.window.visible = false;
+    Q_EMIT self.changed();
+    io.ask.showSplash();
+    if (unloaded)
+        return;
+    form.window.visible = true;
+}
+
+void Vistrel::Impl::tmr_abort_Timer() {
+    ++abortCounter;
+    form.link.lblCount.caption = QString::number(abortCounter);
+}
+
+Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent)
+    : QObject(parent), m(std::make_unique<Impl>(*this, services, std::move(options))) {
+    auto notify = [this](void (Impl::*handler)()) {
+        return [this, handler] {
+            (m.get()->*handler)();
+            Q_EMIT changed();
+        };
+    };
+    m->tmr_Delay->setHandler(notify(&Impl::tmr_Delay_Timer));
+    m->tmrSplash->setHandler(notify(&Impl::tmrSplash_Timer));
+    m->tmr_abort->setHandler(notify(&Impl::tmr_abort_Timer));
+    m->tmrComInit->setHandler([this] {
+        m->ports.tmrComInit_Timer();
+        Q_EMIT changed();
+    });
+    connect(&services.port, &SerialPort::eventOccurred, this, [this](PortEvent event, const QString& description) {
+        if (event == PortEvent::ResourceLost || event == PortEvent::WriteFailed)
+            m->ports.portLost(description);
+        Q_EMIT changed();
+    });
+}
+
+Vistrel::~Vistrel() = default;
+
+void Vistrel::Form_Load() {
+    m->tmr_Delay->setEnabled(true);
+    StartupContext context{m->state, m->form, m->settings, *m, m->options};
+    const bool splash = RunLoadStep(context);
+    m->tmrSplash->setEnabled(splash);
+    Q_EMIT changed();
+}
+
+void Vistrel::Form_Unload() {
+    if (m->unloaded)
+        return;
+    m->unloaded = true;
+    m->tmrSplash->setEnabled(false);
+    m->form.strip.picPicture1.imagePath.clear();
+    m->form.strip.picPicture2[m->state.SelectedLogo].imagePath.clear();
+    if (m->io.port.isOpen()) {
+        m->io.port.setDtr(false);
+        m->io.port.setRts(false);
+        m->io.port.close();
+    }
+    m->tmr_Delay->setEnabled(false);
+}
+
+MainForm& Vistrel::form() { return m->form; }
+const MainForm& Vistrel::form() const { return m->form; }
+SharedState& Vistrel::state() { return m->state; }
+const SharedState& Vistrel::state() const { return m->state; }
+Settings& Vistrel::settings() { return m->settings; }
+
+void Vistrel::mnuCOMsel_Click(int index) {
+    m->ports.mnuCOMsel_Click(index);
+    Q_EMIT changed();
+}
+
+void Vistrel::mnuCOM_begin_Click() {
+    m->ports.mnuCOM_begin_Click();
+    Q_EMIT changed();
+}
+
+void Vistrel::txtCom_Change() {
+    m->ports.txtCom_Change();
+    Q_EMIT changed();
+}
+
+void Vistrel::cmdErrOK_Click() {
+    m->errors.cmdErrOK_Click();
+    Q_EMIT changed();
+}
+
+void Vistrel::mnuExit_Click() { Q_EMIT closeRequested(); }
+
+void Vistrel::SendCom(const QByteArray& text) {
+    m->transmitter.SendCom(text);
+    Q_EMIT changed();
+}
+
+void Vistrel::ShowError(const QString& message, int code, const QString& title) {
+    m->errors.ShowError(message, code, title);
+    Q_EMIT changed();
+}
+
+} // namespace hdv

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/Operator.h"
+#include "core/form/MainForm.h"
+#include "core/settings/Settings.h"
+#include "core/settings/SettingsStore.h"
+#include "core/startup/LoadStep.h"
+#include "core/state/SharedState.h"
+#include "core/time/Clock.h"
+#include "core/time/TimerService.h"
+#include "link/SerialPort.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace hdv {
+
+/// The outside world as the main window sees it: real adapters in the program, doubles in tests.
+struct ProgramServices {
+    Clock& clock;
+    TimerService& timers;
+    EventPump& pump;
+    SettingsStore& store;
+    SerialPort& port;
+    Operator& ask;
+    Shell& shell;
+};
+
+/// The main window (frmVistrel4) without widgets: it owns the shared state, the form, the timers and every
+/// module, runs the load and unload steps, and offers the handlers that the window's controls raise.
+/// After every handler and every timer tick it emits changed(), and the window renders the form.
+class Vistrel : public QObject {
+    Q_OBJECT
+public:
+    Vistrel(ProgramServices services, StartOptions options, QObject* parent = nullptr);
+    ~Vistrel() override;
+
+    /// The load step; runs once when the window is created.
+    void Form_Load();
+    /// The unload step; runs once when the window closes.
+    void Form_Unload();
+
+    MainForm& form();
+    const MainForm& form() const;
+    SharedState& state();
+    const SharedState& state() const;
+    Settings& settings();
+
+    // Handlers raised by the window's controls.
+    void mnuCOMsel_Click(int index);
+    void mnuCOM_begin_Click();
+    void txtCom_Change();
+    void cmdErrOK_Click();
+    void mnuExit_Click();
+
+    /// The transmitter, for callers that send raw command texts.
+    void SendCom(const QByteArray& text);
+    /// Shows a message in the error frame.
+    void ShowError(const QString& message, int code, const QString& title);
+
+Q_SIGNALS:
+    /// The form may have changed: render it.
+    void changed();
+    /// "E&xit" was chosen: close the main window (which runs the unload step).
+    void closeRequested();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace hdv

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/form/Controls.h"
+
+#include <array>
+
+namespace hdv {
+
+/// The main window's menu bar, item by item, in menu order.
+struct MenuBarForm {
+    // "&File"
+    MenuItem mnuFile;
+    MenuItem mnuOpenLogoFile;
+    MenuItem mnu_Erase_RORU_Logo;
+    MenuItem mnuDownloadLogotoRam;
+    MenuItem mnuUpLoadLogo;
+    MenuItem mnuRecent;                        // submenu "Recent Logo files"
+    std::array<MenuItem, 8> mnuRecentFile;     // recent-file entries 0..7
+    MenuItem mnuFileDivider;
+    MenuItem mnuExit;
+    // "&Com Select" and "Com Search"
+    MenuItem mnuCOM;
+    std::array<MenuItem, 13> mnuCOMsel;        // entries 1..12; 0 is never shown
+    MenuItem mnuComSearch;
+    MenuItem mnuCOM_begin;
+    // commands of their own
+    MenuItem mnuZoom;
+    MenuItem mnuPaintBrush;
+    // "&Logo"
+    MenuItem mnuLogo;
+    std::array<MenuItem, 16> mnuLogoSel;       // entries 1..15; 0 is never shown
+    std::array<MenuItem, 3> mnuShowMode;
+    MenuItem mnu_Transparent;
+    // "&Schedule"
+    MenuItem mnuSchedule;
+    std::array<MenuItem, 2> mnuScheduleEdit;   // 0 "Schedule &View", 1 "Schedule &Lock"
+    MenuItem mnuScheduleOnOff;
+    MenuItem mnuPanelLock;
+    std::array<MenuItem, 32> mnuSetQXx;        // indexed by model code; only kModelMenuIndices exist
+    // "RORU setup"
+    MenuItem mnu_RORU_Setup;
+    MenuItem mnu_send_timing_schedule;
+    MenuItem mnu_send_time_date;
+    MenuItem mnu_dst_setup;
+    MenuItem mnu_set_1bit_color;
+    MenuItem mnu_GPI_Setup;
+    MenuItem mnuSetupDivider;
+    MenuItem MnuSyncSlider;
+    MenuItem MnuClockSlider;
+    // "Diag"
+    MenuItem mnuDiag;
+    MenuItem mnuXilinxLogo;
+    std::array<MenuItem, 24> mnuDiagSub;
+    // "&Help"
+    MenuItem mnuHelp;
+    MenuItem mnuUserGuide;
+    MenuItem mnuAbout;
+    MenuItem mnuTerm;
+    MenuItem mnuCopyright;
+    MenuItem mnuDiagTools;
+};
+
+/// Model menu indices, in menu order; the index is the model code.
+inline constexpr std::array<int, 8> kModelMenuIndices{0, 1, 3, 4, 5, 7, 15, 31};
+
+/// Port box, diagnostic labels and status line.
+struct LinkStatusForm {
+    TextBox txtCom;
+    Label lblDiagSend;
+    Label lblSCount;
+    Label lblCount;
+    Label lblDiag;
+    Label lblUpLoadStatus;
+    Label lblCurrentTime;
+    Label lblCopyRight;
+    Label lblFirmware;
+};
+
+/// The in-window error frame.
+struct ErrorFrameForm {
+    Frame frameError;
+    Label lblErrMsg;
+    CommandButton cmdErrOK;
+};
+
+/// The logo selection strip with one preview per slot, and the large preview.
+struct LogoStripForm {
+    Frame fraLogoSelect;
+    std::array<OptionButton, 16> optLOGO;      // buttons 1..15; 0 is never shown
+    std::array<Shape, 16> Shape1;
+    std::array<Label, 16> lblLogoName;
+    std::array<PictureBox, 16> picPicture2;
+    PictureBox picPicture1;                    // large preview
+    Label lblImgSize;
+    Label lblImageSettings;
+    Label RORU_mode;                           // HD video mode indicator
+};
+
+/// Live controls.
+struct ControlPanelForm {
+    CommandButton optTAKE;
+    ScrollBar hscrIntensity;
+    ScrollBar hscrMix;
+    ScrollBar hscrFade;
+    ScrollBar hscrTimeOn;
+    ScrollBar hscrTimeInt;
+    Label INTENSITY;
+    Label Label3;
+    Label Label6;
+    Label Label7;
+    Label lblIntensity;
+    Label lblRatio;
+    Label lblFade;
+    Label lblOnTime;
+    Label lblCycTime;
+    std::array<OptionButton, 2> NTSC_PAL;
+    TextBox txtVPOS;
+    TextBox txtHPOS;
+    CheckBox NEGATE;
+    Label lblRunning;
+    Label lblDemo;
+};
+
+/// Transfer progress and its cancel button.
+struct TransferForm {
+    ProgressBar ProgressBar1;
+    CommandButton btn_download;
+};
+
+/// Everything the main window (frmVistrel4) shows, by area.
+struct MainForm {
+    WindowState window;
+    MenuBarForm menus;
+    LinkStatusForm link;
+    ErrorFrameForm error;
+    LogoStripForm strip;
+    ControlPanelForm panel;
+    TransferForm transfer;
+};
+
+/// The main window as designed, before start-up touches it.
+MainForm DesignMainForm();
+
+inline constexpr int kWindowHeightNormal = 5750;
+inline constexpr int kWindowHeightWithReplies = 6250;
+
+} // namespace hdv

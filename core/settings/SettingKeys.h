@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+namespace hdv::settings {
+
+/// Every setting of the program lives under this application and section.
+inline constexpr const char* kApplication = "HDVistrel";
+inline constexpr const char* kSection = "FormInit";
+
+/// A key of the catalogue with the default text passed when it is read.
+struct Key {
+    const char* name;
+    const char* defaultText;
+    QString key() const { return QString::fromLatin1(name); }
+    QString fallback() const { return QString::fromLatin1(defaultText); }
+};
+
+// Link and selection
+inline constexpr Key ComPort{"ComPort", ""};
+inline constexpr Key LogoSelect{"LogoSelect", "1"};
+inline constexpr int kRecentFileCount = 8;
+/// Recent files "FileSelect1".."FileSelect8" and slot bitmaps "BMPpath1".."BMPpathN": one spelling everywhere.
+inline QString FileSelectKey(int n) { return QStringLiteral("FileSelect%1").arg(n); }
+inline QString BmpPathKey(int slot) { return QStringLiteral("BMPpath%1").arg(slot); }
+
+// Daylight saving: the dialog reads with its own spaced defaults.
+inline constexpr Key DST_SpringDate{"DST_SpringDate", "3,0,8"};
+inline constexpr Key DST_FallDate{"DST_FallDate", "11,0,1"};
+inline constexpr const char* kDstSpringDialogDefault = "3, 0, 2";
+inline constexpr const char* kDstFallDialogDefault = "11, 0, 1";
+
+// Schedule columns: 20 comma-terminated integers each.
+inline constexpr int kScheduleEntries = 20;
+inline constexpr Key S_Start{"S_Start", "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"};
+inline constexpr Key S_End{"S_End", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"};
+inline constexpr Key S_ON{"S_ON", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"};
+inline constexpr Key S_OFF{"S_OFF", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"};
+inline constexpr Key S_Logo{"S_Logo", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"};
+inline constexpr Key S_Days{"S_Days", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"};
+/// A stored column shorter than this is replaced by its default.
+inline constexpr int kScheduleColumnMinimumLength = 40;
+
+// Show modes and windows (TRUE-test unless noted)
+inline constexpr Key ShowInt{"ShowInt", "True"};
+inline constexpr Key ShowMix{"ShowMix", "False"};
+inline constexpr Key ShowFade{"ShowFade", "False"};
+inline constexpr Key ShowReply{"ShowReply", "False"};
+inline constexpr Key QX_Model{"QX_Model", "5"};
+inline constexpr Key DiagTools{"DiagTools", "False"};
+inline constexpr Key Enables_A{"Enables_A", "0,"};
+inline constexpr Key Enables_B{"Enables_B", "0,"};
+inline constexpr Key ScheduleOn{"ScheduleOn", "False"};
+inline constexpr Key Locked{"Locked", "False"};       // FALSE-test
+inline constexpr Key PanelLock{"PanelLock", "False"}; // FALSE-test
+inline constexpr Key Simulate{"Simulate", "False"};   // FALSE-test, no effect
+
+// Colour key (Number clamped to 0..255) and 1-bit colour (Number)
+inline constexpr Key Transparent{"Transparent", "0"};
+inline constexpr Key glColor_1_Key{"glColor_1_Key", "0"};
+inline constexpr Key glColor_2_Key{"glColor_2_Key", "0"};
+inline constexpr Key glColor_3_Key{"glColor_3_Key", "0"};
+inline constexpr Key one_bit_RD{"one_bit_RD", "0"};
+inline constexpr Key one_bit_GR{"one_bit_GR", "0"};
+inline constexpr Key one_bit_BL{"one_bit_BL", "0"};
+
+// Panel values (Number, 16-bit)
+inline constexpr Key NTSC_PAL{"NTSC_PAL", "0"};
+inline constexpr Key SliderINT{"Slider-INT", "100"};
+inline constexpr Key SliderMIX{"Slider-MIX", "100"};
+inline constexpr Key SliderFADE{"Slider-FADE", "100"};
+inline constexpr Key TimeInt{"TimeInt", "100"};
+inline constexpr Key TimeOn{"TimeOn", "100"};
+
+// GPI, trims and sliders (Number unless noted)
+inline constexpr Key GPI_Type{"GPI_Type", "0"};
+inline constexpr Key GPI_Mode{"GPI_Mode", "0"};
+inline constexpr Key gsync_adjust{"gsync_adjust", "0"};
+inline constexpr Key gclock_adjust{"gclock_adjust", "0"};
+inline constexpr Key Option_Slider{"Option_Slider", "False"}; // FALSE-test
+inline constexpr Key AutoScan{"AutoScan", "False"};           // trimmed "1" = on
+inline constexpr const char* g_clock_slider_visible = "g_clock_slider_visible";
+inline constexpr const char* g_sched_slider_visible = "g_sched_slider_visible";
+
+} // namespace hdv::settings

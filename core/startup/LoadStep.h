@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/form/MainForm.h"
+#include "core/settings/Settings.h"
+#include "core/startup/StartupHooks.h"
+#include "core/state/SharedState.h"
+
+#include <optional>
+
+namespace hdv {
+
+struct StartOptions {
+    /// The raw command line, searched for the "SKIPCOM" switch.
+    QString commandLine;
+    /// A port chosen on the command line for this run; it replaces the stored "ComPort" (which is still
+    /// read, and not written).
+    std::optional<int> portOverride;
+    /// Another instance was found running and brought forward: no splash.
+    bool otherInstanceRunning = false;
+};
+
+struct StartupContext {
+    SharedState& state;
+    MainForm& form;
+    Settings& settings;
+    StartupHooks& hooks;
+    const StartOptions& options;
+};
+
+/// The main window's load step. Returns whether the splash timer is to be started.
+bool RunLoadStep(StartupContext& context);
+
+/// The settings loader: reads every remaining setting and applies it to the state and the form.
+void Form_SetUp(StartupContext& context);
+
+} // namespace hdv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace hdv {
+
+/// The steps of start-up that belong to other modules. The load step and the settings loader call them
+/// in their place in the sequence.
+class StartupHooks {
+public:
+    virtual ~StartupHooks() = default;
+    virtual void ListComPorts() = 0;
+    virtual void StartCom() = 0;
+    /// The reply receiver forgets any partial reply.
+    virtual void resetReplyAssembly() {}
+    virtual void refreshPreview() {}
+    /// The on-time and cycle-time labels follow their sliders.
+    virtual void refreshTimeLabels() {}
+    /// Enabling that depends on the standard models.
+    virtual void applyStandardModelEnabling() {}
+    /// The HD control set (model code 5) or the standard one.
+    virtual void applyControlSet(bool /*hd*/) {}
+    /// The six schedule columns S_Start, S_End, S_ON, S_OFF, S_Logo, S_Days as read (already repaired).
+    virtual void scheduleColumnsRead(const std::array<QString, 6>& /*columns*/) {}
+    /// Loads the bitmap recorded for a slot into its preview.
+    virtual void loadSlotBitmap(int /*slot*/) {}
+    /// The PC-side scheduler's timer follows the stored on/off state.
+    virtual void setSchedulerTimer(bool /*running*/) {}
+};
+
+} // namespace hdv

@@ -1,0 +1,163 @@
+#include "link/PortManager.h"
+
+#include "core/settings/ValueRules.h"
+
+namespace hdv {
+
+PortManager::PortManager(SharedState& state, MainForm& form, SerialPort& port, ErrorFrame& errors,
+                         Settings& settings, Timer& tmrComInit, CommandRequests& commands)
+    : m_state(state), m_form(form), m_port(port), m_errors(errors), m_settings(settings),
+      m_tmrComInit(tmrComInit), m_commands(commands) {}
+
+void PortManager::ListComPorts() {
+    if (m_port.isOpen())
+        m_port.close();
+    auto& entries = m_form.menus.mnuCOMsel;
+    int slot = 1;
+    // Probing is a trial open of every number; opens answer at once here, so no events are let in between
+    // (a tick re-opening the port in the middle of the probe would corrupt it).
+    for (int p = kFirstProbe; p <= kLastProbe; ++p) {
+        if (p == m_state.SkipComPort)
+            continue;
+        const bool present = m_port.open(p).ok() && m_port.isOpen();
+        if (present) {
+            m_port.close();
+            entries[slot].visible = true;
+            entries[slot].caption = QStringLiteral("COM&%1").arg(p);
+            entries[slot].tag = QString::number(p);
+            if (++slot > kMenuEntries)
+                break;
+        } else {
+            entries[slot].tag = QStringLiteral("0");
+            entries[slot].visible = false;
+            entries[slot].caption.clear();
+        }
+    }
+    for (int m = slot; m <= kMenuEntries; ++m)
+        entries[m].visible = false;
+    StartCom();
+}
+
+void PortManager::StartCom() {
+    if (m_state.ComPortNumber == 0)
+        return;
+    if (m_port.isOpen()) {
+        m_port.setDtr(false);
+        m_port.setRts(false);
+        m_port.close();
+    }
+    m_port.setDtr(false);
+    m_port.setRts(false);
+    const PortOpenResult result = m_port.open(m_state.ComPortNumber);
+    if (!result.ok())
+        reportOpenFailure(result, QStringLiteral("02"));
+    if (m_port.isOpen()) {
+        m_port.setDtr(true);
+        m_port.setRts(true);
+        m_form.link.txtCom.backColour = colours::Cyan;
+        m_tmrComInit.setEnabled(true);
+    } else {
+        m_state.LinkReady = false;
+        m_form.link.txtCom.backColour = colours::Red;
+    }
+}
+
+void PortManager::reportOpenFailure(const PortOpenResult& result, const QString& step) {
+    const QString port = QString::number(m_state.ComPortNumber);
+    QString message;
+    switch (result.error) {
+    case PortOpenError::InvalidPort:
+        uncheckAllPorts();
+        message = QStringLiteral("Invalid Port Number - Com-") + port +
+                  QStringLiteral(" can't be used as a device interface.");
+        break;
+    case PortOpenError::PortInUse:
+        uncheckAllPorts();
+        message = QStringLiteral("Port in use by another process - Com-") + port + QStringLiteral(" is not available.");
+        break;
+    default:
+        message = QStringLiteral("Error #%1: In DetermineValidPorts\r%2").arg(result.errorNumber).arg(result.description);
+        break;
+    }
+    m_errors.ShowError(message, 0, QStringLiteral("StartCom ") + step);
+}
+
+void PortManager::uncheckAllPorts() {
+    for (MenuItem& entry : m_form.menus.mnuCOMsel)
+        entry.checked = false;
+}
+
+void PortManager::mnuCOMsel_Click(int index) {
+    m_form.link.lblUpLoadStatus.caption.clear();
+    if (index < 1) {
+        ListComPorts();
+    } else if (index <= kMenuEntries) {
+        uncheckAllPorts();
+        m_form.menus.mnuCOMsel[index].checked = true;
+        m_state.ComPortNumber = static_cast<std::int16_t>(rules::Number16(m_form.menus.mnuCOMsel[index].tag));
+        m_commands.request(16);
+        StartCom();
+        m_commands.request(16);
+        m_settings.write(settings::ComPort, QString::number(m_state.ComPortNumber));
+    }
+    m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
+}
+
+void PortManager::mnuCOM_begin_Click() {
+    if (!m_state.LinkPaused)
+        m_state.PortRescanRequested = true;
+}
+
+void PortManager::txtCom_Change() { m_form.link.txtCom.text = QString::number(m_state.ComPortNumber); }
+
+void PortManager::tmrComInit_Timer() {
+    if (m_state.LinkPaused)
+        return;
+    if (m_initCounter < kInitTicks) {
+        ++m_initCounter;
+        return;
+    }
+    m_initCounter = 0;
+    m_state.LinkReady = true;
+    m_state.BuilderBusy = false;
+    m_tmrComInit.setEnabled(false);
+}
+
+void PortManager::reopenCountdownTick() {
+    if (m_reopenCountdown == 0) {
+        m_reopenCountdown = 40;
+    } else if (m_reopenCountdown >= 2) {
+        --m_reopenCountdown;
+    } else {
+        StartCom();
+        m_reopenCountdown = 0;
+    }
+}
+
+void PortManager::supervisionTick() {
+    ++m_ticksSinceReply;
+    if (m_ticksSinceReply == 800) {
+        m_form.link.txtCom.backColour = colours::Cyan;
+        m_form.menus.mnuUpLoadLogo.enabled = false;
+    }
+    if (m_ticksSinceReply == 1200) {
+        m_port.close();
+        m_form.link.txtCom.backColour = colours::Red;
+        m_ticksSinceReply = 601;
+    }
+    if (m_ticksSinceReply > 600 && m_ticksSinceReply % 200 == 100) {
+        m_commands.request(17);
+        m_state.PortResetPending = true;
+    }
+}
+
+void PortManager::portLost(const QString&) {
+    if (m_port.isOpen()) {
+        m_port.setDtr(false);
+        m_port.close();
+    }
+    m_state.LinkReady = false;
+    m_form.link.txtCom.backColour = colours::Red;
+}
+
+} // namespace hdv

@@ -1,0 +1,45 @@
+#include "link/PortMap.h"
+
+
+namespace hdv {
+
+QString PortMap::deviceFor(int portNumber) const {
+    if (const auto it = m_attached.constFind(portNumber); it != m_attached.constEnd())
+        return *it;
+    if (portNumber < kFirstPort || portNumber > kLastPort)
+        return {};
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    const int index = (portNumber - 1) % 4;
+    switch ((portNumber - 1) / 4) {
+    case 0:
+        return QStringLiteral("/dev/ttyS%1").arg(index);
+    case 1:
+        return QStringLiteral("/dev/ttyUSB%1").arg(index);
+    case 2:
+        return QStringLiteral("/dev/ttyACM%1").arg(index);
+    default:
+        return {};
+    }
+#endif
+}
+
+int PortMap::numberOf(const QString& devicePath) const {
+    for (int n = kFirstPort; n <= kLastPort; ++n) {
+        if (deviceFor(n) == devicePath)
+            return n;
+    }
+    return 0;
+}
+
+void PortMap::attach(int portNumber, const QString& devicePath) { m_attached.insert(portNumber, devicePath); }
+
+int PortMap::attachDevice(const QString& devicePath) {
+    if (const int known = numberOf(devicePath))
+        return known;
+    attach(kAttachPort, devicePath);
+    return kAttachPort;
+}
+
+} // namespace hdv

@@ -1,0 +1,42 @@
+#include "link/Transmitter.h"
+
+#include "core/settings/ValueRules.h"
+
+namespace hdv {
+
+void Transmitter::SendCom(const QByteArray& text) {
+    if (m_state.Loading)
+        return;
+    if (m_state.TerminalOpen && m_echo)
+        m_echo(text);
+    if (m_state.PortResetPending) {
+        m_state.PortResetPending = false;
+        m_port.close();
+    }
+    LinkStatusForm& link = m_form.link;
+    if (!m_port.isOpen()) {
+        if (m_state.ComPortNumber == 0)
+            return;
+        m_startCom();
+        if (m_port.isOpen())
+            link.txtCom.backColour = colours::Green;
+    }
+    link.lblDiag.caption.clear();
+    if (m_port.dtr()) {
+        if (!m_port.write(text))
+            m_errors.ShowError(QStringLiteral("The port did not accept the data to send."), 0,
+                               QStringLiteral("SendCom"));
+        link.txtCom.backColour = colours::Red;
+    } else {
+        link.txtCom.backColour = colours::Red;
+        m_form.window.caption = QStringLiteral("HDVistrel (No Node Detected)");
+    }
+    // Labels show each byte as the character with the same code.
+    link.lblDiagSend.caption = QStringLiteral("SendCom: ") + QString::fromLatin1(text);
+    int sent = rules::Number(link.lblSCount.caption) + 1;
+    if (sent >= kCounterWrap)
+        sent = 0;
+    link.lblSCount.caption = QString::number(sent);
+}
+
+} // namespace hdv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/form/MainForm.h"
+#include "core/state/SharedState.h"
+#include "link/ErrorFrame.h"
+#include "link/SerialPort.h"
+
+#include <functional>
+
+namespace hdv {
+
+/// The single path by which anything is written to the line: the text goes out byte for byte, unframed.
+class Transmitter {
+public:
+    Transmitter(SharedState& state, MainForm& form, SerialPort& port, ErrorFrame& errors,
+                std::function<void()> startCom)
+        : m_state(state), m_form(form), m_port(port), m_errors(errors), m_startCom(std::move(startCom)) {}
+
+    void SendCom(const QByteArray& text);
+
+    /// Receives every text sent while the terminal is open.
+    void setEcho(std::function<void(const QByteArray&)> echo) { m_echo = std::move(echo); }
+
+    static constexpr int kCounterWrap = 10000;
+
+private:
+    SharedState& m_state;
+    MainForm& m_form;
+    SerialPort& m_port;
+    ErrorFrame& m_errors;
+    std::function<void()> m_startCom;
+    std::function<void(const QByteArray&)> m_echo;
+};
+
+} // namespace hdv

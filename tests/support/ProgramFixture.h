@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/program/Vistrel.h"
+#include "core/settings/MemorySettingsStore.h"
+#include "core/time/VirtualTime.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedOperator.h"
+
+#include <memory>
+
+namespace hdv::test {
+
+/// The whole main window without widgets, on virtual time, an in-memory store and a fake port.
+/// Set store values, present ports and options before calling start().
+struct ProgramFixture {
+    VirtualTime time;
+    MemorySettingsStore store;
+    FakeSerialPort port;
+    ScriptedOperator ask;
+    StartOptions options;
+    std::unique_ptr<Vistrel> program;
+
+    Vistrel& start();
+    Vistrel& vistrel() { return *program; }
+    MainForm& form() { return program->form(); }
+    SharedState& state() { return program->state(); }
+    /// Advances virtual time by whole 25 ms ticks.
+    void ticks(int count) { time.advanceTicks(count); }
+};
+
+} // namespace hdv::test

@@ -1,0 +1,35 @@
+#include "support/ScriptedOperator.h"
+
+namespace hdv::test {
+
+bool ScriptedOperator::askOkCancel(const QString& text, const QString& title) {
+    questions.append({title, text});
+    return okAnswers.isEmpty() ? true : okAnswers.takeFirst();
+}
+
+void ScriptedOperator::message(const QString& text, const QString& title) { questions.append({title, text}); }
+
+QString ScriptedOperator::enterData(const QString& question) {
+    dataQuestions.append(question);
+    return dataAnswers.isEmpty() ? QString() : dataAnswers.takeFirst();
+}
+
+QString ScriptedOperator::openFileName(const QString&, const QString&, const QString&) {
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString ScriptedOperator::saveFileName(const QString&, const QString&, const QString&) {
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+bool ScriptedOperator::openDocument(const QString& path) {
+    openedDocuments.append(path);
+    return documentsOpen;
+}
+
+bool ScriptedOperator::startProgram(const QString& program, const QStringList& arguments) {
+    startedPrograms.append(QStringList{program} + arguments);
+    return programsStart;
+}
+
+} // namespace hdv::test

@@ -1,26 +1,17 @@
 #include "app/program/Vistrel.h"
 
-#include "link/CommandRequests.h"
+#include "control/CmdTree.h"
 #include "link/ErrorFrame.h"
 #include "link/PortManager.h"
 #include "link/Transmitter.h"
 
 namespace hdv {
 
-namespace {
-
-/// Stands in for the command builder until live control is wired: requests are dropped.
-class NoCommands final : public CommandRequests {
-public:
-    void CmdTree(int, QByteArray&) override {}
-};
-
-} // namespace
-
 struct Vistrel::Impl final : public StartupHooks {
     Impl(Vistrel& owner, ProgramServices services, StartOptions options)
         : self(owner), io(services), options(std::move(options)), settings(services.store),
           form(DesignMainForm()), errors(form.error),
+          commands(state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); }, {}),
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
@@ -45,7 +36,7 @@ struct Vistrel::Impl final : public StartupHooks {
     SharedState state;
     MainForm form;
     ErrorFrame errors;
-    NoCommands commands;
+    CommandBuilder commands;
     std::unique_ptr<Timer> tmr_Delay;
     std::unique_ptr<Timer> tmrComInit;
     std::unique_ptr<Timer> tmrSplash;
@@ -55,7 +46,6 @@ struct Vistrel::Impl final : public StartupHooks {
 
     int clockTick = 0;
     int demoCountdown = -1;
-    int bannerCountdown = -1;
     int abortCounter = 0;
     bool unloaded = false;
 };
@@ -91,8 +81,8 @@ void Vistrel::Impl::demoCountdownTick() {
 }
 
 void Vistrel::Impl::bannerCountdownTick() {
-    if (bannerCountdown > 0 && --bannerCountdown == 0) {
-        bannerCountdown = -1;
+    if (state.BannerCountdown > 0 && --state.BannerCountdown == 0) {
+        state.BannerCountdown = -1;
         form.link.lblCopyRight.caption.clear();
     }
 }
@@ -186,6 +176,11 @@ void Vistrel::cmdErrOK_Click() {
 }
 
 void Vistrel::mnuExit_Click() { Q_EMIT closeRequested(); }
+
+void Vistrel::CmdTree(int code, QByteArray& parameter) {
+    m->commands.CmdTree(code, parameter);
+    Q_EMIT changed();
+}
 
 void Vistrel::SendCom(const QByteArray& text) {
     m->transmitter.SendCom(text);

@@ -54,6 +54,8 @@ public:
     void cmdErrOK_Click();
     void mnuExit_Click();
 
+    /// The command builder: one device operation by its code.
+    void CmdTree(int code, QByteArray& parameter);
     /// The transmitter, for callers that send raw command texts.
     void SendCom(const QByteArray& text);
     /// Shows a message in the error frame.

@@ -103,7 +103,7 @@ void designMenus(MenuBarForm& m) {
 }
 
 void designStrip(LogoStripForm& s) {
-    s.fraLogoSelect.geometry = {120, 60, 6060, 1000};
+    s.fraLogoSelect.geometry = {60, 895, 6090, 1000};
     for (int n = 1; n < int(s.optLOGO.size()); ++n) {
         const int column = ((n - 1) % 4) * 1470;
         s.optLOGO[n].caption = QStringLiteral("Logo %1").arg(n);
@@ -118,38 +118,38 @@ void designStrip(LogoStripForm& s) {
     s.picPicture2[0].visible = false;
     s.picPicture1.visible = false;
     s.picPicture1.geometry = {60, 240, 3840, 960};
-    s.lblImgSize = label(QString(), {120, 3700, 4000, 240}, false);
-    s.lblImageSettings = label(QStringLiteral("Image Parameters:"), {120, 3950, 4000, 240});
-    s.RORU_mode = label(QStringLiteral(" Video Mode:"), {6300, 3000, 2900, 480}, false);
+    s.lblImgSize = label(QString(), {6300, 3420, 3180, 240}, false);
+    s.lblImageSettings = label(QStringLiteral("Image Parameters:"), {6300, 3180, 3180, 240});
+    s.RORU_mode = label(QStringLiteral(" Video Mode:"), {6300, 60, 3180, 480}, false);
 }
 
 void designPanel(ControlPanelForm& p) {
     p.optTAKE.caption = QStringLiteral("TAKE");
-    p.optTAKE.geometry = {6300, 1200, 1200, 480};
-    p.INTENSITY = label(QStringLiteral("Intensity"), {6300, 1800, 1000, 240});
-    p.hscrIntensity = scrollBar(0, 99, 99, 10, {7300, 1800, 1500, 240});
-    p.lblIntensity = label(QStringLiteral("99"), {8850, 1800, 500, 240});
-    p.Label3 = label(QStringLiteral("Mix"), {6300, 2100, 1000, 240});
-    p.hscrMix = scrollBar(0, 99, 99, 10, {7300, 2100, 1500, 240});
-    p.lblRatio = label(QStringLiteral("99"), {8850, 2100, 500, 240});
-    p.hscrFade = scrollBar(1, 100, 99, 10, {7300, 2400, 1500, 240});
-    p.lblFade = label(QString(), {8850, 2400, 500, 240});
-    p.Label6 = label(QStringLiteral("On Time"), {6300, 2700, 1000, 240});
-    p.hscrTimeOn = scrollBar(1, 255, 1, 10, {7300, 2700, 1500, 240});
-    p.lblOnTime = label(QString(), {8850, 2700, 700, 240});
-    p.Label7 = label(QStringLiteral("Cycle Time"), {6300, 3000, 1000, 240});
-    p.hscrTimeInt = scrollBar(1, 255, 1, 10, {7300, 3000, 1500, 240});
-    p.lblCycTime = label(QString(), {8850, 3000, 700, 240});
+    p.optTAKE.geometry = {6300, 600, 1200, 480};
+    p.INTENSITY = label(QStringLiteral("Intensity"), {6300, 1200, 1000, 240});
+    p.hscrIntensity = scrollBar(0, 99, 99, 10, {7320, 1200, 1500, 240});
+    p.lblIntensity = label(QStringLiteral("99"), {8880, 1200, 600, 240});
+    p.Label3 = label(QStringLiteral("Mix"), {6300, 1500, 1000, 240});
+    p.hscrMix = scrollBar(0, 99, 99, 10, {7320, 1500, 1500, 240});
+    p.lblRatio = label(QStringLiteral("99"), {8880, 1500, 600, 240});
+    p.hscrFade = scrollBar(1, 100, 99, 10, {7320, 1800, 1500, 240});
+    p.lblFade = label(QString(), {8880, 1800, 600, 240});
+    p.Label6 = label(QStringLiteral("On Time"), {6300, 2100, 1000, 240});
+    p.hscrTimeOn = scrollBar(1, 255, 1, 10, {7320, 2100, 1500, 240});
+    p.lblOnTime = label(QString(), {8880, 2100, 600, 240});
+    p.Label7 = label(QStringLiteral("Cycle Time"), {6300, 2400, 1000, 240});
+    p.hscrTimeInt = scrollBar(1, 255, 1, 10, {7320, 2400, 1500, 240});
+    p.lblCycTime = label(QString(), {8880, 2400, 600, 240});
     p.NTSC_PAL[0].caption = QStringLiteral("NTSC");
-    p.NTSC_PAL[0].geometry = {7600, 1200, 800, 240};
+    p.NTSC_PAL[0].geometry = {7620, 600, 900, 240};
     p.NTSC_PAL[1].caption = QStringLiteral("PAL");
-    p.NTSC_PAL[1].geometry = {7600, 1450, 800, 240};
-    p.txtHPOS.geometry = {6300, 3400, 600, 285};
-    p.txtVPOS.geometry = {7000, 3400, 600, 285};
+    p.NTSC_PAL[1].geometry = {7620, 840, 900, 240};
+    p.txtHPOS.geometry = {6300, 2760, 600, 285};
+    p.txtVPOS.geometry = {7000, 2760, 600, 285};
     p.NEGATE.caption = QStringLiteral("Negative");
-    p.NEGATE.geometry = {7700, 3400, 1200, 285};
-    p.lblRunning = label(QStringLiteral("Running"), {8500, 1200, 900, 240}, false);
-    p.lblDemo = label(QStringLiteral("DEMO"), {4400, 3700, 1200, 240}, false);
+    p.NEGATE.geometry = {7700, 2760, 1300, 285};
+    p.lblRunning = label(QStringLiteral("Running"), {8580, 600, 900, 240}, false);
+    p.lblDemo = label(QStringLiteral("DEMO"), {8580, 840, 900, 240}, false);
 }
 
 } // namespace
@@ -161,21 +161,21 @@ MainForm DesignMainForm() {
     designMenus(form.menus);
 
     LinkStatusForm& l = form.link;
-    l.txtCom.geometry = {120, 4300, 500, 285};
-    l.lblUpLoadStatus = label(QString(), {700, 4300, 4000, 240});
-    l.lblCopyRight = label(QString(), {120, 4600, 5500, 240});
-    l.lblFirmware = label(QStringLiteral("Firmware:"), {5700, 4600, 3700, 240});
-    l.lblCurrentTime = label(QStringLiteral("00:00:00"), {8400, 4300, 1000, 240});
-    l.lblDiagSend = label(QString(), {120, 4900, 4800, 240});
-    l.lblDiag = label(QStringLiteral("No Reply"), {5000, 4900, 2800, 240});
-    l.lblSCount = label(QStringLiteral("0"), {7900, 4900, 700, 240}, false);
-    l.lblCount = label(QStringLiteral("0"), {8700, 4900, 700, 240}, false);
+    l.txtCom.geometry = {60, 4390, 540, 285};
+    l.lblUpLoadStatus = label(QString(), {660, 4420, 5460, 240});
+    l.lblCopyRight = label(QString(), {60, 4710, 6060, 240});
+    l.lblFirmware = label(QStringLiteral("Firmware:"), {6300, 4710, 3180, 240});
+    l.lblCurrentTime = label(QStringLiteral("00:00:00"), {8400, 4420, 1080, 240});
+    l.lblDiagSend = label(QString(), {60, 5010, 4860, 240});
+    l.lblDiag = label(QStringLiteral("No Reply"), {5000, 5010, 2800, 240});
+    l.lblSCount = label(QStringLiteral("0"), {7900, 5010, 700, 240}, false);
+    l.lblCount = label(QStringLiteral("0"), {8700, 5010, 780, 240}, false);
 
     form.error.frameError.visible = false;
     form.error.frameError.geometry = {1200, 1300, 5000, 1600};
     form.error.lblErrMsg.geometry = {120, 240, 4760, 1000};
     form.error.cmdErrOK.caption = QStringLiteral("OK");
-    form.error.cmdErrOK.geometry = {2000, 1250, 1000, 300};
+    form.error.cmdErrOK.geometry = {2000, 1240, 1000, 300};
 
     designStrip(form.strip);
     designPanel(form.panel);
@@ -183,6 +183,7 @@ MainForm DesignMainForm() {
     form.transfer.ProgressBar1.visible = false;
     form.transfer.btn_download.caption = QStringLiteral("CANCEL Download");
     form.transfer.btn_download.visible = false;
+    form.transfer.btn_download.geometry = {6300, 3990, 1800, 330};
     return form;
 }
 

@@ -53,6 +53,9 @@ struct SharedState {
     bool HdFlag = false;
     bool HdVideo = false;
 
+    /// Ticks until the banner label is blanked; -1 when idle.
+    std::int32_t BannerCountdown = -1;
+
     /// General-purpose countdown of cooperative waits, decremented every tick while positive.
     std::int32_t TransferCountdown = 0;
 

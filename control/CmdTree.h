@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/form/MainForm.h"
+#include "core/settings/Settings.h"
+#include "core/state/SharedState.h"
+#include "link/CommandRequests.h"
+#include "link/ErrorFrame.h"
+
+#include <functional>
+
+namespace hdv {
+
+/// The single place where a live-control operation becomes a command text. It also keeps the window's
+/// mirror of what it changed: the TAKE colour, the fade, mix and intensity labels and their stored values.
+class CommandBuilder final : public CommandRequests {
+public:
+    CommandBuilder(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+                   std::function<void(const QByteArray&)> sendCom, std::function<void()> refreshPreview);
+
+    /// Builds and sends the command of an operation code. The parameter may be rewritten (code 12).
+    void CmdTree(int code, QByteArray& parameter) override;
+
+    /// The fade time label for a fade slider value: " .05" at 100, "2.55" at 50, "5.00" at 1.
+    static QString FadeLabel(int sliderValue);
+
+    static constexpr int kBannerTicks = 200;
+
+private:
+    void build(int code, QByteArray& parameter);
+    static QByteArray byteOf(int value);
+
+    SharedState& m_state;
+    MainForm& m_form;
+    Settings& m_settings;
+    ErrorFrame& m_errors;
+    std::function<void(const QByteArray&)> m_sendCom;
+    std::function<void()> m_refreshPreview;
+};
+
+} // namespace hdv

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test headless. Usage: scripts/test.sh [extra cmake options...]
+# HDV_SANITIZE=1 builds and runs the suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+build="$root/build-test"
+options=(-DHDV_BUILD_TESTS=ON)
+if [ "${HDV_SANITIZE:-0}" = 1 ]; then
+  build="$root/build-asan"
+  options+=(-DHDV_SANITIZE=ON)
+fi
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" "${options[@]}" "$@"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -3,6 +3,8 @@
 #include "control/CmdTree.h"
 #include "link/ErrorFrame.h"
 #include "link/PortManager.h"
+#include "link/ReplyParser.h"
+#include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
 
 namespace hdv {
@@ -17,11 +19,25 @@ struct Vistrel::Impl final : public StartupHooks {
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
           ports(state, form, io.port, errors, settings, *tmrComInit, commands),
-          transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }) {}
+          transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }),
+          parser(state, form, settings, errors, parserHooks()),
+          receiver(state, form, io.port, ports, commands, errors, replyConsumers()) {}
+
+    ParserHooks parserHooks() {
+        ParserHooks hooks;
+        hooks.refreshFadeLabel = [this] { form.panel.lblFade.caption = CommandBuilder::FadeLabel(form.panel.hscrFade.value); };
+        return hooks;
+    }
+    ReplyConsumers replyConsumers() {
+        ReplyConsumers consumers;
+        consumers.parseReply = [this](const QByteArray& line) { parser.ParseReply(line); };
+        return consumers;
+    }
 
     // StartupHooks
     void ListComPorts() override { ports.ListComPorts(); }
     void StartCom() override { ports.StartCom(); }
+    void resetReplyAssembly() override { receiver.reset(); }
 
     void tmr_Delay_Timer();
     void tmrSplash_Timer();
@@ -43,6 +59,8 @@ struct Vistrel::Impl final : public StartupHooks {
     std::unique_ptr<Timer> tmr_abort;
     PortManager ports;
     Transmitter transmitter;
+    ReplyParser parser;
+    ReplyReceiver receiver;
 
     int clockTick = 0;
     int demoCountdown = -1;
@@ -53,6 +71,7 @@ struct Vistrel::Impl final : public StartupHooks {
 void Vistrel::Impl::tmr_Delay_Timer() {
     if (state.TransferCountdown > 0)
         --state.TransferCountdown;
+    receiver.replyTick();
     demoCountdownTick();
     if (!state.LinkReady)
         ports.reopenCountdownTick();
@@ -63,6 +82,7 @@ void Vistrel::Impl::tmr_Delay_Timer() {
     }
     bannerCountdownTick();
     errors.tick();
+    receiver.pollTick();
     if (state.PortRescanRequested) {
         state.PortRescanRequested = false;
         ports.ListComPorts();
@@ -118,8 +138,11 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
         Q_EMIT changed();
     });
     connect(&services.port, &SerialPort::eventOccurred, this, [this](PortEvent event, const QString& description) {
-        if (event == PortEvent::ResourceLost || event == PortEvent::WriteFailed)
-            m->ports.portLost(description);
+        m->receiver.MSComm1_OnComm(event, description);
+        Q_EMIT changed();
+    });
+    connect(&services.port, &SerialPort::readyRead, this, [this] {
+        m->receiver.portReadyRead();
         Q_EMIT changed();
     });
 }

@@ -129,7 +129,8 @@ struct ProgressBar {
     QString text; // estimated time remaining, shown beside the bar
 };
 
-enum class MousePointer { Default, Busy };
+/// Drag is shown while the operator moves the logo preview with the mouse.
+enum class MousePointer { Default, Busy, Drag };
 
 struct WindowState {
     QString caption;

@@ -1,0 +1,188 @@
+#include "link/ReplyReceiver.h"
+
+#include <algorithm>
+
+namespace hdv {
+
+ReplyReceiver::ReplyReceiver(SharedState& state, MainForm& form, SerialPort& port, PortManager& ports,
+                             CommandRequests& commands, ErrorFrame& errors, ReplyConsumers consumers)
+    : m_state(state), m_form(form), m_port(port), m_ports(ports), m_commands(commands), m_errors(errors),
+      m_consumers(std::move(consumers)) {}
+
+void ReplyReceiver::portReadyRead() {
+    if (m_port.bytesAvailable() >= ReceiveThreshold)
+        CollectReply();
+}
+
+void ReplyReceiver::replyTick() {
+    if (ReplyCountdown > 0) {
+        --ReplyCountdown;
+        CollectReply();
+    }
+}
+
+void ReplyReceiver::reset() {
+    m_replyBuffer.clear();
+    m_completeReply.clear();
+}
+
+void ReplyReceiver::CollectReply() {
+    if (!m_state.LinkReady)
+        return;
+    Label& status = m_form.link.lblUpLoadStatus;
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    if (m_state.QxUploadActive && m_replyBuffer.size() < 10) {
+        status.caption = QStringLiteral("Waiting for Reply %1").arg(ReplyCountdown);
+        progress.visible = ReplyCountdown >= 2;
+        if (!progress.visible)
+            status.caption.clear();
+    }
+    while (m_port.isOpen() && m_port.bytesAvailable() >= 1) {
+        const QByteArray bytes = m_port.readAll();
+        if (bytes.isEmpty())
+            break;
+        for (char byte : bytes)
+            collectByte(byte);
+    }
+    if (ReplyCountdown > 0 || m_replyBuffer.isEmpty())
+        return;
+
+    if (m_state.QxUploadActive)
+        progress.visible = false;
+    m_completeReply.swap(m_replyBuffer);
+    m_replyBuffer.clear();
+    if (m_state.QxUploadActive) {
+        finishStandardUpload(m_completeReply);
+    } else {
+        if (m_completeReply.size() < 11) {
+            // Too short to be a reply of the device: dropped.
+            ReplyCountdown = 2;
+            return;
+        }
+        deliverReply(m_completeReply);
+    }
+    m_completeReply.clear();
+    m_port.purge();
+}
+
+void ReplyReceiver::collectByte(char byte) {
+    m_replyBuffer.append(byte);
+    Label& status = m_form.link.lblUpLoadStatus;
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    if (m_state.HdUploadActive) {
+        progress.visible = true;
+        ++m_state.HdUploadCount;
+        status.caption = QStringLiteral("Transfering");
+        ReplyCountdown = 20;
+        if (m_state.HdUploadCount > 32) {
+            if (static_cast<unsigned char>(byte) == 255) {
+                m_state.HdUploadActive = false;
+                m_completeReply = m_replyBuffer;
+                m_replyBuffer.clear();
+                m_state.HdUploadCount = -m_state.HdUploadCount;
+                progress.visible = false;
+                if (m_consumers.hdChunk)
+                    m_consumers.hdChunk(m_completeReply);
+            } else if (m_replyBuffer.size() > 127) {
+                m_completeReply = m_replyBuffer;
+                m_replyBuffer.clear();
+                if (m_consumers.hdChunk)
+                    m_consumers.hdChunk(m_completeReply);
+            }
+        }
+    }
+    if (!m_state.QxUploadActive) {
+        ReplyCountdown = m_replyBuffer.startsWith("(C)") ? 3 : 2;
+    } else if (!m_state.HdFlag) {
+        ReplyCountdown = 20;
+        const qsizetype length = m_replyBuffer.size();
+        if (length % 16 == 0)
+            progress.value = int(std::min<qsizetype>(100, length * 100 / 2077));
+        if (length > 10)
+            status.caption = QStringLiteral("Reading Data %1").arg(length);
+        if (length > 5000)
+            ReplyCountdown = 0;
+    } else {
+        ReplyCountdown = std::max(ReplyCountdown, 20);
+    }
+}
+
+void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {
+    if (stream.size() >= kStandardUploadLength) {
+        if (m_consumers.standardUpload)
+            m_consumers.standardUpload(stream);
+    } else {
+        m_form.link.lblUpLoadStatus.caption =
+            QStringLiteral("Data stream too short: %1 Bytes of 2052.").arg(stream.size());
+    }
+    m_state.QxUploadActive = false;
+    ReceiveThreshold = kReceiveThreshold;
+    m_port.readAll();
+    m_form.transfer.ProgressBar1.visible = false;
+}
+
+void ReplyReceiver::deliverReply(const QByteArray& reply) {
+    m_form.link.txtCom.backColour = colours::Green;
+    m_form.menus.mnuUpLoadLogo.enabled = true;
+    m_form.menus.mnuUpLoadLogo.visible = true;
+    if (m_state.HdFlag)
+        m_form.menus.mnuDownloadLogotoRam.enabled = true;
+    m_ports.replyReceived();
+    qsizetype start = 0;
+    while (start <= reply.size()) {
+        const qsizetype cr = reply.indexOf('\r', start);
+        if (cr < 0) {
+            if (start < reply.size() && m_consumers.parseReply)
+                m_consumers.parseReply(reply.mid(start));
+            break;
+        }
+        if (m_consumers.parseReply)
+            m_consumers.parseReply(reply.mid(start, cr - start));
+        start = cr + 1;
+    }
+}
+
+void ReplyReceiver::pollTick() {
+    if (m_state.QxUploadActive || m_state.HdUploadActive || m_state.LinkPaused || !m_state.LinkReady)
+        return;
+    if (m_pollCounter < 50) {
+        ++m_pollCounter;
+        return;
+    }
+    m_pollCounter = 0;
+    ++m_pollStep;
+    QByteArray blank("    ");
+    switch (m_pollStep) {
+    case 1:
+        m_commands.CmdTree(22, blank);
+        break;
+    case 2:
+        m_commands.CmdTree(17, blank);
+        break;
+    case 3:
+        m_commands.CmdTree(26, blank);
+        break;
+    default:
+        m_pollStep = 0;
+        break;
+    }
+}
+
+void ReplyReceiver::MSComm1_OnComm(PortEvent event, const QString& description) {
+    switch (event) {
+    case PortEvent::WriteFailed:
+        m_port.setDtr(false);
+        m_port.close();
+        m_errors.ShowError(QStringLiteral("Transmit Buffer Full"), 0, QStringLiteral("Mscomm1_OnComm"));
+        break;
+    case PortEvent::ResourceLost:
+        // The device is gone: close it so that the re-open loop takes over.
+        m_ports.portLost(description);
+        break;
+    default:
+        // Break, framing, parity and overrun are recognised but not shown to the operator.
+        break;
+    }
+}
+
+} // namespace hdv

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/form/MainForm.h"
+#include "core/state/SharedState.h"
+#include "link/CommandRequests.h"
+#include "link/ErrorFrame.h"
+#include "link/PortManager.h"
+#include "link/SerialPort.h"
+
+#include <functional>
+
+namespace hdv {
+
+/// Where complete replies and upload streams go.
+struct ReplyConsumers {
+    std::function<void(const QByteArray& line)> parseReply;
+    /// A standard upload stream of at least 2051 bytes.
+    std::function<void(const QByteArray& stream)> standardUpload;
+    /// One chunk of an HD upload, and the last piece when the end marker arrived.
+    std::function<void(const QByteArray& chunk)> hdChunk;
+};
+
+/// Gathers the device's bytes into replies: a reply is complete when the line has been quiet for a few ticks.
+/// Also runs the idle status poll.
+class ReplyReceiver {
+public:
+    ReplyReceiver(SharedState& state, MainForm& form, SerialPort& port, PortManager& ports,
+                  CommandRequests& commands, ErrorFrame& errors, ReplyConsumers consumers);
+
+    void CollectReply();
+    /// The port has bytes: a reply starts only once 11 or more bytes wait, as the receive threshold says.
+    void portReadyRead();
+    /// The port reported a line event.
+    void MSComm1_OnComm(PortEvent event, const QString& description);
+
+    /// Tick duty: count the quiet time down and collect.
+    void replyTick();
+    /// Tick duty: the status poll, one step every 51 ticks.
+    void pollTick();
+    /// Forgets a partial reply.
+    void reset();
+
+    int ReplyCountdown = 0;
+    /// Bytes that must wait before a receive event collects; 11 outside uploads.
+    int ReceiveThreshold = kReceiveThreshold;
+    const QByteArray& replyBuffer() const { return m_replyBuffer; }
+
+    static constexpr int kReceiveThreshold = 11;
+    static constexpr int kStandardUploadLength = 2051;
+
+private:
+    void collectByte(char byte);
+    void finishStandardUpload(const QByteArray& stream);
+    void deliverReply(const QByteArray& reply);
+
+    SharedState& m_state;
+    MainForm& m_form;
+    SerialPort& m_port;
+    PortManager& m_ports;
+    CommandRequests& m_commands;
+    ErrorFrame& m_errors;
+    ReplyConsumers m_consumers;
+
+    QByteArray m_replyBuffer;
+    QByteArray m_completeReply;
+    int m_pollCounter = 0;
+    int m_pollStep = 0;
+};
+
+} // namespace hdv

@@ -1,0 +1,141 @@
+#include "core/settings/MemorySettingsStore.h"
+#include "core/time/VirtualTime.h"
+#include "link/ReplyReceiver.h"
+#include "support/FakeSerialPort.h"
+
+#include <gtest/gtest.h>
+
+using namespace hdv;
+
+namespace {
+
+struct RecordingCommands final : CommandRequests {
+    void CmdTree(int code, QByteArray&) override { codes << code; }
+    QList<int> codes;
+};
+
+class ReplyReceiverTest : public ::testing::Test {
+protected:
+    ReplyReceiverTest() {
+        port.present = {1};
+        port.open(1);
+        state.LinkReady = true;
+        ReplyConsumers consumers;
+        consumers.parseReply = [this](const QByteArray& line) { lines << line; };
+        consumers.standardUpload = [this](const QByteArray& stream) { uploads << stream; };
+        consumers.hdChunk = [this](const QByteArray& chunk) { chunks << chunk; };
+        receiver = std::make_unique<ReplyReceiver>(state, form, port, ports, commands, errors, consumers);
+        QObject::connect(&port, &SerialPort::readyRead, [this] { receiver->portReadyRead(); });
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            receiver->replyTick();
+    }
+
+    SharedState state;
+    MainForm form = DesignMainForm();
+    MemorySettingsStore store;
+    Settings settings{store};
+    ErrorFrame errors{form.error};
+    test::FakeSerialPort port;
+    VirtualTime time;
+    std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
+    RecordingCommands commands;
+    PortManager ports{state, form, port, errors, settings, *comInit, commands};
+    std::unique_ptr<ReplyReceiver> receiver;
+    QList<QByteArray> lines;
+    QList<QByteArray> uploads;
+    QList<QByteArray> chunks;
+};
+
+} // namespace
+
+TEST_F(ReplyReceiverTest, ReplyIsCompleteAfterTwoQuietTicksAndCutAtCarriageReturns) {
+    port.feed("QX-15 v1.2 rev A\r\n");
+    ticks(1);
+    EXPECT_TRUE(lines.isEmpty());
+    ticks(1);
+    EXPECT_EQ(lines, (QList<QByteArray>{"QX-15 v1.2 rev A", "\n"}));
+    EXPECT_EQ(form.link.txtCom.backColour, colours::Green);
+    EXPECT_TRUE(form.menus.mnuUpLoadLogo.enabled);
+    EXPECT_EQ(port.purgeCount, 1);
+    EXPECT_EQ(ports.ticksSinceReply(), 0);
+}
+
+TEST_F(ReplyReceiverTest, EmptyLinesBetweenCarriageReturnsArePassedToo) {
+    port.feed("first line\r\rthird\r");
+    ticks(2);
+    EXPECT_EQ(lines, (QList<QByteArray>{"first line", "", "third"}));
+}
+
+TEST_F(ReplyReceiverTest, ShortAnswersAreNeverParsed) {
+    port.feed("12345678");
+    ticks(10);
+    EXPECT_TRUE(lines.isEmpty()) << "fewer than 11 waiting bytes wake nothing";
+    port.feed("abc");
+    ticks(2);
+    EXPECT_EQ(lines, QList<QByteArray>{"12345678abc"}) << "once 11 bytes wait, all of them form the reply";
+}
+
+TEST_F(ReplyReceiverTest, BannerRepliesWaitOneTickLonger) {
+    port.feed("(C) 2026 Banner text");
+    ticks(2);
+    EXPECT_TRUE(lines.isEmpty());
+    ticks(1);
+    EXPECT_EQ(lines.size(), 1);
+}
+
+TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
+    for (int length : {2051, 2050}) {
+        state.QxUploadActive = true;
+        receiver->ReplyCountdown = 500;
+        port.feed(QByteArray(length, 'x'));
+        ticks(19);
+        EXPECT_TRUE(uploads.isEmpty() || uploads.size() == 1);
+        ticks(1);
+        EXPECT_FALSE(state.QxUploadActive);
+    }
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.first().size(), 2051);
+    EXPECT_EQ(form.link.lblUpLoadStatus.caption, QStringLiteral("Data stream too short: 2050 Bytes of 2052."));
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
+    state.HdUploadActive = true;
+    QByteArray stream(300, 'p');
+    stream.append('\xff');
+    port.feed(stream);
+    EXPECT_FALSE(state.HdUploadActive);
+    EXPECT_LT(state.HdUploadCount, 0);
+    ASSERT_GE(chunks.size(), 2);
+    QByteArray joined;
+    for (const QByteArray& chunk : chunks)
+        joined += chunk;
+    EXPECT_EQ(joined, stream);
+}
+
+TEST_F(ReplyReceiverTest, StatusPollCyclesThroughBannerSettingsAndTime) {
+    for (int i = 0; i < 51 * 5; ++i)
+        receiver->pollTick();
+    EXPECT_EQ(commands.codes, (QList<int>{22, 17, 26, 22}));
+    commands.codes.clear();
+    for (bool* holder : {&state.QxUploadActive, &state.HdUploadActive, &state.LinkPaused}) {
+        *holder = true;
+        for (int i = 0; i < 51 * 4; ++i)
+            receiver->pollTick();
+        *holder = false;
+    }
+    EXPECT_TRUE(commands.codes.isEmpty()) << "no poll while an upload or the terminal holds the line";
+}
+
+TEST_F(ReplyReceiverTest, WriteFailureClosesThePortAndIsShown) {
+    receiver->MSComm1_OnComm(PortEvent::WriteFailed, QString());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(form.error.frameError.caption, QStringLiteral("Mscomm1_OnComm"));
+    EXPECT_EQ(form.error.lblErrMsg.caption, QStringLiteral("Transmit Buffer Full"));
+    port.open(1);
+    errors.cmdErrOK_Click();
+    receiver->MSComm1_OnComm(PortEvent::Framing, QString());
+    EXPECT_FALSE(form.error.frameError.visible) << "other line events are not shown";
+}

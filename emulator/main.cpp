@@ -33,6 +33,10 @@ bool installQuitSignals() {
     ::sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // Started under nohup, a hang-up is meant to be ignored.
+        if (signo == SIGHUP && ::sigaction(SIGHUP, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         if (::sigaction(signo, &action, nullptr) != 0)
             return false;
     }

@@ -223,12 +223,17 @@ QString regularFile() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QtSerialPortAdapterOpenFailure,
-    ::testing::Values(OpenFailureCase{"NumberWithoutDevice", nullptr, PortOpenError::InvalidPort, 8002},
-                      OpenFailureCase{"MissingDevice", [] { return QStringLiteral("/dev/does-not-exist"); },
-                                      PortOpenError::InvalidPort, 8002},
-                      // Opens as a file but is no terminal: Qt cannot read its line settings.
-                      OpenFailureCase{"NotATerminal", regularFile, PortOpenError::Other,
-                                      static_cast<int>(QSerialPort::UnsupportedOperationError)}),
+    ::testing::Values(
+        OpenFailureCase{"NumberWithoutDevice", nullptr, PortOpenError::InvalidPort, 8002},
+        // Named per process: Qt locks the name before it opens the device, so two test processes
+        // trying the same absent path at once would see "in use".
+        OpenFailureCase{
+            "MissingDevice",
+            [] { return QStringLiteral("/dev/does-not-exist-%1").arg(QCoreApplication::applicationPid()); },
+            PortOpenError::InvalidPort, 8002},
+        // Opens as a file but is no terminal: Qt cannot read its line settings.
+        OpenFailureCase{"NotATerminal", regularFile, PortOpenError::Other,
+                        static_cast<int>(QSerialPort::UnsupportedOperationError)}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QtSerialPortAdapterTest, PortHeldByAnotherUserIsInUse) {
@@ -296,9 +301,15 @@ TEST_F(QtSerialPortAdapterTest, VanishingDeviceIsReportedOnceAndRefusesWrites) {
 
     port.close();
     EXPECT_FALSE(port.isOpen());
-    const PortOpenResult again = port.open(kPort);
-    EXPECT_EQ(again.error, PortOpenError::InvalidPort);
-    EXPECT_EQ(again.errorNumber, 8002);
+    EXPECT_FALSE(port.deviceLost());
+
+    // The device comes back (a restarted emulator, a re-plugged adapter) under the same number.
+    FarEnd back;
+    ASSERT_TRUE(back.ok());
+    map.attach(kPort, back.path);
+    openPort();
+    ASSERT_TRUE(port.write(QByteArray("ATT    ")));
+    EXPECT_EQ(back.receive(7), QByteArray("ATT    "));
     drainEvents();
     EXPECT_EQ(events.size(), 1);
 }

@@ -1,1 +1,84 @@
-int main() { return 0; }
+#include "app/program/ProgramOptions.h"
+#include "app/program/SingleInstance.h"
+#include "app/program/Vistrel.h"
+#include "core/settings/QSettingsStore.h"
+#include "core/time/QtTime.h"
+#include "emulator/DeviceEmulator.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPortAdapter.h"
+#include "ui/MainWindow.h"
+#include "ui/QtOperator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+using namespace hdv;
+
+namespace {
+
+QString instanceName() {
+    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("user")));
+    return QStringLiteral("HDVistrel-") + user;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Morva"));
+    QApplication::setApplicationName(QStringLiteral("HDVistrel"));
+    QApplication::setApplicationVersion(QStringLiteral(HDV_VERSION));
+
+    const ProgramOptions options = ParseProgramOptions(QApplication::arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "hdvistrel: %s\nTry 'hdvistrel --help'.\n", qPrintable(options.error));
+        return 2;
+    }
+
+    SingleInstance instance(instanceName());
+    StartOptions start;
+    start.commandLine = options.commandLine;
+    start.otherInstanceRunning = instance.signalRunningInstance();
+    if (!start.otherInstanceRunning)
+        instance.listen();
+
+    PortMap ports;
+    emu::DeviceEmulator emulator;
+    if (options.emulator) {
+        if (!emulator.open()) {
+            std::fprintf(stderr, "hdvistrel: the emulated device could not start: %s\n",
+                         qPrintable(emulator.errorString()));
+            return 3;
+        }
+        ports.attach(PortMap::kAttachPort, emulator.slavePath());
+        start.portOverride = PortMap::kAttachPort;
+        std::fprintf(stderr, "hdvistrel: emulated device on %s (port %d)\n", qPrintable(emulator.slavePath()),
+                     PortMap::kAttachPort);
+    } else if (options.portNumber) {
+        start.portOverride = *options.portNumber;
+    } else if (!options.portDevice.isEmpty()) {
+        start.portOverride = ports.attachDevice(QDir::cleanPath(options.portDevice));
+    }
+
+    QSettingsStore store(options.settingsFile);
+    QtClock clock;
+    QtTimerService timers;
+    QtEventPump pump;
+    QtSerialPortAdapter port(ports);
+    ui::QtOperator ask;
+    ui::QtShell shell;
+    Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);
+    ui::MainWindow window(vistrel);
+    ask.setParentWindow(&window);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+
+    vistrel.Form_Load();
+    window.render();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/form/MainForm.h"
+#include "core/settings/Settings.h"
+#include "core/state/SharedState.h"
+
+#include <functional>
+
+namespace hdv {
+
+/// What model selection needs from modules wired in beside it. Every member may be left empty.
+struct ModelSelectionHooks {
+    /// The slot limit may have changed: the logo strip shows its page again (ControlPanel::showStripPage).
+    std::function<void()> slotLimitChanged;
+};
+
+/// The device model decides how many logo slots are offered and whether the standard (QX) or the HD control
+/// set is shown. Model codes are 1, 3, 4, 5, 7, 15 and 31; 5 is the HD model with 4 slots.
+class ModelSelection {
+public:
+    ModelSelection(SharedState& state, MainForm& form, Settings& settings, ModelSelectionHooks hooks = {});
+
+    /// The model menu; the index is the model code, 0 is automatic selection. Stores "QX_Model".
+    /// "Set as RORU" sets the model and the HD flag only: the HD control set follows at the next start-up
+    /// or when the device identifies itself as HD (applyHdSet).
+    void mnuSetQXx_Click(int index);
+
+    /// The standard control set: time controls, negative and video standard shown, HD items hidden, HD flag
+    /// cleared. It also shows again what the HD set hid (intensity control, "IRE Level", the show modes),
+    /// since those belong to every standard model.
+    void applyQxSet();
+    /// The HD control set; raises the HD flag. Called at start-up and when the device identifies as HD.
+    void applyHdSet();
+    /// Start-up's choice between the two sets.
+    void applyControlSet(bool hd);
+
+    /// 4 for the HD model, otherwise the model code.
+    int slotLimit() const { return m_state.slotLimit(); }
+    /// Logo menu items 1..15 up to the slot limit are shown, the others hidden.
+    void showModelLogoItems();
+
+    /// Shows or hides the "Diag" menu and the scheduler trim item together; stores "DiagTools".
+    void mnuDiagTools_Click();
+
+private:
+    void setCaptionForModel(int model);
+
+    SharedState& m_state;
+    MainForm& m_form;
+    Settings& m_settings;
+    ModelSelectionHooks m_hooks;
+};
+
+} // namespace hdv

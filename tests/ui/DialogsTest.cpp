@@ -1,0 +1,88 @@
+#include "ui/EnterDataDialog.h"
+#include "ui/QtOperator.h"
+#include "ui/SplashWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace hdv::ui;
+
+namespace {
+
+/// Runs an action on the modal dialog once it is up (the nested event loop delivers the timer).
+void whenModalShows(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        action(modal);
+    });
+}
+
+} // namespace
+
+TEST(EnterData, AsksTheQuestionAndReturnsTheTypedTextOnEnterOrOk) {
+    EnterDataDialog dialog(QStringLiteral("Enter the ID number"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Additional Data Needed"));
+    EXPECT_EQ(dialog.LblQuestion->text(), QStringLiteral("Enter the ID number"));
+
+    whenModalShows([](QWidget* modal) {
+        auto* input = modal->findChild<QLineEdit*>(QStringLiteral("txtInput"));
+        QTest::keyClicks(input, QStringLiteral("42"));
+        QTest::keyClick(input, Qt::Key_Return);
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.answer(), QStringLiteral("42"));
+
+    EnterDataDialog second(QStringLiteral("?"));
+    whenModalShows([](QWidget* modal) {
+        QTest::keyClicks(modal->findChild<QLineEdit*>(QStringLiteral("txtInput")), QStringLiteral("7"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    second.exec();
+    EXPECT_EQ(second.answer(), QStringLiteral("7"));
+}
+
+TEST(EnterData, CancelEscapeAndTheCloseBoxGiveAnEmptyAnswer) {
+    const std::function<void(QWidget*)> dismissals[] = {
+        [](QWidget* m) {
+            QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btn_Cancel")), Qt::LeftButton);
+        },
+        [](QWidget* m) {
+            QTest::keyClick(m->findChild<QLineEdit*>(QStringLiteral("txtInput")), Qt::Key_Escape);
+        },
+        [](QWidget* m) { m->close(); },
+    };
+    for (const auto& dismiss : dismissals) {
+        QtOperator ask;
+        whenModalShows([dismiss](QWidget* modal) {
+            QTest::keyClicks(modal->findChild<QLineEdit*>(QStringLiteral("txtInput")),
+                             QStringLiteral("typed"));
+            dismiss(modal);
+        });
+        EXPECT_EQ(ask.enterData(QStringLiteral("Enter a colour")), QString());
+    }
+}
+
+TEST(Splash, ShowsNameAndVersionAndClosesOnClickOrByItself) {
+    SplashWindow clicked(nullptr, 60 * 1000);
+    EXPECT_EQ(clicked.findChild<QLabel*>(QStringLiteral("lblProductName"))->text(),
+              QStringLiteral("HDVistrel"));
+    EXPECT_EQ(clicked.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+              QStringLiteral("Version " HDV_VERSION));
+    whenModalShows([](QWidget* modal) { QTest::mouseClick(modal, Qt::LeftButton); });
+    EXPECT_EQ(clicked.exec(), QDialog::Accepted);
+
+    SplashWindow timed(nullptr, 0);
+    EXPECT_EQ(timed.exec(), QDialog::Accepted) << "returns when its own timer runs out";
+}
+
+TEST(Shell, StartsProgramsWithAnArgumentListAndReportsFailure) {
+    QtShell shell;
+    EXPECT_TRUE(shell.startProgram(QStringLiteral("/bin/true"), {QStringLiteral("an argument with spaces")}));
+    EXPECT_FALSE(shell.startProgram(QStringLiteral("/nonexistent/paint-program"), {}));
+}

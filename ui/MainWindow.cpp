@@ -1,0 +1,233 @@
+#include "ui/MainWindow.h"
+
+#include "app/program/Vistrel.h"
+#include "ui/ControlWidgets.h"
+#include "ui/FormBinder.h"
+#include "ui/MenuBinder.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace hdv::ui {
+
+namespace {
+
+// Places the form does not give, in window twips.
+// The strip's buttons, markers and names are laid out in window coordinates; the strip gets a container of
+// its own so that its option buttons form one group apart from the video-standard pair.
+const Geometry kStripArea{0, 0, 9600, 960};
+// The previews are positioned (and dragged, top 240..3120, left 60..4080) relative to the preview area,
+// which starts below the strip.
+const Geometry kPreviewArea{0, 720, 6200, 3700};
+// The outline of the range a preview can be dragged over: the video picture the logo is keyed into.
+const Geometry kScreen{30, 225, 6128, 3437};
+const Geometry kProgressBar{6300, 3720, 1900, 240};
+const Geometry kProgressText{8260, 3720, 1220, 240};
+
+// The form's labels were measured for an 8-point dialog font, which is 11 pixels high at 96 dpi.
+constexpr int kFormFontPixels = 11;
+
+QString indexed(const char* name, std::size_t index) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
+}
+
+template <class W> W* named(QWidget* parent, const QString& name) {
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QWidget* area(QWidget* parent, const QString& name, const Geometry& g) {
+    auto* w = named<QWidget>(parent, name);
+    w->setGeometry(toPixels(g));
+    return w;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
+    : QMainWindow(parent), m_vistrel(vistrel), m_form(vistrel.form()) {
+    setObjectName(QStringLiteral("frmVistrel4"));
+    m_central = named<QWidget>(this, QStringLiteral("client"));
+    QFont font = m_central->font();
+    font.setPixelSize(kFormFontPixels);
+    m_central->setFont(font);
+    setCentralWidget(m_central);
+    // The window is exactly its menu bar and its client area; the client size comes from the form.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_controls = std::make_unique<FormBinder>([this] { render(); });
+    m_menus = std::make_unique<MenuBinder>(menuBar(), m_form.menus, [this] { render(); });
+    buildControls();
+    wireHandlers();
+
+    connect(&m_vistrel, &Vistrel::changed, this, &MainWindow::render);
+    connect(&m_vistrel, &Vistrel::closeRequested, this, &MainWindow::close);
+    render();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls() {
+    FormBinder& b = *m_controls;
+    QWidget* c = m_central;
+
+    // Creation order is stacking order: the previews lie lowest, the error frame on top of everything.
+    QWidget* preview = area(c, QStringLiteral("previewArea"), kPreviewArea);
+    auto* screen = named<QFrame>(preview, QStringLiteral("screen"));
+    screen->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    screen->setGeometry(toPixels(kScreen));
+    LogoStripForm& strip = m_form.strip;
+    {
+        auto* w = named<PictureView>(preview, QStringLiteral("picPicture1"));
+        b.bind(w, strip.picPicture1);
+    }
+    for (std::size_t n = 1; n < strip.picPicture2.size(); ++n)
+        b.bind(named<PictureView>(preview, indexed("picPicture2", n)), strip.picPicture2[n]);
+
+    b.bind(named<QGroupBox>(c, QStringLiteral("fraLogoSelect")), strip.fraLogoSelect);
+    QWidget* strips = area(c, QStringLiteral("logoStrip"), kStripArea);
+    for (std::size_t n = 1; n < strip.optLOGO.size(); ++n) {
+        b.bind(named<ShapeView>(strips, indexed("Shape1", n)), strip.Shape1[n]);
+        b.bind(named<QRadioButton>(strips, indexed("optLOGO", n)), strip.optLOGO[n]);
+        b.bind(named<QLabel>(strips, indexed("lblLogoName", n)), strip.lblLogoName[n]);
+    }
+    b.bind(named<QLabel>(c, QStringLiteral("RORU_mode")), strip.RORU_mode);
+    b.bind(named<QLabel>(c, QStringLiteral("lblImageSettings")), strip.lblImageSettings);
+    b.bind(named<QLabel>(c, QStringLiteral("lblImgSize")), strip.lblImgSize);
+
+    ControlPanelForm& p = m_form.panel;
+    b.bind(named<QPushButton>(c, QStringLiteral("optTAKE")), p.optTAKE);
+    for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i)
+        b.bind(named<QRadioButton>(c, indexed("NTSC_PAL", i)), p.NTSC_PAL[i]);
+    b.bind(named<QLabel>(c, QStringLiteral("lblRunning")), p.lblRunning);
+    b.bind(named<QLabel>(c, QStringLiteral("lblDemo")), p.lblDemo);
+    const struct {
+        const char* caption;
+        Label* label;
+        ScrollBar* bar;
+        const char* barName;
+        Label* value;
+        const char* valueName;
+    } rows[] = {
+        {"INTENSITY", &p.INTENSITY, &p.hscrIntensity, "hscrIntensity", &p.lblIntensity, "lblIntensity"},
+        {"Label3", &p.Label3, &p.hscrMix, "hscrMix", &p.lblRatio, "lblRatio"},
+        {nullptr, nullptr, &p.hscrFade, "hscrFade", &p.lblFade, "lblFade"},
+        {"Label6", &p.Label6, &p.hscrTimeOn, "hscrTimeOn", &p.lblOnTime, "lblOnTime"},
+        {"Label7", &p.Label7, &p.hscrTimeInt, "hscrTimeInt", &p.lblCycTime, "lblCycTime"},
+    };
+    for (const auto& row : rows) {
+        if (row.label)
+            b.bind(named<QLabel>(c, QLatin1String(row.caption)), *row.label);
+        auto* bar = named<QScrollBar>(c, QLatin1String(row.barName));
+        bar->setOrientation(Qt::Horizontal);
+        b.bind(bar, *row.bar);
+        b.bind(named<QLabel>(c, QLatin1String(row.valueName)), *row.value);
+    }
+    b.bind(named<QLineEdit>(c, QStringLiteral("txtHPOS")), p.txtHPOS);
+    b.bind(named<QLineEdit>(c, QStringLiteral("txtVPOS")), p.txtVPOS);
+    b.bind(named<QCheckBox>(c, QStringLiteral("NEGATE")), p.NEGATE);
+
+    TransferForm& t = m_form.transfer;
+    auto* progress = named<QProgressBar>(c, QStringLiteral("ProgressBar1"));
+    progress->setGeometry(toPixels(kProgressBar));
+    auto* progressText = named<QLabel>(c, QStringLiteral("ProgressBar1Text"));
+    progressText->setGeometry(toPixels(kProgressText));
+    b.bind(progress, progressText, t.ProgressBar1);
+    b.bind(named<QPushButton>(c, QStringLiteral("btn_download")), t.btn_download);
+
+    LinkStatusForm& l = m_form.link;
+    b.bind(named<QLineEdit>(c, QStringLiteral("txtCom")), l.txtCom);
+    const struct {
+        const char* name;
+        Label* label;
+    } labels[] = {
+        {"lblUpLoadStatus", &l.lblUpLoadStatus},
+        {"lblCurrentTime", &l.lblCurrentTime},
+        {"lblCopyRight", &l.lblCopyRight},
+        {"lblFirmware", &l.lblFirmware},
+        {"lblDiagSend", &l.lblDiagSend},
+        {"lblDiag", &l.lblDiag},
+        {"lblSCount", &l.lblSCount},
+        {"lblCount", &l.lblCount},
+    };
+    for (const auto& entry : labels)
+        b.bind(named<QLabel>(c, QLatin1String(entry.name)), *entry.label);
+
+    ErrorFrameForm& e = m_form.error;
+    auto* frame = named<QGroupBox>(c, QStringLiteral("frameError"));
+    b.bind(frame, e.frameError);
+    b.bind(named<QLabel>(frame, QStringLiteral("lblErrMsg")), e.lblErrMsg);
+    b.bind(named<QPushButton>(frame, QStringLiteral("cmdErrOK")), e.cmdErrOK);
+}
+
+// Every operator event the core handles today. Each further one is a line here, for example
+//     m_menus->wire(menu.mnuZoom, [&v] { v.mnuZoom_Click(); });
+//     m_menus->wire(menu.mnuLogoSel, [&v](int i) { v.mnuLogoSel_Click(i); });
+//     m_controls->onClick(panel.optTAKE, [&v] { v.optTAKE_Click(); });
+//     m_controls->onClick(strip.optLOGO, [&v](int i) { v.optLOGO_Click(i); });
+//     m_controls->onChange(panel.hscrFade, [&v] { v.hscrFade_Change(); });
+//     m_controls->onScroll(panel.hscrFade, [&v] { v.hscrFade_Scroll(); });
+//     m_controls->onKeyUp(panel.txtHPOS, [&v](int key, int shift) { v.txtHPOS_KeyUp(key, shift); });
+//     m_controls->onMouse(strip.picPicture2, [&v](int i, const PictureMouse& m) { ... });
+void MainWindow::wireHandlers() {
+    Vistrel& v = m_vistrel;
+    MenuBarForm& menu = m_form.menus;
+    m_menus->wire(menu.mnuCOMsel, [&v](int i) { v.mnuCOMsel_Click(i); });
+    m_menus->wire(menu.mnuCOM_begin, [&v] { v.mnuCOM_begin_Click(); });
+    m_menus->wire(menu.mnuExit, [&v] { v.mnuExit_Click(); });
+
+    m_controls->onChange(m_form.link.txtCom, [&v] { v.txtCom_Change(); });
+    m_controls->onClick(m_form.error.cmdErrOK, [&v] { v.cmdErrOK_Click(); });
+}
+
+void MainWindow::render() {
+    // After the unload step the form belongs to a program that is shutting down; nothing more is shown.
+    if (m_closed)
+        return;
+    m_controls->render();
+    m_menus->render();
+    renderWindow();
+}
+
+void MainWindow::renderWindow() {
+    const WindowState& w = m_form.window;
+    if (windowTitle() != w.caption)
+        setWindowTitle(w.caption);
+    if (m_geometry != w.geometry) {
+        m_geometry = w.geometry;
+        const int height = std::max(0, w.geometry.height - kNonClientTwips);
+        m_central->setFixedSize(toPixels(w.geometry.width), toPixels(height));
+    }
+    if (m_pointer != w.pointer) {
+        m_pointer = w.pointer;
+        if (w.pointer == MousePointer::Busy)
+            setCursor(Qt::WaitCursor);
+        else
+            unsetCursor();
+    }
+    if (m_visible != w.visible) {
+        m_visible = w.visible;
+        setVisible(w.visible);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_closed) {
+        m_closed = true;
+        m_vistrel.Form_Unload();
+    }
+    event->accept();
+}
+
+} // namespace hdv::ui

@@ -1,0 +1,53 @@
+#include "ui/QtOperator.h"
+
+#include "ui/EnterDataDialog.h"
+#include "ui/SplashWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace hdv::ui {
+
+bool QtOperator::askOkCancel(const QString& text, const QString& title) {
+    return QMessageBox::question(m_parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+void QtOperator::message(const QString& text, const QString& title) {
+    QMessageBox::information(m_parent, title, text, QMessageBox::Ok);
+}
+
+QString QtOperator::enterData(const QString& question) {
+    return EnterDataDialog::ask(question, m_parent);
+}
+
+QString QtOperator::openFileName(const QString& title, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+}
+
+QString QtOperator::saveFileName(const QString& title, const QString& folder, const QString& filter) {
+    return QFileDialog::getSaveFileName(m_parent, title, folder, filter);
+}
+
+void QtOperator::beep() {
+    QApplication::beep();
+}
+
+void QtOperator::showSplash() {
+    SplashWindow splash(m_parent);
+    splash.exec();
+}
+
+bool QtShell::openDocument(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtShell::startProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+} // namespace hdv::ui

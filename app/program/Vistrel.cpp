@@ -1,6 +1,8 @@
 #include "app/program/Vistrel.h"
 
 #include "control/CmdTree.h"
+#include "control/ControlPanel.h"
+#include "control/ModelSelection.h"
 #include "link/ErrorFrame.h"
 #include "link/PortManager.h"
 #include "link/ReplyParser.h"
@@ -20,12 +22,16 @@ struct Vistrel::Impl final : public StartupHooks {
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
           ports(state, form, io.port, errors, settings, *tmrComInit, commands),
           transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }),
+          panel(state, form, settings, errors, commands, ControlPanelHooks{}),
+          models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           parser(state, form, settings, errors, parserHooks()),
           receiver(state, form, io.port, ports, commands, errors, replyConsumers()) {}
 
     ParserHooks parserHooks() {
         ParserHooks hooks;
         hooks.refreshFadeLabel = [this] { form.panel.lblFade.caption = CommandBuilder::FadeLabel(form.panel.hscrFade.value); };
+        hooks.selectSlot = [this](int slot) { panel.selectSlotFromDevice(slot); };
+        hooks.applyHdSet = [this] { models.applyHdSet(); };
         return hooks;
     }
     ReplyConsumers replyConsumers() {
@@ -38,6 +44,9 @@ struct Vistrel::Impl final : public StartupHooks {
     void ListComPorts() override { ports.ListComPorts(); }
     void StartCom() override { ports.StartCom(); }
     void resetReplyAssembly() override { receiver.reset(); }
+    void refreshTimeLabels() override { panel.refreshTimeLabels(); }
+    void applyControlSet(bool hd) override { models.applyControlSet(hd); }
+    void showModelLogoButtons() override { panel.showStripPage(); }
 
     void tmr_Delay_Timer();
     void tmrSplash_Timer();
@@ -59,6 +68,8 @@ struct Vistrel::Impl final : public StartupHooks {
     std::unique_ptr<Timer> tmr_abort;
     PortManager ports;
     Transmitter transmitter;
+    ControlPanel panel;
+    ModelSelection models;
     ReplyParser parser;
     ReplyReceiver receiver;
 
@@ -73,6 +84,7 @@ void Vistrel::Impl::tmr_Delay_Timer() {
         --state.TransferCountdown;
     receiver.replyTick();
     demoCountdownTick();
+    panel.dragThrottleTick();
     if (!state.LinkReady)
         ports.reopenCountdownTick();
     ports.supervisionTick();
@@ -177,6 +189,23 @@ const MainForm& Vistrel::form() const { return m->form; }
 SharedState& Vistrel::state() { return m->state; }
 const SharedState& Vistrel::state() const { return m->state; }
 Settings& Vistrel::settings() { return m->settings; }
+
+ControlPanel& Vistrel::panel() { return m->panel; }
+ModelSelection& Vistrel::models() { return m->models; }
+
+void Vistrel::handle(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        // A handler's own failure must never reach the event loop: it is shown like any other.
+        m->errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, QStringLiteral("frmVistrel4"));
+    }
+    Q_EMIT changed();
+}
+
+void Vistrel::mnuCopyright_Click() {
+    handle([this] { m->commands.request(22); });
+}
 
 void Vistrel::mnuCOMsel_Click(int index) {
     m->ports.mnuCOMsel_Click(index);

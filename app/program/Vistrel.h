@@ -11,10 +11,14 @@
 #include "link/SerialPort.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace hdv {
+
+class ControlPanel;
+class ModelSelection;
 
 /// The outside world as the main window sees it: real adapters in the program, doubles in tests.
 struct ProgramServices {
@@ -47,7 +51,14 @@ public:
     const SharedState& state() const;
     Settings& settings();
 
+    /// Runs one of the operator's events: failures are shown in the error frame, and the form is rendered.
+    void handle(const std::function<void()>& handler);
+    /// The control panel's and the model menu's handlers (run them through handle()).
+    ControlPanel& panel();
+    ModelSelection& models();
+
     // Handlers raised by the window's controls.
+    void mnuCopyright_Click();
     void mnuCOMsel_Click(int index);
     void mnuCOM_begin_Click();
     void txtCom_Change();

@@ -266,6 +266,7 @@ void Form_SetUp(StartupContext& c) {
 
     for (int n = 1; n <= 15; ++n)
         f.strip.optLOGO[n].visible = false;
+    c.hooks.showModelLogoButtons();
     const int standard = c.settings.readNumber16(keys::NTSC_PAL);
     if (standard == 0 || standard == 1) {
         f.panel.NTSC_PAL[standard].value = true;

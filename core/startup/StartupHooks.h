@@ -25,6 +25,8 @@ public:
     virtual void scheduleColumnsRead(const std::array<QString, 6>& /*columns*/) {}
     /// Loads the bitmap recorded for a slot into its preview.
     virtual void loadSlotBitmap(int /*slot*/) {}
+    /// Shows the logo strip's buttons that the model offers.
+    virtual void showModelLogoButtons() {}
     /// The PC-side scheduler's timer follows the stored on/off state.
     virtual void setSchedulerTimer(bool /*running*/) {}
 };

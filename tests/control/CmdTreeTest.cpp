@@ -120,6 +120,7 @@ TEST_F(CmdTree, BannerRequestsReopenThePortBeforeTheNextCommand) {
     EXPECT_EQ(port.openCount, opens + 1);
     form().link.lblCopyRight.caption = QStringLiteral("(C) banner");
     run(26);
+    state().LinkPaused = true; // keep the status poll from asking for the banner again
     ticks(200);
     EXPECT_TRUE(form().link.lblCopyRight.caption.isEmpty());
     EXPECT_EQ(state().BannerCountdown, -1);

@@ -243,9 +243,10 @@ public:
         if (m_box->title() != m_member.caption)
             m_box->setTitle(m_member.caption);
         applyGeometry(m_box, m_member.geometry, m_applied.geometry);
-        applyVisible(m_box, m_member.visible, m_applied.visible);
-        if (m_member.visible && m_box->isVisible())
+        // A frame that appears comes up over whatever the core has moved into its place meanwhile.
+        if (m_member.visible && m_applied.visible != true)
             m_box->raise();
+        applyVisible(m_box, m_member.visible, m_applied.visible);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "ui/MenuBinder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,4 +220,59 @@ TEST_F(MainWindowUi, ExitAndTheCloseBoxBothRunTheUnloadStep) {
         EXPECT_FALSE(f.port.isOpen()) << "the unload step closes the port";
         EXPECT_FALSE(f.port.dtr());
     }
+}
+
+namespace {
+
+/// Counts the events that show a widget was touched: repaints, moves, palette and state changes.
+class TouchCounter : public QObject {
+public:
+    explicit TouchCounter(QWidget* root) {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+        for (QAction* a : root->findChildren<QAction*>())
+            connect(a, &QAction::changed, this, [this] { ++touches; });
+    }
+    int touches = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Paint:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::PaletteChange:
+        case QEvent::EnabledChange:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ZOrderChange:
+            ++touches;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowUi, RenderingAnUnchangedFormTouchesNoWidget) {
+    port.present = {1};
+    store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
+    open();
+    vistrel().ShowError(QStringLiteral("shown"), 0, QStringLiteral("title"));
+    QApplication::processEvents();
+
+    TouchCounter counter(window.get());
+    for (int i = 0; i < 3; ++i)
+        window->render();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.touches, 0);
+
+    form().link.lblUpLoadStatus.caption = QStringLiteral("Transfering");
+    window->render();
+    QApplication::processEvents();
+    EXPECT_GT(counter.touches, 0) << "the counter sees a real change";
 }

@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "app/program/Vistrel.h"
+#include "control/ControlPanel.h"
+#include "control/ModelSelection.h"
 #include "ui/ControlWidgets.h"
 #include "ui/FormBinder.h"
 #include "ui/MenuBinder.h"
@@ -121,8 +123,8 @@ void MainWindow::buildControls() {
         const char* valueName;
     } rows[] = {
         {"INTENSITY", &p.INTENSITY, &p.hscrIntensity, "hscrIntensity", &p.lblIntensity, "lblIntensity"},
-        {"Label3", &p.Label3, &p.hscrMix, "hscrMix", &p.lblRatio, "lblRatio"},
-        {nullptr, nullptr, &p.hscrFade, "hscrFade", &p.lblFade, "lblFade"},
+        {"lblMixCaption", &p.lblMixCaption, &p.hscrMix, "hscrMix", &p.lblRatio, "lblRatio"},
+        {"lblFadeCaption", &p.lblFadeCaption, &p.hscrFade, "hscrFade", &p.lblFade, "lblFade"},
         {"Label6", &p.Label6, &p.hscrTimeOn, "hscrTimeOn", &p.lblOnTime, "lblOnTime"},
         {"Label7", &p.Label7, &p.hscrTimeInt, "hscrTimeInt", &p.lblCycTime, "lblCycTime"},
     };
@@ -134,6 +136,9 @@ void MainWindow::buildControls() {
         b.bind(bar, *row.bar);
         b.bind(named<QLabel>(c, QLatin1String(row.valueName)), *row.value);
     }
+    b.bind(named<QLabel>(c, QStringLiteral("Label3")), p.Label3);
+    b.bind(named<QLabel>(c, QStringLiteral("lblHposCaption")), p.lblHposCaption);
+    b.bind(named<QLabel>(c, QStringLiteral("lblVposCaption")), p.lblVposCaption);
     b.bind(named<QLineEdit>(c, QStringLiteral("txtHPOS")), p.txtHPOS);
     b.bind(named<QLineEdit>(c, QStringLiteral("txtVPOS")), p.txtVPOS);
     b.bind(named<QCheckBox>(c, QStringLiteral("NEGATE")), p.NEGATE);
@@ -171,24 +176,66 @@ void MainWindow::buildControls() {
     b.bind(named<QPushButton>(frame, QStringLiteral("cmdErrOK")), e.cmdErrOK);
 }
 
-// Every operator event the core handles today. Each further one is a line here, for example
-//     m_menus->wire(menu.mnuZoom, [&v] { v.mnuZoom_Click(); });
-//     m_menus->wire(menu.mnuLogoSel, [&v](int i) { v.mnuLogoSel_Click(i); });
-//     m_controls->onClick(panel.optTAKE, [&v] { v.optTAKE_Click(); });
-//     m_controls->onClick(strip.optLOGO, [&v](int i) { v.optLOGO_Click(i); });
-//     m_controls->onChange(panel.hscrFade, [&v] { v.hscrFade_Change(); });
-//     m_controls->onScroll(panel.hscrFade, [&v] { v.hscrFade_Scroll(); });
-//     m_controls->onKeyUp(panel.txtHPOS, [&v](int key, int shift) { v.txtHPOS_KeyUp(key, shift); });
-//     m_controls->onMouse(strip.picPicture2, [&v](int i, const PictureMouse& m) { ... });
+// Every operator event the core handles today; each further one is a line here.
 void MainWindow::wireHandlers() {
     Vistrel& v = m_vistrel;
     MenuBarForm& menu = m_form.menus;
+    ControlPanelForm& panel = m_form.panel;
+    LogoStripForm& strip = m_form.strip;
+    // Panel and model handlers run through handle(), which reports their failures and renders afterwards.
+    const auto onPanel = [&v](void (ControlPanel::*handler)()) {
+        return [&v, handler] { v.handle([&v, handler] { (v.panel().*handler)(); }); };
+    };
+    const auto onPanelIndex = [&v](void (ControlPanel::*handler)(int)) {
+        return [&v, handler](int i) { v.handle([&v, handler, i] { (v.panel().*handler)(i); }); };
+    };
+
     m_menus->wire(menu.mnuCOMsel, [&v](int i) { v.mnuCOMsel_Click(i); });
     m_menus->wire(menu.mnuCOM_begin, [&v] { v.mnuCOM_begin_Click(); });
     m_menus->wire(menu.mnuExit, [&v] { v.mnuExit_Click(); });
+    m_menus->wire(menu.mnuLogoSel, onPanelIndex(&ControlPanel::mnuLogoSel_Click));
+    m_menus->wire(menu.mnuShowMode, onPanelIndex(&ControlPanel::mnuShowMode_Click));
+    m_menus->wire(menu.mnuPanelLock, onPanel(&ControlPanel::mnuPanelLock_Click));
+    m_menus->wire(menu.mnuSetQXx, [&v](int i) { v.handle([&v, i] { v.models().mnuSetQXx_Click(i); }); });
+    m_menus->wire(menu.mnuDiagTools, [&v] { v.handle([&v] { v.models().mnuDiagTools_Click(); }); });
+    m_menus->wire(menu.mnuCopyright, [&v] { v.mnuCopyright_Click(); });
 
     m_controls->onChange(m_form.link.txtCom, [&v] { v.txtCom_Change(); });
     m_controls->onClick(m_form.error.cmdErrOK, [&v] { v.cmdErrOK_Click(); });
+
+    m_controls->onClick(panel.optTAKE, onPanel(&ControlPanel::optTAKE_Click));
+    m_controls->onClick(strip.optLOGO, onPanelIndex(&ControlPanel::optLOGO_Click));
+    m_controls->onClick(panel.NTSC_PAL, onPanelIndex(&ControlPanel::NTSC_PAL_Click));
+    m_controls->onClick(panel.NEGATE, onPanel(&ControlPanel::NEGATE_Click));
+    m_controls->onScroll(panel.hscrFade, onPanel(&ControlPanel::hscrFade_Scroll));
+    m_controls->onChange(panel.hscrFade, onPanel(&ControlPanel::hscrFade_Change));
+    m_controls->onScroll(panel.hscrMix, onPanel(&ControlPanel::hscrMix_Scroll));
+    m_controls->onChange(panel.hscrMix, onPanel(&ControlPanel::hscrMix_Change));
+    m_controls->onScroll(panel.hscrIntensity, onPanel(&ControlPanel::hscrIntensity_Scroll));
+    m_controls->onChange(panel.hscrIntensity, onPanel(&ControlPanel::hscrIntensity_Change));
+    m_controls->onScroll(panel.hscrTimeOn, onPanel(&ControlPanel::hscrTimeOn_Scroll));
+    m_controls->onChange(panel.hscrTimeOn, onPanel(&ControlPanel::hscrTimeOn_Change));
+    m_controls->onScroll(panel.hscrTimeInt, onPanel(&ControlPanel::hscrTimeInt_Scroll));
+    m_controls->onChange(panel.hscrTimeInt, onPanel(&ControlPanel::hscrTimeInt_Change));
+    m_controls->onClick(panel.txtVPOS, onPanel(&ControlPanel::txtVPOS_Click));
+    m_controls->onKeyUp(panel.txtVPOS, [run = onPanel(&ControlPanel::txtVPOS_KeyUp)](int, int) { run(); });
+    m_controls->onClick(panel.txtHPOS, onPanel(&ControlPanel::txtHPOS_Click));
+    m_controls->onKeyUp(panel.txtHPOS, [run = onPanel(&ControlPanel::txtHPOS_KeyUp)](int, int) { run(); });
+    m_controls->onMouse(strip.picPicture2, [&v](int slot, const PictureMouse& mouse) {
+        v.handle([&v, slot, mouse] {
+            switch (mouse.kind) {
+            case PictureMouse::Kind::Down:
+                v.panel().picPicture2_MouseDown(slot, mouse.x, mouse.y);
+                break;
+            case PictureMouse::Kind::Move:
+                v.panel().picPicture2_MouseMove(slot, mouse.x, mouse.y);
+                break;
+            case PictureMouse::Kind::Up:
+                v.panel().picPicture2_MouseUp(slot, mouse.x, mouse.y);
+                break;
+            }
+        });
+    });
 }
 
 void MainWindow::render() {

@@ -128,10 +128,12 @@ void designPanel(ControlPanelForm& p) {
     p.optTAKE.geometry = {6300, 600, 1200, 480};
     p.INTENSITY = label(QStringLiteral("Intensity"), {6300, 1200, 1000, 240});
     p.hscrIntensity = scrollBar(0, 99, 99, 10, {7300, 1200, 1400, 240});
-    p.lblIntensity = label(QStringLiteral("99"), {8760, 1200, 780, 240});
-    p.Label3 = label(QStringLiteral("Mix"), {6300, 1500, 1000, 240});
+    p.lblIntensity = label(QStringLiteral("99"), {8760, 1200, 420, 240});
+    p.Label3 = label(QStringLiteral("%"), {9180, 1200, 300, 240});
+    p.lblMixCaption = label(QStringLiteral("Mix"), {6300, 1500, 1000, 240});
     p.hscrMix = scrollBar(0, 99, 99, 10, {7300, 1500, 1400, 240});
     p.lblRatio = label(QStringLiteral("99"), {8760, 1500, 780, 240});
+    p.lblFadeCaption = label(QStringLiteral("Fade (s)"), {6300, 1800, 1000, 240});
     p.hscrFade = scrollBar(1, 100, 99, 10, {7300, 1800, 1400, 240});
     p.lblFade = label(QString(), {8760, 1800, 780, 240});
     p.Label6 = label(QStringLiteral("On Time"), {6300, 2100, 1000, 240});
@@ -144,10 +146,12 @@ void designPanel(ControlPanelForm& p) {
     p.NTSC_PAL[0].geometry = {7620, 600, 900, 240};
     p.NTSC_PAL[1].caption = QStringLiteral("PAL");
     p.NTSC_PAL[1].geometry = {7620, 840, 900, 240};
-    p.txtHPOS.geometry = {6300, 2760, 600, 285};
-    p.txtVPOS.geometry = {7000, 2760, 600, 285};
+    p.lblHposCaption = label(QStringLiteral("H %"), {6300, 2700, 600, 240});
+    p.lblVposCaption = label(QStringLiteral("V %"), {7000, 2700, 600, 240});
+    p.txtHPOS.geometry = {6300, 2940, 600, 285};
+    p.txtVPOS.geometry = {7000, 2940, 600, 285};
     p.NEGATE.caption = QStringLiteral("Negative");
-    p.NEGATE.geometry = {7700, 2760, 1300, 285};
+    p.NEGATE.geometry = {7700, 2940, 1300, 285};
     p.lblRunning = label(QStringLiteral("Running"), {8580, 600, 900, 240}, false);
     p.lblDemo = label(QStringLiteral("DEMO"), {8580, 840, 900, 240}, false);
 }

@@ -113,6 +113,11 @@ struct ControlPanelForm {
     Label lblFade;
     Label lblOnTime;
     Label lblCycTime;
+    // Captions that only name their neighbours.
+    Label lblMixCaption;
+    Label lblFadeCaption;
+    Label lblHposCaption;
+    Label lblVposCaption;
     std::array<OptionButton, 2> NTSC_PAL;
     TextBox txtVPOS;
     TextBox txtHPOS;

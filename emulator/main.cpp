@@ -1,18 +1,19 @@
 #include "emulator/DeviceEmulator.h"
+#include "emulator/DeviceState.h"
+#include "emulator/LogoGenerator.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -51,8 +52,6 @@ void printLine(std::FILE* stream, const QString& line) {
     std::fflush(stream);
 }
 
-constexpr std::array kModelCodes{1, 3, 4, 5, 7, 15, 31};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,11 +61,13 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A simulated logo generator on a pseudo-terminal.\n"
+        "A simulated logo generator on a pseudo-terminal: it keeps the device's settings and answers the\n"
+        "program's commands as the chosen model would.\n"
         "Prints the terminal's device path on the first line of standard output, then one line per piece of\n"
-        "data the program sends (\"<< \"), bytes without a printable form shown as \\xNN, a backslash as "
-        "\\\\.\n"
-        "Runs until interrupted (SIGINT, SIGTERM or SIGHUP)."));
+        "data the program sends (\"<< \") and per answer (\">> \"), bytes without a printable form shown as\n"
+        "\\xNN, a backslash as \\\\.\n"
+        "Runs until interrupted (SIGINT, SIGTERM or SIGHUP) or, with --vanish-after, until it closes the "
+        "line."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption modelOption(
@@ -81,16 +82,55 @@ int main(int argc, char** argv) {
     const QCommandLineOption stdinOption(
         QStringLiteral("exit-with-stdin"),
         QStringLiteral("Also quit when standard input ends (for a parent process that holds a pipe to it)."));
-    parser.addOptions({modelOption, quietOption, pacedOption, stdinOption});
+    const QCommandLineOption silentOption(QStringLiteral("silent"),
+                                          QStringLiteral("Misbehave: act on commands but answer nothing."));
+    const QCommandLineOption garbageOption(QStringLiteral("garbage"),
+                                           QStringLiteral("Misbehave: answer with random bytes."));
+    const QCommandLineOption shortOption(
+        QStringLiteral("short-replies"),
+        QStringLiteral("Misbehave: answer with fewer bytes (%1) than the program takes notice of.")
+            .arg(hdv::emu::LogoGenerator::kShortReplyLength));
+    const QCommandLineOption vanishOption(
+        QStringLiteral("vanish-after"),
+        QStringLiteral("Misbehave: close the line after receiving this many bytes."),
+        QStringLiteral("BYTES"));
+    parser.addOptions({modelOption, quietOption, pacedOption, stdinOption, silentOption, garbageOption,
+                       shortOption, vanishOption});
     parser.process(app);
 
     bool numeric = false;
     const int model = parser.value(modelOption).toInt(&numeric);
-    if (!numeric || std::find(kModelCodes.begin(), kModelCodes.end(), model) == kModelCodes.end()) {
+    if (!numeric || !hdv::emu::DeviceState::isModelCode(model)) {
         printLine(stderr,
                   QStringLiteral("hdvistrel-emulator: unknown model code '%1' (use 1, 3, 4, 5, 7, 15 or 31)")
                       .arg(parser.value(modelOption)));
         return 2;
+    }
+    using Misbehaviour = hdv::emu::LogoGenerator::Misbehaviour;
+    Misbehaviour misbehaviour = Misbehaviour::None;
+    int misbehaviours = 0;
+    for (const auto& [option, kind] :
+         {std::pair{&silentOption, Misbehaviour::Silent}, std::pair{&garbageOption, Misbehaviour::Garbage},
+          std::pair{&shortOption, Misbehaviour::ShortReplies}}) {
+        if (parser.isSet(*option)) {
+            misbehaviour = kind;
+            ++misbehaviours;
+        }
+    }
+    if (misbehaviours > 1) {
+        printLine(stderr,
+                  QStringLiteral("hdvistrel-emulator: choose one of --silent, --garbage, --short-replies"));
+        return 2;
+    }
+    qint64 vanishAfter = -1;
+    if (parser.isSet(vanishOption)) {
+        vanishAfter = parser.value(vanishOption).toLongLong(&numeric);
+        if (!numeric || vanishAfter < 0) {
+            printLine(stderr,
+                      QStringLiteral("hdvistrel-emulator: --vanish-after needs a byte count, not '%1'")
+                          .arg(parser.value(vanishOption)));
+            return 2;
+        }
     }
 
     if (!installQuitSignals()) {
@@ -104,7 +144,11 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
     });
 
+    hdv::emu::LogoGenerator generator(model);
+    generator.setMisbehaviour(misbehaviour);
+    generator.setVanishAfter(vanishAfter);
     hdv::emu::DeviceEmulator device;
+    device.setResponder(&generator);
     if (!device.open()) {
         printLine(stderr,
                   QStringLiteral("hdvistrel-emulator: no pseudo-terminal: %1").arg(device.errorString()));
@@ -115,6 +159,14 @@ int main(int argc, char** argv) {
     QObject::connect(&device, &hdv::emu::DeviceEmulator::lineFailed, &app, [](const QString& description) {
         printLine(stderr, QStringLiteral("hdvistrel-emulator: line failed: %1").arg(description));
         QCoreApplication::exit(1);
+    });
+
+    // A vanished device ends the program, as pulling the plug would.
+    QObject::connect(&device, &hdv::emu::DeviceEmulator::bytesReceived, &app, [&generator] {
+        if (generator.hasVanished()) {
+            printLine(stderr, QStringLiteral("hdvistrel-emulator: line closed (--vanish-after)"));
+            QCoreApplication::quit();
+        }
     });
 
     printLine(stdout, device.slavePath());

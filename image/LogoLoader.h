@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Operator.h"
+#include "core/form/MainForm.h"
+#include "core/settings/Settings.h"
+#include "core/state/SharedState.h"
+#include "image/BitmapFile.h"
+#include "image/ImageState.h"
+#include "link/ErrorFrame.h"
+
+namespace hdv {
+
+/// Opening a logo bitmap for a slot: the file is checked against the selected model, recorded as the
+/// slot's image (path, name, one-bit logo bytes, geometry), shown in the previews and remembered in the
+/// recent-files menu and the settings.
+class LogoLoader {
+public:
+    LogoLoader(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors, Operator& ask,
+               ImageState& images);
+
+    /// Loads a bitmap into the current slot. The path is trimmed in place. Returns 0 when the file was
+    /// taken, -1 when it was refused (the reason is already in the error frame; an empty path is refused
+    /// silently).
+    int Read_File(QString& path);
+
+    /// On the single-slot model, and while Loading, files always go to slot 1.
+    void ResolveTargetSlot();
+
+    /// "&Open Logo File".
+    void mnuOpenLogoFile_Click();
+    /// "Recent Logo files", entries 0..7.
+    void mnuRecentFile_Click(int index);
+
+    /// Reloads the bitmap recorded for a slot (start-up and slot changes, which raise Loading around it).
+    void loadSlotBitmap(int slot);
+
+    /// Points a picture box at a file; the window draws it scaled to the box.
+    static void DrawBitmapFile(PictureBox& box, const QString& path);
+
+    /// A Windows dialog filter ("Name|*.ext|...") in Qt's form ("Name (*.ext);;...").
+    static QString QtFileFilter(const QString& windowsFilter);
+    static constexpr const char* kBitmapFilter = "BMP Files (*.bmp)|*.bmp|All Files (*.*)|*.*";
+
+private:
+    int load(QString& path, int slot);
+    bool fitsModel(const BitmapHeaders& headers);
+    void showImageText(const BitmapHeaders& headers);
+    void recordSlot(int slot, const QString& path, const QByteArray& pixels);
+    void showLargePreview(const QString& path);
+    void showSlotPreview(int slot, const QString& path);
+    void refuse(const QString& message, const char* title);
+
+    SharedState& m_state;
+    MainForm& m_form;
+    Settings& m_settings;
+    ErrorFrame& m_errors;
+    Operator& m_ask;
+    ImageState& m_images;
+};
+
+} // namespace hdv

@@ -188,6 +188,15 @@ MainForm DesignMainForm() {
     form.transfer.btn_download.caption = QStringLiteral("CANCEL Download");
     form.transfer.btn_download.visible = false;
     form.transfer.btn_download.geometry = {6300, 3990, 1800, 330};
+
+    // Option positions are inside the frame.
+    form.transfer.fraDataType.caption = QStringLiteral("Data Type");
+    form.transfer.fraDataType.geometry = {8160, 3690, 1320, 690};
+    form.transfer.optRGB[0].caption = QStringLiteral("RGB");
+    form.transfer.optRGB[0].geometry = {120, 210, 1100, 210};
+    form.transfer.optRGB[1].caption = QStringLiteral("YCbCr");
+    form.transfer.optRGB[1].value = true;
+    form.transfer.optRGB[1].geometry = {120, 430, 1100, 210};
     return form;
 }
 

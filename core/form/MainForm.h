@@ -130,6 +130,9 @@ struct ControlPanelForm {
 struct TransferForm {
     ProgressBar ProgressBar1;
     CommandButton btn_download;
+    // "Data Type" of an HD download: optRGB(0) "RGB" colour codes, optRGB(1) "YCbCr" words.
+    Frame fraDataType;
+    std::array<OptionButton, 2> optRGB;
 };
 
 /// Everything the main window (frmVistrel4) shows, by area.

@@ -1,0 +1,86 @@
+// Converting the largest HD logo runs on the window's thread before a download: it must stay short.
+#include "core/form/MainForm.h"
+#include "core/state/SharedState.h"
+#include "image/ImageState.h"
+#include "image/PixelConversion.h"
+#include "link/ErrorFrame.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace hdv;
+
+namespace {
+
+void Put32(QByteArray& b, int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+/// A 24-bit bitmap with a colour ramp, so that every pixel takes the full arithmetic path.
+QByteArray TrueColourBitmap(int width, int height) {
+    const int stride = ((width * 24 + 31) / 32) * 4;
+    QByteArray b(54 + stride * height, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, std::uint32_t(b.size()));
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, std::uint32_t(width));
+    Put32(b, 22, std::uint32_t(height));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        char* row = b.data() + 54 + y * stride;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = char(x);
+            row[3 * x + 1] = char(y);
+            row[3 * x + 2] = char(x ^ y);
+        }
+    }
+    return b;
+}
+
+void FetchLogoYCbCr512(benchmark::State& bench) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.bmp"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(TrueColourBitmap(512, 512)) < 0) {
+        bench.SkipWithError("cannot write the test bitmap");
+        return;
+    }
+    file.close();
+
+    SharedState state;
+    state.HdFlag = true;
+    state.ColourKey = {1, 1, 2, 3};
+    MainForm form = DesignMainForm();
+    form.transfer.optRGB[0].value = false;
+    form.transfer.optRGB[1].value = true;
+    ErrorFrame errors(form.error);
+    ImageState images;
+    images.LogoName[1] = path;
+    int yields = 0;
+    PixelConversion conversion(state, form, errors, images, [&yields] { ++yields; });
+    std::vector<std::int32_t> buffer(ImageState::kPixelBufferEntries);
+
+    for (auto _ : bench) {
+        if (!conversion.FetchLogo(1, buffer)) {
+            bench.SkipWithError("conversion failed");
+            return;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    bench.counters["yields"] = double(yields) / double(bench.iterations());
+    bench.SetItemsProcessed(bench.iterations() * 512 * 512);
+}
+BENCHMARK(FetchLogoYCbCr512)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

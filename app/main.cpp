@@ -4,6 +4,7 @@
 #include "core/settings/QSettingsStore.h"
 #include "core/time/QtTime.h"
 #include "emulator/DeviceEmulator.h"
+#include "emulator/LogoGenerator.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPortAdapter.h"
 #include "ui/MainWindow.h"
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
         instance.listen();
 
     PortMap ports;
+    emu::LogoGenerator generator(options.emulatorModel);
     emu::DeviceEmulator emulator;
     if (options.emulator) {
+        emulator.setResponder(&generator);
         if (!emulator.open()) {
             std::fprintf(stderr, "hdvistrel: the emulated device could not start: %s\n",
                          qPrintable(emulator.errorString()));

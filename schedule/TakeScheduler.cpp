@@ -1,0 +1,187 @@
+#include "schedule/TakeScheduler.h"
+
+#include "core/settings/ValueRules.h"
+
+#include <exception>
+
+namespace hdv {
+namespace {
+
+constexpr Colour kYellow = colours::Rgb(255, 255, 0);
+constexpr Colour kBlue = colours::Rgb(0, 0, 255);
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+/// The strip and the logo menu have controls for slots 1..15 only; larger models' slots are still selected
+/// and taken on the device, just without a control to colour.
+bool hasControl(int slot) {
+    return slot >= 1 && slot <= 15;
+}
+
+QByteArray twoDigits(int slot) {
+    return QByteArray::number(slot).rightJustified(2, '0');
+}
+
+} // namespace
+
+bool canBuild(const SharedState& state) {
+    return !state.Loading && !state.LinkPaused && !state.BuilderBusy;
+}
+
+TakeScheduler::TakeScheduler(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+                             CommandRequests& commands, ScheduleTable& table, const Clock& clock,
+                             TimerService& timers, TakeSchedulerHooks hooks)
+    : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_commands(commands),
+      m_table(table), m_clock(clock), m_hooks(std::move(hooks)),
+      m_timer(timers.createTimer(QStringLiteral("tmrSchedule"), kIntervalMilliseconds)) {
+    m_timer->setHandler([this] {
+        tmrSchedule_Timer();
+        if (m_hooks.ticked)
+            m_hooks.ticked();
+    });
+}
+
+TakeScheduler::~TakeScheduler() = default;
+
+void TakeScheduler::setTimerRunning(bool running) {
+    m_timer->setEnabled(running);
+}
+
+void TakeScheduler::mnuScheduleOnOff_Click() {
+    m_form.link.lblUpLoadStatus.caption.clear();
+    const bool running = !m_state.SchedulerRunning;
+    m_state.SchedulerRunning = running;
+    m_settings.writeBool(settings::ScheduleOn, running);
+    m_form.menus.mnuScheduleOnOff.checked = running;
+    m_timer->setEnabled(running);
+    m_form.panel.lblRunning.visible = running;
+    // Switching off sends nothing: a take that is on stays on at the device.
+    for (int slot = 1; slot <= 4; ++slot) {
+        m_form.strip.optLOGO[std::size_t(slot)].foreColour = colours::White;
+        m_form.strip.Shape1[std::size_t(slot)].visible = false;
+    }
+}
+
+void TakeScheduler::tmrSchedule_Timer() {
+    m_lookAhead = !m_lookAhead;
+    Scan_Schedule();
+    Label& running = m_form.panel.lblRunning;
+    running.foreColour = running.foreColour != kYellow ? kYellow : kBlue;
+}
+
+void TakeScheduler::Scan_Schedule() {
+    m_step = "x0";
+    try {
+        const QDateTime now = m_clock.now();
+        int day =
+            now.date().dayOfWeek() % 7; // Qt counts Monday 1 .. Sunday 7; the table counts from Sunday 0
+        std::int64_t t = std::int64_t(
+            rules::RoundHalfEven(now.time().msecsSinceStartOfDay() / 1000.0 + double(m_state.SyncAdjust)));
+        if (m_lookAhead)
+            t += kLookAheadSeconds;
+        if (t >= kSecondsPerDay) {
+            t -= kSecondsPerDay;
+            day = (day + 1) % 7;
+        } else if (t < 0) {
+            t += kSecondsPerDay;
+            day = (day + 6) % 7;
+        }
+
+        for (int i = 0; i < ScheduleTable::kEntries; ++i) {
+            m_step = "x0";
+            ScheduleEntry& entry = m_table[i];
+            bool active = false;
+            if (entry.eligibleOn(day)) {
+                m_step = "x2";
+                if (!entry.inWindow(t))
+                    m_step = "x3";
+                else
+                    active = entry.onAt(t);
+            }
+            m_step = "x4";
+            if (m_lookAhead)
+                logoPass(entry, active);
+            else
+                takePass(i, entry, active);
+        }
+    } catch (const std::exception& failure) {
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0,
+                           QStringLiteral("Scan_Schedule ") + QLatin1String(m_step));
+    }
+}
+
+void TakeScheduler::logoPass(const ScheduleEntry& entry, bool active) {
+    if (!active)
+        return;
+    m_step = "x5a";
+    if (m_currentLogo == entry.Logo)
+        return;
+    // A refused request must not count as made, or the logo would never be selected for this on-phase.
+    if (!canBuild(m_state))
+        return;
+    const int previous = m_currentLogo == 0 ? 1 : m_currentLogo;
+    LogoStripForm& strip = m_form.strip;
+    if (hasControl(previous))
+        strip.optLOGO[std::size_t(previous)].foreColour = colours::White;
+    if (hasControl(entry.Logo))
+        strip.optLOGO[std::size_t(entry.Logo)].foreColour = colours::Green;
+    request(kOperationSelectLogo, twoDigits(entry.Logo));
+    if (hasControl(previous))
+        m_form.menus.mnuLogoSel[std::size_t(previous)].checked = false;
+    m_currentLogo = entry.Logo;
+    if (hasControl(m_currentLogo))
+        m_form.menus.mnuLogoSel[std::size_t(m_currentLogo)].checked = true;
+    if (m_hooks.optLOGO_Click)
+        m_hooks.optLOGO_Click(m_currentLogo);
+}
+
+void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
+    const bool editorOpen = m_state.ScheduleEditorOpen && m_hooks.editorRowColours;
+    const bool control = hasControl(entry.Logo);
+    if (active) {
+        m_step = "x5";
+        // As with the logo, a refused TAKE ON leaves the entry untaken so the next take pass sends it.
+        if (!entry.Taken && canBuild(m_state)) {
+            m_step = "x5a";
+            if (control)
+                m_form.strip.Shape1[std::size_t(entry.Logo)].fillColour = colours::Red;
+            m_step = "x5b";
+            if (control)
+                m_form.strip.Shape1[std::size_t(entry.Logo)].visible = true;
+            m_step = "x5d";
+            entry.Taken = true;
+            request(kOperationTakeOn);
+            m_form.panel.optTAKE.backColour = colours::Green;
+        }
+        if (editorOpen) {
+            m_step = "x6";
+            m_hooks.editorRowColours(index, kYellow, colours::WindowBackground);
+        }
+        return;
+    }
+
+    m_step = "x7";
+    if (entry.Taken && canBuild(m_state)) {
+        if (control) {
+            m_form.strip.Shape1[std::size_t(entry.Logo)].fillColour = colours::ButtonFace;
+            m_form.strip.Shape1[std::size_t(entry.Logo)].visible = false;
+        }
+        entry.Taken = false;
+        request(kOperationTakeOff);
+        m_form.panel.optTAKE.backColour = colours::ButtonFace;
+    }
+    if (editorOpen) {
+        m_step = "x8";
+        Colour repeat = kYellow;
+        if (entry.Logo < 1 || entry.Start < 0) {
+            m_step = "x9";
+            repeat = colours::WindowBackground;
+        }
+        m_hooks.editorRowColours(index, colours::WindowBackground, repeat);
+    }
+}
+
+void TakeScheduler::request(int code, QByteArray parameter) {
+    m_commands.CmdTree(code, parameter);
+}
+
+} // namespace hdv

@@ -1,0 +1,123 @@
+#include "schedule/DstSetup.h"
+
+#include "core/settings/ValueRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hdv {
+namespace {
+
+struct RuleFields {
+    QByteArray month;
+    QByteArray day;
+};
+
+/// A field that must be a whole number on its own (blanks around it allowed).
+std::optional<int> wholeNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > 1e6)
+        return std::nullopt;
+    return int(rules::RoundHalfEven(value));
+}
+
+/// "mm,dw,wk" as the device's two fields. The month goes out in binary-coded decimal, with the top bit
+/// marking the spring rule, and is then written as the decimal reading of that hexadecimal text (80 + m in
+/// spring, m in fall, for months 0..12). The day field packs week, day of week and 64 into one hexadecimal
+/// byte.
+std::optional<RuleFields> ruleFields(const QString& rule, bool spring) {
+    const QString text = rule + QLatin1Char(',');
+    const qsizetype c1 = text.indexOf(QLatin1Char(','));
+    if (c1 == 0)
+        return std::nullopt;
+    const qsizetype c2 = text.indexOf(QLatin1Char(','), c1 + 1);
+    if (c2 < 0 || c2 == c1 + 1 || c2 + 1 >= text.size())
+        return std::nullopt;
+    const auto dow = wholeNumber(text.mid(c1 + 1, c2 - c1 - 1));
+    const auto week = wholeNumber(text.mid(c2 + 1, text.size() - c2 - 2));
+    if (!dow || !week)
+        return std::nullopt;
+
+    const int month = rules::Number(text.left(c1));
+    int bcd = month > 9 ? month + 6 : month;
+    if (spring)
+        bcd += 128;
+    const QString hex = QString::number(bcd & 0xFFFF, 16).toUpper();
+    RuleFields fields;
+    fields.month = QByteArray::number(rules::Number(hex));
+    const int day = std::clamp(*week, 1, 5) * 8 + std::clamp(*dow, 0, 7) + 64;
+    fields.day = QByteArray::number(day, 16).toUpper();
+    return fields;
+}
+
+} // namespace
+
+DataEntry EnterDataThrough(Operator& ask) {
+    return [&ask](const QString& prompt, const QString&) { return ask.enterData(prompt); };
+}
+
+DstSetup::DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
+                   std::function<void(const QByteArray&)> sendCom)
+    : m_state(state), m_settings(settings), m_errors(errors), m_enterData(std::move(enterData)),
+      m_sendCom(std::move(sendCom)) {}
+
+QString DstSetup::Prompt(const QString& season) {
+    return QStringLiteral("Enter The %1 Daylight Saving Time data:\n"
+                          " mm(0-12), Dow (0-7; 0=sunday), week of month (1-5)")
+        .arg(season);
+}
+
+std::optional<QByteArray> DstSetup::BuildDstCommand(const QString& spring, const QString& fall) {
+    const auto s = ruleFields(spring, true);
+    const auto f = ruleFields(fall, false);
+    if (!s || !f)
+        return std::nullopt;
+    return "ASC 20," + s->month + ',' + s->day + ",0,82," + f->month + ',' + f->day + ",0,82,Z    ";
+}
+
+bool DstSetup::accept(const QString& answer, const QString& current, const QString& season,
+                      const QString& key) {
+    if (answer.isEmpty())
+        return true;
+    const QString title = QStringLiteral("String Format Error!");
+    if (answer.size() < 5 || answer.size() > 7) {
+        m_errors.ShowError(QStringLiteral("invalid length %1 date string: Format mm,dw,wk").arg(season), 0,
+                           title);
+        return false;
+    }
+    const bool allowed = std::all_of(answer.begin(), answer.end(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char(' ');
+    });
+    if (!allowed) {
+        m_errors.ShowError(QStringLiteral("Invalid character in %1 date string ").arg(season) + answer, 0,
+                           title);
+        return false;
+    }
+    if (answer != current)
+        m_settings.write(key, answer);
+    return true;
+}
+
+void DstSetup::mnu_dst_setup_Click() {
+    const QString springKey = settings::DST_SpringDate.key();
+    const QString fallKey = settings::DST_FallDate.key();
+    const QString springDefault = QLatin1String(settings::kDstSpringDialogDefault);
+    const QString fallDefault = QLatin1String(settings::kDstFallDialogDefault);
+
+    const QString spring = m_settings.read(springKey, springDefault);
+    const QString fall = m_settings.read(fallKey, fallDefault);
+    const QString a1 = m_enterData(Prompt(QStringLiteral("spring")), spring).trimmed();
+    const QString a2 = m_enterData(Prompt(QStringLiteral("fall")), fall).trimmed();
+    if (!accept(a1, spring, QStringLiteral("Spring"), springKey))
+        return;
+    if (!accept(a2, fall, QStringLiteral("Fall"), fallKey))
+        return;
+
+    m_state.DstSpringRule = m_settings.read(springKey, springDefault);
+    m_state.DstFallRule = m_settings.read(fallKey, fallDefault);
+    if (const auto command = BuildDstCommand(m_state.DstSpringRule, m_state.DstFallRule))
+        m_sendCom(*command);
+}
+
+} // namespace hdv

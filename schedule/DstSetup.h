@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/Operator.h"
+#include "core/settings/Settings.h"
+#include "core/state/SharedState.h"
+#include "link/ErrorFrame.h"
+
+#include <QByteArray>
+#include <functional>
+#include <optional>
+
+namespace hdv {
+
+/// The data-entry dialog: a prompt and the text its field starts with; the entered text, or empty when
+/// cancelled.
+using DataEntry = std::function<QString(const QString& prompt, const QString& initialText)>;
+
+/// The operator's data-entry dialog, whose field starts empty: OK on an empty field keeps the stored rule,
+/// as Cancel does.
+DataEntry EnterDataThrough(Operator& ask);
+
+/// "Daylight Saving Time Setup": asks for the spring and fall change rules (month, day of week, week of
+/// month), stores the ones that changed and sends both to the device.
+class DstSetup {
+public:
+    DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
+             std::function<void(const QByteArray&)> sendCom);
+
+    void mnu_dst_setup_Click();
+
+    /// "ASC 20,<spring month>,<spring day>,0,82,<fall month>,<fall day>,0,82,Z    " from two stored rule
+    /// texts; nothing when either cannot be read.
+    static std::optional<QByteArray> BuildDstCommand(const QString& spring, const QString& fall);
+
+    static QString Prompt(const QString& season);
+
+private:
+    /// Checks a typed rule and stores it when it differs from the current one; false after reporting it.
+    bool accept(const QString& answer, const QString& current, const QString& season, const QString& key);
+
+    SharedState& m_state;
+    Settings& m_settings;
+    ErrorFrame& m_errors;
+    DataEntry m_enterData;
+    std::function<void(const QByteArray&)> m_sendCom;
+};
+
+} // namespace hdv

@@ -126,23 +126,25 @@ bool LogoLoader::fitsModel(const BitmapHeaders& h) {
         m_images.LogoHeight = std::int16_t(h.height);
         return true;
     }
-    const qint64 total = qint64(h.width) * h.height;
-    const QString actual =
-        QStringLiteral("Actual size: %1 pixels %2W by %3 h").arg(total).arg(h.width).arg(h.height);
-    if (total > ImageState::kMaxHdPixels || h.width % 2 != 0) {
-        refuse(QStringLiteral("Image must be smaller than 262144 pixels. ") +
-                   QStringLiteral(" Width must be divisible by 2. ") + actual,
-               kTitleImage);
-        return false;
-    }
-    if (h.height > kMaxHdHeight || h.width > kMaxHdWidth) {
-        refuse(QStringLiteral("Image height must be less than 2048 pixels, and width must less than 4096 "
-                              "pixels. ") +
-                   actual,
-               kTitleImage);
+    if (const QString refusal = HdSizeRefusal(h.width, h.height); !refusal.isEmpty()) {
+        refuse(refusal, kTitleImage);
         return false;
     }
     return true;
+}
+
+QString LogoLoader::HdSizeRefusal(std::int32_t width, std::int32_t height) {
+    const qint64 total = qint64(width) * height;
+    const QString actual =
+        QStringLiteral("Actual size: %1 pixels %2W by %3 h").arg(total).arg(width).arg(height);
+    if (total > ImageState::kMaxHdPixels || width % 2 != 0)
+        return QStringLiteral("Image must be smaller than 262144 pixels. ") +
+               QStringLiteral(" Width must be divisible by 2. ") + actual;
+    if (height > kMaxHdHeight || width > kMaxHdWidth)
+        return QStringLiteral("Image height must be less than 2048 pixels, and width must less than 4096 "
+                              "pixels. ") +
+               actual;
+    return {};
 }
 
 void LogoLoader::showImageText(const BitmapHeaders& h) {

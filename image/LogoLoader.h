@@ -34,6 +34,9 @@ public:
     /// Reloads the bitmap recorded for a slot (start-up and slot changes, which raise Loading around it).
     void loadSlotBitmap(int slot);
 
+    /// Why an HD device cannot store an image of this size (the loading message); empty when it can.
+    static QString HdSizeRefusal(std::int32_t width, std::int32_t height);
+
     /// Points a picture box at a file; the window draws it scaled to the box.
     static void DrawBitmapFile(PictureBox& box, const QString& path);
 

@@ -1,6 +1,7 @@
 #include "image/PixelConversion.h"
 
 #include "core/settings/ValueRules.h"
+#include "image/LogoLoader.h"
 
 #include <algorithm>
 #include <exception>
@@ -196,8 +197,10 @@ void ConvertYccTrueColour(const BitmapImage& image, const ConversionColours& col
 
 void WriteDimensions(const BitmapHeaders& h, std::span<std::int32_t> out) {
     const std::size_t top = std::size_t(h.height - 1) * std::size_t(h.width);
-    out[top] = h.width - 1;
-    out[top + 1] = h.height - 1;
+    // A one-pixel-wide image has no second pixel in its top row; the word goes after it only if there is
+    // room.
+    for (std::size_t i = 0; i < 2 && top + i < out.size(); ++i)
+        out[top + i] = i == 0 ? h.width - 1 : h.height - 1;
 }
 
 } // namespace
@@ -238,6 +241,13 @@ PixelFormat PixelConversion::format() const {
     return m_form.transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
 }
 
+void PixelConversion::optRGB_Click(int index) {
+    if (index < 0 || index >= int(m_form.transfer.optRGB.size()))
+        return;
+    for (int i = 0; i < int(m_form.transfer.optRGB.size()); ++i)
+        m_form.transfer.optRGB[i].value = i == index;
+}
+
 void PixelConversion::setProgress(int value) {
     m_form.transfer.ProgressBar1.value = value;
 }
@@ -266,14 +276,8 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
         }
         const BitmapHeaders& h = image.headers;
         // The file may have been replaced since it was loaded; it must still fit the device and the buffer.
-        if (qint64(h.width) * h.height > ImageState::kMaxHdPixels) {
-            m_errors.ShowError(
-                QStringLiteral("Image must be smaller than 262144 pixels. Actual size: %1 pixels "
-                               "%2W by %3 h")
-                    .arg(qint64(h.width) * h.height)
-                    .arg(h.width)
-                    .arg(h.height),
-                0, title);
+        if (const QString refusal = LogoLoader::HdSizeRefusal(h.width, h.height); !refusal.isEmpty()) {
+            m_errors.ShowError(refusal, 0, title);
             return false;
         }
         m_images.ImageWidth = h.width;

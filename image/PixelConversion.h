@@ -78,6 +78,8 @@ public:
     bool FetchLogo(int slot, std::vector<std::int32_t>& buffer);
 
     PixelFormat format() const;
+    /// "Data Type": 0 "RGB", 1 "YCbCr"; the choice applies from the next conversion.
+    void optRGB_Click(int index);
 
 private:
     void setProgress(int value);

@@ -221,10 +221,7 @@ protected:
         images.LogoName[std::size_t(slot)] = path;
     }
 
-    void chooseRgb(bool rgb) {
-        form.transfer.optRGB[0].value = rgb;
-        form.transfer.optRGB[1].value = !rgb;
-    }
+    void chooseRgb(bool rgb) { conversion.optRGB_Click(rgb ? 0 : 1); }
 
     QTemporaryDir dir;
     SharedState state;
@@ -291,9 +288,14 @@ TEST_F(FetchLogoTest, FilesThatCannotBeConvertedAreReportedAndLeaveNothingBehind
     errors.cmdErrOK_Click();
     useFile(Solid(600, 600, 0, 8));
     EXPECT_FALSE(conversion.FetchLogo(1, buffer));
-    EXPECT_EQ(
-        form.error.lblErrMsg.caption,
-        QStringLiteral("Image must be smaller than 262144 pixels. Actual size: 360000 pixels 600W by 600 h"));
+    EXPECT_EQ(form.error.lblErrMsg.caption,
+              QStringLiteral("Image must be smaller than 262144 pixels.  Width must "
+                             "be divisible by 2. Actual size: 360000 pixels 600W by "
+                             "600 h"));
+    errors.cmdErrOK_Click();
+    useFile(Solid(3, 2, 0));
+    EXPECT_FALSE(conversion.FetchLogo(1, buffer));
+    EXPECT_TRUE(form.error.lblErrMsg.caption.endsWith(QLatin1String("Actual size: 6 pixels 3W by 2 h")));
 
     errors.cmdErrOK_Click();
     BitmapSpec compressed = Solid(4, 4, 0, 8);
@@ -304,6 +306,45 @@ TEST_F(FetchLogoTest, FilesThatCannotBeConvertedAreReportedAndLeaveNothingBehind
 
     EXPECT_FALSE(conversion.FetchLogo(40, buffer));
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::int32_t v) { return v == 0; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PixelConversionRobustness, DamagedHeadersAreRefusedOrConvertedWithinTheFile) {
+    // Every header byte of small images of each depth is damaged in turn; whatever the reader still
+    // accepts must convert without reading outside the pixel data or writing outside the image's entries.
+    std::vector<BitmapSpec> specs = {Solid(6, 3, 0x336699), Solid(6, 3, 0x336699, 8),
+                                     Solid(6, 3, 0x336699, 4), Solid(10, 3, 0x336699, 1)};
+    BitmapSpec core = Solid(6, 3, 0x336699, 8);
+    core.infoSize = 12;
+    specs.push_back(core);
+    for (const BitmapSpec& spec : specs) {
+        const QByteArray whole = MakeBitmap(spec);
+        const qsizetype pixelsAt = ParseBitmapHeaders(whole, whole.size()).pixelOffset;
+        for (qsizetype at = 0; at < std::min<qsizetype>(pixelsAt, 64); ++at) {
+            for (char value : {char(0x00), char(0x01), char(0x7F), char(0x80), char(0xFF)}) {
+                QByteArray damaged = whole;
+                damaged[at] = value;
+                BitmapImage image;
+                image.headers = ParseBitmapHeaders(damaged, damaged.size());
+                const BitmapHeaders& h = image.headers;
+                if (h.width == 0 || h.height == 0 || !BitmapRefusal(h).isEmpty() ||
+                    qint64(h.width) * h.height > ImageState::kMaxHdPixels)
+                    continue;
+                image.pixels = damaged.mid(h.pixelOffset, h.pixelDataLength());
+                ASSERT_EQ(image.pixels.size(), h.pixelDataLength()) << spec.bitCount << " byte " << at;
+                const std::size_t entries = std::size_t(h.width) * std::size_t(h.height);
+                for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::YCbCr}) {
+                    Entries out(entries + 1, 0);
+                    out.back() = 0x7EADBEEF;
+                    ConvertPixels(image, format, ConversionColours{}, std::span(out).first(entries), {});
+                    ASSERT_EQ(out.back(), 0x7EADBEEF) << spec.bitCount << " byte " << at;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -68,8 +68,10 @@ MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     // The window is exactly its menu bar and its client area; the client size comes from the form.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_controls = std::make_unique<FormBinder>([this] { render(); });
-    m_menus = std::make_unique<MenuBinder>(menuBar(), m_form.menus, [this] { render(); });
+    // After the operator's own events every widget is reconciled with the form, even where the form did not
+    // change: the operator may have left a widget showing something the core put back.
+    m_controls = std::make_unique<FormBinder>([this] { renderAll(); });
+    m_menus = std::make_unique<MenuBinder>(menuBar(), m_form.menus, [this] { renderAll(); });
     buildControls();
     wireHandlers();
 
@@ -239,12 +241,20 @@ void MainWindow::wireHandlers() {
 }
 
 void MainWindow::render() {
+    // Most ticks change nothing the window shows: skip them without touching a widget.
+    if (m_rendered && *m_rendered == m_form)
+        return;
+    renderAll();
+}
+
+void MainWindow::renderAll() {
     // After the unload step the form belongs to a program that is shutting down; nothing more is shown.
     if (m_closed)
         return;
     m_controls->render();
     m_menus->render();
     renderWindow();
+    m_rendered = m_form;
 }
 
 void MainWindow::renderWindow() {

@@ -28,8 +28,10 @@ public:
     FormBinder& controls() { return *m_controls; }
     MenuBinder& menus() { return *m_menus; }
 
-    /// Copies the form onto the window; runs on every change of the core.
+    /// Copies the form onto the window when it changed since the last time; runs on every change of the core.
     void render();
+    /// Copies the whole form onto the window.
+    void renderAll();
 
     /// The window height in twips counts the title and menu bars, as the form's designer measured it; this
     /// much of it is not client area.
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<MenuBinder> m_menus;
     bool m_closed = false;
 
+    std::optional<MainForm> m_rendered;
     // What renderWindow() last applied.
     std::optional<Geometry> m_geometry;
     std::optional<bool> m_visible;

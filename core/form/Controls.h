@@ -39,6 +39,7 @@ struct MenuItem {
     bool visible = true;
     bool enabled = true;
     bool checked = false;
+    bool operator==(const MenuItem&) const = default;
 };
 
 struct Label {
@@ -47,6 +48,7 @@ struct Label {
     Colour foreColour = colours::ButtonText;
     bool visible = true;
     Geometry geometry;
+    bool operator==(const Label&) const = default;
 };
 
 struct TextBox {
@@ -56,6 +58,7 @@ struct TextBox {
     bool visible = true;
     bool enabled = true;
     Geometry geometry;
+    bool operator==(const TextBox&) const = default;
 };
 
 struct CommandButton {
@@ -64,6 +67,7 @@ struct CommandButton {
     bool visible = true;
     bool enabled = true;
     Geometry geometry;
+    bool operator==(const CommandButton&) const = default;
 };
 
 struct OptionButton {
@@ -74,6 +78,7 @@ struct OptionButton {
     bool visible = true;
     bool enabled = true;
     Geometry geometry;
+    bool operator==(const OptionButton&) const = default;
 };
 
 struct CheckBox {
@@ -82,6 +87,7 @@ struct CheckBox {
     bool visible = true;
     bool enabled = true;
     Geometry geometry;
+    bool operator==(const CheckBox&) const = default;
 };
 
 struct ScrollBar {
@@ -93,12 +99,14 @@ struct ScrollBar {
     bool visible = true;
     bool enabled = true;
     Geometry geometry;
+    bool operator==(const ScrollBar&) const = default;
 };
 
 struct Frame {
     QString caption;
     bool visible = true;
     Geometry geometry;
+    bool operator==(const Frame&) const = default;
 };
 
 /// A marker shape beside a logo option button.
@@ -106,6 +114,7 @@ struct Shape {
     Colour fillColour = colours::ButtonFace;
     bool visible = false;
     Geometry geometry;
+    bool operator==(const Shape&) const = default;
 };
 
 /// A picture box showing a bitmap file scaled to its size; an empty path shows only the background.
@@ -118,6 +127,7 @@ struct PictureBox {
     Geometry geometry;
     /// Raised whenever the picture must be drawn again although the path did not change.
     int redrawGeneration = 0;
+    bool operator==(const PictureBox&) const = default;
 };
 
 struct ProgressBar {
@@ -127,6 +137,7 @@ struct ProgressBar {
     bool visible = false;
     bool enabled = true;
     QString text; // estimated time remaining, shown beside the bar
+    bool operator==(const ProgressBar&) const = default;
 };
 
 /// Drag is shown while the operator moves the logo preview with the mouse.
@@ -137,6 +148,7 @@ struct WindowState {
     bool visible = true;
     Geometry geometry;
     MousePointer pointer = MousePointer::Default;
+    bool operator==(const WindowState&) const = default;
 };
 
 } // namespace hdv

@@ -58,6 +58,8 @@ struct MenuBarForm {
     MenuItem mnuTerm;
     MenuItem mnuCopyright;
     MenuItem mnuDiagTools;
+
+    bool operator==(const MenuBarForm&) const = default;
 };
 
 /// Model menu indices, in menu order; the index is the model code.
@@ -74,6 +76,8 @@ struct LinkStatusForm {
     Label lblCurrentTime;
     Label lblCopyRight;
     Label lblFirmware;
+
+    bool operator==(const LinkStatusForm&) const = default;
 };
 
 /// The in-window error frame.
@@ -81,6 +85,8 @@ struct ErrorFrameForm {
     Frame frameError;
     Label lblErrMsg;
     CommandButton cmdErrOK;
+
+    bool operator==(const ErrorFrameForm&) const = default;
 };
 
 /// The logo selection strip with one preview per slot, and the large preview.
@@ -94,6 +100,8 @@ struct LogoStripForm {
     Label lblImgSize;
     Label lblImageSettings;
     Label RORU_mode;                           // HD video mode indicator
+
+    bool operator==(const LogoStripForm&) const = default;
 };
 
 /// Live controls.
@@ -124,6 +132,8 @@ struct ControlPanelForm {
     CheckBox NEGATE;
     Label lblRunning;
     Label lblDemo;
+
+    bool operator==(const ControlPanelForm&) const = default;
 };
 
 /// Transfer progress and its cancel button.
@@ -133,6 +143,8 @@ struct TransferForm {
     // "Data Type" of an HD download: optRGB(0) "RGB" colour codes, optRGB(1) "YCbCr" words.
     Frame fraDataType;
     std::array<OptionButton, 2> optRGB;
+
+    bool operator==(const TransferForm&) const = default;
 };
 
 /// Everything the main window (frmVistrel4) shows, by area.
@@ -144,6 +156,8 @@ struct MainForm {
     LogoStripForm strip;
     ControlPanelForm panel;
     TransferForm transfer;
+
+    bool operator==(const MainForm&) const = default;
 };
 
 /// The main window as designed, before start-up touches it.

@@ -2,12 +2,17 @@
 
 #include "control/CmdTree.h"
 #include "control/ControlPanel.h"
+#include "control/Diagnostics.h"
+#include "control/HelpMenu.h"
 #include "control/ModelSelection.h"
+#include "control/Terminal.h"
 #include "link/ErrorFrame.h"
 #include "link/PortManager.h"
 #include "link/ReplyParser.h"
 #include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
+
+#include <QCoreApplication>
 
 namespace hdv {
 
@@ -25,15 +30,22 @@ struct Vistrel::Impl final : public StartupHooks {
           panel(state, form, settings, errors, commands, ControlPanelHooks{}),
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           parser(state, form, settings, errors, parserHooks()),
-          receiver(state, form, io.port, ports, commands, errors, replyConsumers()) {}
+          receiver(state, form, io.port, ports, commands, errors, replyConsumers()),
+          terminal(state, form, io.ask, errors,
+                   [this](const QByteArray& text) { transmitter.SendCom(text); }),
+          diagnostics(state, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
+          help(errors, io.shell, QCoreApplication::applicationDirPath()) {}
 
     ParserHooks parserHooks() {
         ParserHooks hooks;
         hooks.refreshFadeLabel = [this] { form.panel.lblFade.caption = CommandBuilder::FadeLabel(form.panel.hscrFade.value); };
         hooks.selectSlot = [this](int slot) { panel.selectSlotFromDevice(slot); };
         hooks.applyHdSet = [this] { models.applyHdSet(); };
+        hooks.terminalLog = [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); };
         return hooks;
     }
+    /// Items 8 and 19 of the Diag menu start the logo download and ready the HD upload.
+    DiagnosticsHooks diagnosticsHooks() { return {}; }
     ReplyConsumers replyConsumers() {
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { parser.ParseReply(line); };
@@ -72,6 +84,9 @@ struct Vistrel::Impl final : public StartupHooks {
     ModelSelection models;
     ReplyParser parser;
     ReplyReceiver receiver;
+    Terminal terminal;
+    Diagnostics diagnostics;
+    HelpMenu help;
 
     int clockTick = 0;
     int demoCountdown = -1;
@@ -149,6 +164,7 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
         m->ports.tmrComInit_Timer();
         Q_EMIT changed();
     });
+    m->transmitter.setEcho([this](const QByteArray& text) { m->terminal.txt_window(text, Traffic::Sent); });
     connect(&services.port, &SerialPort::eventOccurred, this, [this](PortEvent event, const QString& description) {
         m->receiver.MSComm1_OnComm(event, description);
         Q_EMIT changed();
@@ -174,6 +190,7 @@ void Vistrel::Form_Unload() {
         return;
     m->unloaded = true;
     m->tmrSplash->setEnabled(false);
+    m->terminal.Form_Unload();
     m->form.strip.picPicture1.imagePath.clear();
     m->form.strip.picPicture2[m->state.SelectedLogo].imagePath.clear();
     if (m->io.port.isOpen()) {
@@ -192,6 +209,9 @@ Settings& Vistrel::settings() { return m->settings; }
 
 ControlPanel& Vistrel::panel() { return m->panel; }
 ModelSelection& Vistrel::models() { return m->models; }
+Diagnostics& Vistrel::diagnostics() { return m->diagnostics; }
+Terminal& Vistrel::terminal() { return m->terminal; }
+HelpMenu& Vistrel::help() { return m->help; }
 
 void Vistrel::handle(const std::function<void()>& handler) {
     try {
@@ -228,6 +248,18 @@ void Vistrel::cmdErrOK_Click() {
 }
 
 void Vistrel::mnuExit_Click() { Q_EMIT closeRequested(); }
+
+void Vistrel::mnuDiagSub_Click(int index) {
+    handle([this, index] { m->diagnostics.mnuDiagSub_Click(index); });
+}
+
+void Vistrel::mnuTerm_Click() {
+    handle([this] { m->terminal.mnuTerm_Click(); });
+}
+
+void Vistrel::mnuUserGuide_Click() {
+    handle([this] { m->help.mnuUserGuide_Click(); });
+}
 
 void Vistrel::CmdTree(int code, QByteArray& parameter) {
     m->commands.CmdTree(code, parameter);

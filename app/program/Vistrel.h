@@ -18,7 +18,10 @@
 namespace hdv {
 
 class ControlPanel;
+class Diagnostics;
+class HelpMenu;
 class ModelSelection;
+class Terminal;
 
 /// The outside world as the main window sees it: real adapters in the program, doubles in tests.
 struct ProgramServices {
@@ -56,6 +59,11 @@ public:
     /// The control panel's and the model menu's handlers (run them through handle()).
     ControlPanel& panel();
     ModelSelection& models();
+    /// The Diag menu, the terminal window's logic and the Help menu's own entries (run their handlers
+    /// through handle()).
+    Diagnostics& diagnostics();
+    Terminal& terminal();
+    HelpMenu& help();
 
     // Handlers raised by the window's controls.
     void mnuCopyright_Click();
@@ -64,6 +72,9 @@ public:
     void txtCom_Change();
     void cmdErrOK_Click();
     void mnuExit_Click();
+    void mnuDiagSub_Click(int index);
+    void mnuTerm_Click();
+    void mnuUserGuide_Click();
 
     /// The command builder: one device operation by its code.
     void CmdTree(int code, QByteArray& parameter);

@@ -1,0 +1,166 @@
+#include "control/Terminal.h"
+
+#include "control/ByteText.h"
+
+#include <QSaveFile>
+
+namespace hdv {
+namespace {
+
+const QByteArray kTail("    ");
+constexpr qsizetype kMarkLength = 2;
+
+QString mark(Traffic direction) {
+    return direction == Traffic::Sent ? QStringLiteral("> ") : QStringLiteral("< ");
+}
+
+} // namespace
+
+Terminal::Terminal(SharedState& state, MainForm& main, Operator& ask, ErrorFrame& errors,
+                   std::function<void(const QByteArray&)> sendCom)
+    : m_state(state), m_main(main), m_ask(ask), m_errors(errors), m_sendCom(std::move(sendCom)),
+      m_form(DesignTerminalForm()) {}
+
+void Terminal::mnuTerm_Click() {
+    m_main.link.lblUpLoadStatus.caption.clear();
+    if (isOpen()) {
+        ++m_form.raiseGeneration;
+        return;
+    }
+    Form_Load();
+}
+
+void Terminal::Form_Load() {
+    m_state.TerminalOpen = true;
+    m_state.LinkPaused = false;
+    m_form.Command1[2].caption = QStringLiteral("Pause");
+    m_form.txtKbd.text.clear();
+    clearLog();
+    m_form.window.visible = true;
+    focusEntry();
+}
+
+void Terminal::Form_Unload() {
+    if (!isOpen())
+        return;
+    m_state.TerminalOpen = false;
+    m_state.LinkPaused = false;
+    m_form.window.visible = false;
+}
+
+void Terminal::txt_window(const QByteArray& text, Traffic direction) {
+    if (!m_state.TerminalOpen)
+        return;
+    QString& log = m_form.RichTextBox1.text;
+    if (!log.isEmpty())
+        log += QLatin1Char('\n');
+    log += mark(direction);
+    log += VisibleBytes(text);
+    CutLog(log, kLogLimit);
+    ++m_form.logGeneration;
+}
+
+void Terminal::clearLog() {
+    m_form.RichTextBox1.text.clear();
+    ++m_form.logGeneration;
+}
+
+void Terminal::CutLog(QString& log, qsizetype limit) {
+    if (log.size() <= limit)
+        return;
+    const qsizetype cut = log.size() - limit;
+    // Walk the line the cut falls into from its start, so the cut lands between two whole pieces.
+    qsizetype at = log.lastIndexOf(QLatin1Char('\n'), cut - 1) + 1;
+    if (at < cut && at + kMarkLength <= log.size() &&
+        (log.mid(at, kMarkLength) == mark(Traffic::Sent) ||
+         log.mid(at, kMarkLength) == mark(Traffic::Received)))
+        at += kMarkLength;
+    while (at < cut)
+        at += VisibleTokenLength(log, at);
+    log.remove(0, at);
+}
+
+void Terminal::Command1_Click(int index) {
+    switch (index) {
+    case 0:
+        m_state.TerminalOpen = false;
+        m_state.LinkPaused = false;
+        m_form.window.visible = false;
+        break;
+    case 1:
+        clearLog();
+        focusEntry();
+        break;
+    case 2:
+        if (m_state.LinkPaused) {
+            m_state.LinkPaused = false;
+            m_form.Command1[2].caption = QStringLiteral("Pause");
+        } else {
+            m_state.LinkPaused = true;
+            m_form.Command1[2].caption = QStringLiteral("Run");
+        }
+        focusEntry();
+        break;
+    case 3:
+        SaveLog();
+        break;
+    default:
+        break;
+    }
+}
+
+void Terminal::txtKbd_KeyPress(int keyAscii) {
+    if (keyAscii == kEnter)
+        sendEntryLine();
+    keepEntryTail();
+}
+
+void Terminal::txtKbd_Change() {
+    keepEntryTail();
+}
+
+void Terminal::keepEntryTail() {
+    QString& text = m_form.txtKbd.text;
+    if (text.size() > kEntryLimit)
+        text = text.right(kEntryLimit);
+}
+
+void Terminal::sendEntryLine() {
+    const std::optional<QByteArray> bytes = BytesFromVisible(m_form.txtKbd.text);
+    if (!bytes) {
+        // Sending a substitute would put something on the line the operator did not type.
+        m_errors.ShowError(
+            QStringLiteral("The line holds a character that is not a byte; type other bytes as "
+                           "\\xNN. Nothing was sent."),
+            0, QStringLiteral("txtKbd_KeyPress"));
+        return;
+    }
+    m_sendCom(*bytes + kTail);
+    m_form.txtKbd.text.clear();
+}
+
+void Terminal::RichTextBox1_Click() {
+    focusEntry();
+}
+
+void Terminal::SaveLog() {
+    const QString path = m_ask.saveFileName(QStringLiteral("Save Terminal Log"), QString(),
+                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    QString text = m_form.RichTextBox1.text;
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    // The log holds only ASCII: every other byte is already in its visible form.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toLatin1()) < 0 ||
+        !file.commit()) {
+        m_errors.ShowError(
+            QStringLiteral("The log could not be saved to %1: %2").arg(path, file.errorString()), 0,
+            QStringLiteral("SaveLog"));
+        return;
+    }
+    focusEntry();
+}
+
+} // namespace hdv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/Operator.h"
+#include "core/form/MainForm.h"
+#include "core/form/TerminalForm.h"
+#include "core/state/SharedState.h"
+#include "link/ErrorFrame.h"
+
+#include <QByteArray>
+#include <functional>
+
+namespace hdv {
+
+/// Which way a text crossed the line.
+enum class Traffic { Sent, Received };
+
+/// The terminal window's behaviour: while it is open every text sent and every reply line is logged, the
+/// operator types raw commands, and Pause holds the line for the command builder and the status poll.
+///
+/// The log shows bytes, not characters: each text is one line, "> " for sent and "< " for received,
+/// with every byte that has no printable form written as "\xNN" (and a backslash as "\\"), so that a
+/// binary parameter, 0x00, 0xFF, CR or LF is seen exactly and never garbles the view. The entry line
+/// takes the same notation back, so a binary parameter can be typed.
+class Terminal {
+public:
+    Terminal(SharedState& state, MainForm& main, Operator& ask, ErrorFrame& errors,
+             std::function<void(const QByteArray&)> sendCom);
+
+    TerminalForm& form() { return m_form; }
+    const TerminalForm& form() const { return m_form; }
+    bool isOpen() const { return m_form.window.visible; }
+
+    /// "Terminal" on the main window's Help menu: opens the window, or brings an open one to the front.
+    void mnuTerm_Click();
+    /// Logs a text while the terminal is open; the transmitter and the reply parser call it.
+    void txt_window(const QByteArray& text, Traffic direction);
+
+    void Form_Load();
+    /// The window is closed other than by EXIT (its close box, the program's shut-down): as EXIT, so
+    /// that a closed terminal never keeps the line paused.
+    void Form_Unload();
+    /// 0 EXIT, 1 CLEAR, 2 Pause/Run, 3 Save Log.
+    void Command1_Click(int index);
+    /// A key typed into the entry line; 13 (Enter) sends the line.
+    void txtKbd_KeyPress(int keyAscii);
+    /// The entry line's text changed (the window has copied it into the form).
+    void txtKbd_Change();
+    void RichTextBox1_Click();
+    /// Writes the log as shown to a file the operator chooses.
+    void SaveLog();
+
+    static constexpr qsizetype kLogLimit = 15400;
+    static constexpr qsizetype kEntryLimit = 20;
+    static constexpr int kEnter = 13;
+
+    /// Cuts a log to its last `limit` characters, moving the cut forward (by at most three characters)
+    /// where it would split a line's direction mark or a byte's "\xNN" or "\\".
+    static void CutLog(QString& log, qsizetype limit);
+
+private:
+    void clearLog();
+    void sendEntryLine();
+    void keepEntryTail();
+    void focusEntry() { ++m_form.focusEntryGeneration; }
+
+    SharedState& m_state;
+    MainForm& m_main;
+    Operator& m_ask;
+    ErrorFrame& m_errors;
+    std::function<void(const QByteArray&)> m_sendCom;
+    TerminalForm m_form;
+};
+
+} // namespace hdv

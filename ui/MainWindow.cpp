@@ -3,9 +3,11 @@
 #include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
 #include "control/ModelSelection.h"
+#include "ui/AboutWindow.h"
 #include "ui/ControlWidgets.h"
 #include "ui/FormBinder.h"
 #include "ui/MenuBinder.h"
+#include "ui/TerminalWindow.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
@@ -201,6 +203,12 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.mnuSetQXx, [&v](int i) { v.handle([&v, i] { v.models().mnuSetQXx_Click(i); }); });
     m_menus->wire(menu.mnuDiagTools, [&v] { v.handle([&v] { v.models().mnuDiagTools_Click(); }); });
     m_menus->wire(menu.mnuCopyright, [&v] { v.mnuCopyright_Click(); });
+    m_menus->wire(menu.mnuDiagSub, [&v](int i) { v.mnuDiagSub_Click(i); });
+    m_menus->wire(menu.mnuTerm, [&v] { v.mnuTerm_Click(); });
+    m_menus->wire(menu.mnuUserGuide, [&v] { v.mnuUserGuide_Click(); });
+    m_menus->wire(menu.mnuAbout, [this, &v] { AboutWindow::open(v, this); });
+    // The terminal window lives as long as this one and shows itself when the core opens the terminal.
+    new TerminalWindow(v, this);
 
     m_controls->onChange(m_form.link.txtCom, [&v] { v.txtCom_Change(); });
     m_controls->onClick(m_form.error.cmdErrOK, [&v] { v.cmdErrOK_Click(); });

@@ -99,12 +99,14 @@ TEST_F(MainWindowUi, OnlyWiredItemsCanBeChosenAndWiringOneIsEnough) {
     port.present = {1};
     open();
     MenuBarForm& m = form().menus;
-    for (const MenuItem* unwired : {&m.mnuOpenLogoFile, &m.mnuZoom, &m.mnuPaintBrush, &m.mnuScheduleEdit[0],
-                                    &m.mnuTerm, &m.mnuAbout}) {
+    for (const MenuItem* unwired :
+         {&m.mnuOpenLogoFile, &m.mnuZoom, &m.mnuPaintBrush, &m.mnuScheduleEdit[0], &m.mnuXilinxLogo}) {
         ASSERT_TRUE(unwired->enabled) << unwired->caption.toStdString();
         EXPECT_FALSE(action(*unwired)->isEnabled()) << unwired->caption.toStdString();
     }
-    for (const MenuItem* wired : {&m.mnuCOMsel[1], &m.mnuCOM_begin, &m.mnuExit, &m.mnuLogoSel[1], &m.mnuSetQXx[4]})
+    for (const MenuItem* wired :
+         {&m.mnuCOMsel[1], &m.mnuCOM_begin, &m.mnuExit, &m.mnuLogoSel[1], &m.mnuSetQXx[4], &m.mnuTerm,
+          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23]})
         EXPECT_TRUE(action(*wired)->isEnabled()) << wired->caption.toStdString();
 
     int zooms = 0;

@@ -1,0 +1,129 @@
+#include "ui/TerminalWindow.h"
+#include "control/Terminal.h"
+#include "support/ProgramFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBinder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace hdv;
+using hdv::test::ProgramFixture;
+using hdv::ui::MainWindow;
+using hdv::ui::TerminalWindow;
+
+namespace {
+
+class TerminalWindowUi : public ::testing::Test, protected ProgramFixture {
+protected:
+    void SetUp() override {
+        port.present = {1};
+        store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
+        start();
+        window = std::make_unique<MainWindow>(vistrel());
+        terminal = window->findChild<TerminalWindow*>(QStringLiteral("frmTerm"));
+        ASSERT_NE(terminal, nullptr);
+    }
+    /// Opens the terminal as the operator does, from the Help menu.
+    void openFromMenu() {
+        window->menus().action(form().menus.mnuTerm)->trigger();
+        port.clearWritten();
+    }
+    QPushButton* button(int index) const {
+        return terminal->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
+    }
+    QString shown() const { return terminal->RichTextBox1->toPlainText(); }
+
+    std::unique_ptr<MainWindow> window; // destroyed before the program it shows
+    TerminalWindow* terminal = nullptr;
+};
+
+} // namespace
+
+TEST_F(TerminalWindowUi, HelpMenuOpensItAndTypedLinesGoOutAndShowInTheLog) {
+    EXPECT_FALSE(terminal->isVisible());
+    openFromMenu();
+    ASSERT_TRUE(terminal->isVisible());
+    EXPECT_EQ(terminal->windowTitle(), QStringLiteral("Terminal"));
+    QStringList captions;
+    for (int i = 0; i < 4; ++i)
+        captions << button(i)->text();
+    EXPECT_EQ(captions, (QStringList{"EXIT", "CLEAR", "Pause", QStringLiteral("Save Log\u2026")}));
+    EXPECT_TRUE(terminal->RichTextBox1->isReadOnly());
+
+    QTest::keyClicks(terminal->txtKbd, QStringLiteral("AFR\\x00"));
+    QTest::keyClick(terminal->txtKbd, Qt::Key_Return);
+    EXPECT_EQ(port.written(), QByteArray("AFR\x00    ", 8));
+    EXPECT_TRUE(terminal->txtKbd->text().isEmpty());
+    EXPECT_EQ(shown(), QStringLiteral("> AFR\\x00    "));
+}
+
+TEST_F(TerminalWindowUi, BytesWithoutAPrintableFormAreShownVisiblyAndTheViewFollowsTheEnd) {
+    openFromMenu();
+    vistrel().SendCom(QByteArray("AFR\x00\xFF\r\n    ", 11));
+    EXPECT_EQ(shown(), QStringLiteral("> AFR\\x00\\xFF\\x0D\\x0A    "));
+
+    // An image line of thousands of bytes, then more traffic: the view holds the log as the core cut it.
+    QByteArray image("    BGW");
+    for (int i = 0; i < 5000; ++i)
+        image.append(static_cast<char>(i % 256));
+    vistrel().SendCom(image);
+    for (int i = 0; i < 40; ++i)
+        vistrel().SendCom("ATT    ");
+    EXPECT_EQ(shown(), vistrel().terminal().form().RichTextBox1.text);
+    EXPECT_LE(shown().size(), Terminal::kLogLimit);
+    const QScrollBar* bar = terminal->RichTextBox1->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(TerminalWindowUi, PauseButtonHoldsTheLineAndTheEntryLineKeepsItsLastTwentyCharacters) {
+    openFromMenu();
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    EXPECT_TRUE(state().LinkPaused);
+    EXPECT_EQ(button(2)->text(), QStringLiteral("Run"));
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    EXPECT_FALSE(state().LinkPaused);
+    EXPECT_EQ(button(2)->text(), QStringLiteral("Pause"));
+
+    QTest::keyClicks(terminal->txtKbd, QStringLiteral("0123456789abcdefghijKLMNO"));
+    EXPECT_EQ(terminal->txtKbd->text(), QStringLiteral("56789abcdefghijKLMNO"));
+}
+
+TEST_F(TerminalWindowUi, ClearAndAClickInTheLogReturnTheFocusToTheEntryLine) {
+    openFromMenu();
+    vistrel().SendCom("ATT    ");
+    const auto focus = vistrel().terminal().form().focusEntryGeneration;
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(vistrel().terminal().form().focusEntryGeneration, focus + 1);
+    QTest::mouseClick(terminal->RichTextBox1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(vistrel().terminal().form().focusEntryGeneration, focus + 2);
+}
+
+TEST_F(TerminalWindowUi, ExitAndTheCloseBoxBothCloseTheTerminalAndReleaseThePause) {
+    const std::function<void()> closings[] = {
+        [&] { QTest::mouseClick(button(0), Qt::LeftButton); },
+        [&] { terminal->close(); },
+    };
+    for (const auto& close : closings) {
+        openFromMenu();
+        QTest::mouseClick(button(2), Qt::LeftButton);
+        ASSERT_TRUE(state().LinkPaused);
+        close();
+        EXPECT_FALSE(terminal->isVisible());
+        EXPECT_FALSE(state().TerminalOpen);
+        EXPECT_FALSE(state().LinkPaused);
+        vistrel().SendCom("ATT    ");
+        EXPECT_TRUE(vistrel().terminal().form().RichTextBox1.text.isEmpty())
+            << "a closed terminal logs nothing";
+    }
+    openFromMenu();
+    EXPECT_TRUE(terminal->isVisible()) << "it opens again after either";
+}

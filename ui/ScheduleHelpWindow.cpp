@@ -98,6 +98,7 @@ const HelpPage kPages[] = {
 
 ScheduleHelpWindow::ScheduleHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmSchedHelp"));
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Take Scheduler Help"));
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));

@@ -20,6 +20,8 @@ namespace hdv::ui {
 TerminalWindow::TerminalWindow(Vistrel& vistrel, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), m_vistrel(vistrel), m_terminal(vistrel.terminal()) {
     setObjectName(QStringLiteral("frmTerm"));
+    // Closing the main window ends the program even while the terminal is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     const TerminalForm& f = m_terminal.form();
     resize(toPixels(f.window.geometry.width), toPixels(f.window.geometry.height));
 

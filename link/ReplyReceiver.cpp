@@ -18,6 +18,14 @@ void ReplyReceiver::replyTick() {
     if (ReplyCountdown > 0) {
         --ReplyCountdown;
         CollectReply();
+        // A logo request the device never answered would otherwise hold the line, and stop the status poll,
+        // for good: nothing else ever clears the wait.
+        if (m_state.QxUploadActive && ReplyCountdown == 0 && m_replyBuffer.isEmpty() && m_state.LinkReady) {
+            m_state.QxUploadActive = false;
+            ReceiveThreshold = kReceiveThreshold;
+            m_form.transfer.ProgressBar1.visible = false;
+            m_form.link.lblUpLoadStatus.caption = QStringLiteral("No reply from the device.");
+        }
     }
 }
 

@@ -139,3 +139,16 @@ TEST_F(ReplyReceiverTest, WriteFailureClosesThePortAndIsShown) {
     receiver->MSComm1_OnComm(PortEvent::Framing, QString());
     EXPECT_FALSE(form.error.frameError.visible) << "other line events are not shown";
 }
+
+TEST_F(ReplyReceiverTest, UnansweredLogoRequestGivesTheLineBack) {
+    state.QxUploadActive = true;
+    receiver->ReplyCountdown = 500;
+    ticks(499);
+    EXPECT_TRUE(state.QxUploadActive);
+    ticks(1);
+    EXPECT_FALSE(state.QxUploadActive);
+    EXPECT_EQ(form.link.lblUpLoadStatus.caption, QStringLiteral("No reply from the device."));
+    for (int i = 0; i < 51; ++i)
+        receiver->pollTick();
+    EXPECT_EQ(commands.codes, QList<int>{22}) << "the status poll runs again";
+}

@@ -3,6 +3,14 @@
 #include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
 #include "control/ModelSelection.h"
+#include "schedule/TimingUpload.h"
+#include "schedule/TakeScheduler.h"
+#include "schedule/GpiSetup.h"
+#include "schedule/DstSetup.h"
+#include "schedule/DeviceClock.h"
+#include "image/PixelConversion.h"
+#include "image/LogoLoader.h"
+#include "image/ColourSettings.h"
 #include "ui/AboutWindow.h"
 #include "ui/ControlWidgets.h"
 #include "ui/FormBinder.h"
@@ -154,6 +162,13 @@ void MainWindow::buildControls() {
     progressText->setGeometry(toPixels(kProgressText));
     b.bind(progress, progressText, t.ProgressBar1);
     b.bind(named<QPushButton>(c, QStringLiteral("btn_download")), t.btn_download);
+    {
+        // The option buttons lie inside the frame, at positions relative to it.
+        auto* dataType = named<QGroupBox>(c, QStringLiteral("fraDataType"));
+        b.bind(dataType, t.fraDataType);
+        for (std::size_t i = 0; i < t.optRGB.size(); ++i)
+            b.bind(named<QRadioButton>(dataType, indexed("optRGB", i)), t.optRGB[i]);
+    }
 
     LinkStatusForm& l = m_form.link;
     b.bind(named<QLineEdit>(c, QStringLiteral("txtCom")), l.txtCom);
@@ -203,6 +218,21 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.mnuSetQXx, [&v](int i) { v.handle([&v, i] { v.models().mnuSetQXx_Click(i); }); });
     m_menus->wire(menu.mnuDiagTools, [&v] { v.handle([&v] { v.models().mnuDiagTools_Click(); }); });
     m_menus->wire(menu.mnuCopyright, [&v] { v.mnuCopyright_Click(); });
+    const auto run = [&v](auto handler) { return [&v, handler] { v.handle([&v, handler] { handler(v); }); }; };
+    m_menus->wire(menu.mnuOpenLogoFile, run([](Vistrel& p) { p.loader().mnuOpenLogoFile_Click(); }));
+    m_menus->wire(menu.mnuRecentFile,
+                  [&v](int i) { v.handle([&v, i] { v.loader().mnuRecentFile_Click(i); }); });
+    m_menus->wire(menu.mnu_Transparent, run([](Vistrel& p) { p.colourSettings().mnu_Transparent_Click(); }));
+    m_menus->wire(menu.mnu_set_1bit_color, run([](Vistrel& p) { p.colourSettings().mnu_set_1bit_color_Click(); }));
+    m_controls->onClick(m_form.transfer.optRGB,
+                        [&v](int i) { v.handle([&v, i] { v.conversion().optRGB_Click(i); }); });
+    m_menus->wire(menu.mnuScheduleOnOff, run([](Vistrel& p) { p.scheduler().mnuScheduleOnOff_Click(); }));
+    m_menus->wire(menu.mnu_send_timing_schedule,
+                  run([](Vistrel& p) { p.timingUpload().mnu_send_timing_schedule_Click(); }));
+    m_menus->wire(menu.mnu_send_time_date, run([](Vistrel& p) { p.deviceClock().mnu_send_time_date_Click(); }));
+    m_menus->wire(menu.MnuClockSlider, run([](Vistrel& p) { p.deviceClock().MnuClockSlider_Click(); }));
+    m_menus->wire(menu.mnu_dst_setup, run([](Vistrel& p) { p.dst().mnu_dst_setup_Click(); }));
+    m_menus->wire(menu.mnu_GPI_Setup, run([](Vistrel& p) { p.gpi().mnu_GPI_Setup_Click(); }));
     m_menus->wire(menu.mnuDiagSub, [&v](int i) { v.mnuDiagSub_Click(i); });
     m_menus->wire(menu.mnuTerm, [&v] { v.mnuTerm_Click(); });
     m_menus->wire(menu.mnuUserGuide, [&v] { v.mnuUserGuide_Click(); });

@@ -1,6 +1,16 @@
 #include "app/program/Vistrel.h"
 
 #include "control/CmdTree.h"
+#include "image/ColourSettings.h"
+#include "image/ImageState.h"
+#include "image/LogoLoader.h"
+#include "image/PixelConversion.h"
+#include "schedule/DeviceClock.h"
+#include "schedule/DstSetup.h"
+#include "schedule/GpiSetup.h"
+#include "schedule/ScheduleTable.h"
+#include "schedule/TakeScheduler.h"
+#include "schedule/TimingUpload.h"
 #include "control/ControlPanel.h"
 #include "control/Diagnostics.h"
 #include "control/HelpMenu.h"
@@ -27,14 +37,45 @@ struct Vistrel::Impl final : public StartupHooks {
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
           ports(state, form, io.port, errors, settings, *tmrComInit, commands),
           transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }),
-          panel(state, form, settings, errors, commands, ControlPanelHooks{}),
+          loader(state, form, settings, errors, io.ask, images),
+          colourSettings(state, form.menus, settings, errors, io.ask),
+          conversion(state, form, errors, images, [] { QCoreApplication::processEvents(); }),
+          panel(state, form, settings, errors, commands, panelHooks()),
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           parser(state, form, settings, errors, parserHooks()),
           receiver(state, form, io.port, ports, commands, errors, replyConsumers()),
           terminal(state, form, io.ask, errors,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
           diagnostics(state, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
-          help(errors, io.shell, QCoreApplication::applicationDirPath()) {}
+          help(errors, io.shell, QCoreApplication::applicationDirPath()),
+          scheduler(state, form, settings, errors, commands, schedule, io.clock, io.timers, schedulerHooks()),
+          timingUpload(state, schedule, io.port, errors, io.ask, sendCom()),
+          deviceClock(state, form.menus, settings, errors, io.port, io.ask, io.clock, sendCom(),
+                      [this](ClockWindow& window) {
+                          if (windows.showClock)
+                              windows.showClock(window);
+                      }),
+          dst(state, settings, errors, EnterDataThrough(io.ask), sendCom()),
+          gpi(state, form.menus, settings, sendCom(), [this](GpiWindow& window) {
+              if (windows.showGpi)
+                  windows.showGpi(window);
+          }) {}
+
+    std::function<void(const QByteArray&)> sendCom() {
+        return [this](const QByteArray& text) { transmitter.SendCom(text); };
+    }
+    ControlPanelHooks panelHooks() {
+        ControlPanelHooks hooks;
+        hooks.loadSlotBitmap = [this](int slot) { loader.loadSlotBitmap(slot); };
+        return hooks;
+    }
+    TakeSchedulerHooks schedulerHooks() {
+        TakeSchedulerHooks hooks;
+        // The scheduler sends the slot itself; the strip only follows, so the selection goes out once.
+        hooks.optLOGO_Click = [this](int slot) { panel.selectSlotFromDevice(slot); };
+        hooks.ticked = [this] { Q_EMIT self.changed(); };
+        return hooks;
+    }
 
     ParserHooks parserHooks() {
         ParserHooks hooks;
@@ -59,6 +100,9 @@ struct Vistrel::Impl final : public StartupHooks {
     void refreshTimeLabels() override { panel.refreshTimeLabels(); }
     void applyControlSet(bool hd) override { models.applyControlSet(hd); }
     void showModelLogoButtons() override { panel.showStripPage(); }
+    void loadSlotBitmap(int slot) override { loader.loadSlotBitmap(slot); }
+    void scheduleColumnsRead(const std::array<QString, 6>& columns) override { schedule.Load(columns); }
+    void setSchedulerTimer(bool running) override { scheduler.setTimerRunning(running); }
 
     void tmr_Delay_Timer();
     void tmrSplash_Timer();
@@ -74,12 +118,18 @@ struct Vistrel::Impl final : public StartupHooks {
     MainForm form;
     ErrorFrame errors;
     CommandBuilder commands;
+    Vistrel::WindowHooks windows;
+    ImageState images;
+    ScheduleTable schedule;
     std::unique_ptr<Timer> tmr_Delay;
     std::unique_ptr<Timer> tmrComInit;
     std::unique_ptr<Timer> tmrSplash;
     std::unique_ptr<Timer> tmr_abort;
     PortManager ports;
     Transmitter transmitter;
+    LogoLoader loader;
+    ColourSettings colourSettings;
+    PixelConversion conversion;
     ControlPanel panel;
     ModelSelection models;
     ReplyParser parser;
@@ -87,6 +137,11 @@ struct Vistrel::Impl final : public StartupHooks {
     Terminal terminal;
     Diagnostics diagnostics;
     HelpMenu help;
+    TakeScheduler scheduler;
+    TimingUpload timingUpload;
+    DeviceClock deviceClock;
+    DstSetup dst;
+    GpiSetup gpi;
 
     int clockTick = 0;
     int demoCountdown = -1;
@@ -208,6 +263,16 @@ const SharedState& Vistrel::state() const { return m->state; }
 Settings& Vistrel::settings() { return m->settings; }
 
 ControlPanel& Vistrel::panel() { return m->panel; }
+LogoLoader& Vistrel::loader() { return m->loader; }
+ColourSettings& Vistrel::colourSettings() { return m->colourSettings; }
+PixelConversion& Vistrel::conversion() { return m->conversion; }
+ScheduleTable& Vistrel::schedule() { return m->schedule; }
+TakeScheduler& Vistrel::scheduler() { return m->scheduler; }
+TimingUpload& Vistrel::timingUpload() { return m->timingUpload; }
+DeviceClock& Vistrel::deviceClock() { return m->deviceClock; }
+DstSetup& Vistrel::dst() { return m->dst; }
+GpiSetup& Vistrel::gpi() { return m->gpi; }
+void Vistrel::setWindowHooks(WindowHooks hooks) { m->windows = std::move(hooks); }
 ModelSelection& Vistrel::models() { return m->models; }
 Diagnostics& Vistrel::diagnostics() { return m->diagnostics; }
 Terminal& Vistrel::terminal() { return m->terminal; }

@@ -17,11 +17,22 @@
 
 namespace hdv {
 
+class ClockWindow;
+class ColourSettings;
 class ControlPanel;
+class DeviceClock;
 class Diagnostics;
+class DstSetup;
+class GpiSetup;
+class GpiWindow;
 class HelpMenu;
+class LogoLoader;
 class ModelSelection;
+class PixelConversion;
+class ScheduleTable;
+class TakeScheduler;
 class Terminal;
+class TimingUpload;
 
 /// The outside world as the main window sees it: real adapters in the program, doubles in tests.
 struct ProgramServices {
@@ -59,6 +70,22 @@ public:
     /// The control panel's and the model menu's handlers (run them through handle()).
     ControlPanel& panel();
     ModelSelection& models();
+    LogoLoader& loader();
+    ColourSettings& colourSettings();
+    PixelConversion& conversion();
+    ScheduleTable& schedule();
+    TakeScheduler& scheduler();
+    TimingUpload& timingUpload();
+    DeviceClock& deviceClock();
+    DstSetup& dst();
+    GpiSetup& gpi();
+
+    /// The modal windows that the window layer shows for the core (none in tests unless given).
+    struct WindowHooks {
+        std::function<void(ClockWindow&)> showClock;
+        std::function<void(GpiWindow&)> showGpi;
+    };
+    void setWindowHooks(WindowHooks hooks);
     /// The Diag menu, the terminal window's logic and the Help menu's own entries (run their handlers
     /// through handle()).
     Diagnostics& diagnostics();

@@ -1,0 +1,497 @@
+#include "image/LogoDownload.h"
+
+#include "core/settings/ValueRules.h"
+#include "image/BitmapWriter.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace hdv {
+namespace {
+
+const QString kTitle = QStringLiteral("PicToQX");
+const QByteArray kEraseCommand("    BGE    ");
+const QByteArray kWriteImageCommand("    BGW");
+
+constexpr int kMonochromeRowBytes = 32;
+constexpr int kMonochromeRows = 64;
+/// Lines may run this far ahead of the line's own pace; the port's buffers then never run dry.
+constexpr qint64 kMinimumLead = 480;
+
+/// Runs a function when the scope ends, however it ends.
+template <typename F> class AtExit {
+public:
+    explicit AtExit(F f) : m_f(std::move(f)) {}
+    ~AtExit() { m_f(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    F m_f;
+};
+
+QByteArray Hex2(int value) {
+    return QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
+}
+
+QByteArray Byte(int value) {
+    return QByteArray(1, char(std::clamp(value, 0, 255)));
+}
+
+} // namespace
+
+LogoDownload::LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, Operator& ask,
+                           ImageState& images, std::vector<std::int32_t>& pixels, PixelConversion& conversion,
+                           SerialPort& port, SendCom sendCom, EventPump& pump, Clock& clock,
+                           DownloadHooks hooks)
+    : m_state(state), m_form(form), m_errors(errors), m_ask(ask), m_images(images), m_pixels(pixels),
+      m_conversion(conversion), m_port(port), m_sendCom(std::move(sendCom)), m_pump(pump), m_clock(clock),
+      m_hooks(std::move(hooks)) {}
+
+// ---- Wire formats --------------------------------------------------------------------------------------
+
+QByteArray LogoDownload::EndOfImageCommand() {
+    return QByteArray(6, char(0xFF)) + "end of transfer    \r\n";
+}
+
+QByteArray LogoDownload::ImageLine(const std::vector<std::int32_t>& pixels, int width, int fileRow) {
+    QByteArray line(qsizetype(width) * 2, '\0');
+    const std::size_t first = std::size_t(fileRow) * std::size_t(width);
+    for (int x = 0; x < width; ++x) {
+        const std::int32_t word = first + std::size_t(x) < pixels.size() ? pixels[first + std::size_t(x)] : 0;
+        line[2 * x] = char(word & 0xFF);
+        line[2 * x + 1] = char((word >> 8) & 0xFF);
+    }
+    return line;
+}
+
+QByteArray LogoDownload::BlockMemoryText(const std::vector<std::int32_t>& pixels, int width, int height) {
+    auto rowText = [&](int fileRow) {
+        QByteArray text;
+        const std::size_t first = std::size_t(fileRow) * std::size_t(width);
+        for (int group = 0; group * 8 < width; ++group) {
+            int bits = 0;
+            // Pixels beyond the row's end are clear; they belong to the next row.
+            for (int b = 0; b < 8 && group * 8 + b < width; ++b) {
+                const std::size_t at = first + std::size_t(group * 8 + b);
+                if (at < pixels.size() && ((pixels[at] >> 8) & 0xFF) > 0)
+                    bits |= 1 << b;
+            }
+            text.prepend(Hex2(bits));
+        }
+        return text;
+    };
+    QByteArray out;
+    QByteArray kept;
+    for (int k = 0; k < height; ++k) {
+        const QByteArray text = rowText(height - 1 - k);
+        const bool last = k == height - 1;
+        if (k % 2 == 0 && !last) {
+            kept = text;
+            continue;
+        }
+        // An odd last row has no partner and goes out on a line of its own.
+        const QByteArray pair = k % 2 == 1 ? kept + text : text;
+        out += "BOXROM.INIT_" + Hex2(k / 2) + " = 256'h" + pair + (last ? " ;" : " ,") + "\r\n";
+    }
+    return out;
+}
+
+QString LogoDownload::RemainingTimeText(double seconds) {
+    const qint64 total = qint64(std::ceil(std::max(0.0, seconds)));
+    const qint64 hours = total / 3600;
+    const qint64 minutes = total % 3600 / 60;
+    const QString secs = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3 remaining")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(secs);
+    return QStringLiteral("%1:%2 remaining").arg(minutes).arg(secs);
+}
+
+std::int64_t LogoDownload::LineTimeoutMs(qsizetype lineBytes) {
+    return std::int64_t(std::ceil(2.0 * double(lineBytes) * 1000.0 / kLineBytesPerSecond)) + 2000;
+}
+
+// ---- Operator events -----------------------------------------------------------------------------------
+
+void LogoDownload::btn_download_Click() {
+    m_state.CancelRequested = true;
+}
+
+bool LogoDownload::abortForShutdown() {
+    m_closing = true;
+    return busy();
+}
+
+void LogoDownload::mnuXilinxLogo_Click() {
+    if (busy() || m_closing)
+        return;
+    m_textFileRequested = true;
+    PicToQX();
+}
+
+void LogoDownload::PicToQX() {
+    // A second transfer must not start inside the waits of a running one (the diagnostics menu stays
+    // usable meanwhile).
+    if (busy() || m_closing) {
+        m_textFileRequested = false;
+        return;
+    }
+    ++m_running;
+    AtExit done([this] { --m_running; });
+    picToQx();
+}
+
+void LogoDownload::mnuDownloadLogotoRam_Click() {
+    if (busy() || m_closing)
+        return;
+    ++m_running;
+    AtExit done([this] { --m_running; });
+    runDownloadMenu();
+}
+
+void LogoDownload::runDownloadMenu() {
+    Label& status = m_form.link.lblUpLoadStatus;
+    if (!m_state.HdFlag) {
+        status.caption.clear();
+        m_images.UploadTargetMarker = 0;
+        picToQx();
+        return;
+    }
+    if (!m_ask.askOkCancel(QStringLiteral("Caution, This action will erase the currently selected image and "
+                                          "\r\n will download and store the new image.\r\n"
+                                          "If download fails, cycle the power on the RORU and repeat."),
+                           QStringLiteral("Are You Sure?")))
+        return;
+    m_state.CancelRequested = false;
+    const bool confirmed = eraseAndWait();
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    progress.visible = false;
+    if (m_closing)
+        return;
+    if (confirmed && m_state.CancelRequested) {
+        m_ask.message(QStringLiteral("Process canceled during erase sequence. "), QStringLiteral("Aborted"));
+        m_state.CancelRequested = false;
+        return;
+    }
+    m_state.CancelRequested = false;
+    CommandButton& cancel = m_form.transfer.btn_download;
+    cancel.visible = true;
+    status.caption.clear();
+    m_images.UploadTargetMarker = 0;
+    picToQx();
+    m_state.CancelRequested = false;
+    cancel.visible = false;
+}
+
+void LogoDownload::mnu_Erase_RORU_Logo_Click() {
+    if (busy() || m_closing || !m_state.LinkReady)
+        return;
+    ++m_running;
+    AtExit done([this] { --m_running; });
+    if (!m_port.isOpen()) {
+        m_ask.beep();
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"), 0,
+                           QStringLiteral("Communication Error!"));
+        return;
+    }
+    if (!m_ask.askOkCancel(QStringLiteral("Are you sure you want to erase the selected logo?"),
+                           QStringLiteral("Are You Sure?")))
+        return;
+    eraseAndWait();
+    m_form.transfer.ProgressBar1.visible = false;
+}
+
+bool LogoDownload::eraseAndWait() {
+    m_state.EraseConfirmed = false;
+    send(kEraseCommand);
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    progress.visible = true;
+    m_state.TransferCountdown = kEraseWaitTicks;
+    bool confirmed = false;
+    while (m_state.TransferCountdown >= 1 && !m_closing) {
+        setProgress((kEraseWaitTicks - m_state.TransferCountdown) / double(kEraseWaitTicks) * 100.0);
+        m_pump.pump();
+        if (m_state.EraseConfirmed) {
+            m_state.TransferCountdown = 0;
+            m_state.EraseConfirmed = false;
+            confirmed = true;
+        }
+    }
+    return confirmed;
+}
+
+// ---- The transfer --------------------------------------------------------------------------------------
+
+void LogoDownload::picToQx() {
+    if (m_state.Loading)
+        return;
+    // The link pause keeps the panel's commands and the status poll off the line for the whole run.
+    m_state.LinkPaused = true;
+    AtExit release([this] {
+        m_state.LinkPaused = false;
+        m_textFileRequested = false;
+    });
+    m_form.link.lblUpLoadStatus.caption.clear();
+    if (!m_state.LinkReady)
+        return;
+    if (!m_port.isOpen()) {
+        m_ask.beep();
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"), 0,
+                           QStringLiteral("Communication Error!"));
+        return;
+    }
+    int slot = 0;
+    for (int i = 1; i <= 4; ++i) {
+        if (m_form.strip.optLOGO[i].value)
+            slot = i;
+    }
+    if (slot == 0) {
+        m_errors.ShowError(QStringLiteral("No logo was selected for download"), 0, QStringLiteral("No Logo"));
+        return;
+    }
+    m_state.SelectedLogo = slot;
+
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    try {
+        m_form.window.pointer = MousePointer::Busy;
+        progress.value = 0;
+        progress.enabled = true;
+        progress.visible = true;
+        progress.value = 1;
+        m_form.link.lblUpLoadStatus.caption = QStringLiteral("Preparing For Download");
+        const bool converted = m_conversion.FetchLogo(slot, m_pixels);
+        if (m_state.CancelRequested) {
+            abortedByUser();
+            return;
+        }
+        // A conversion that failed has said why; its words must not reach the device.
+        if (m_state.HdFlag && !converted) {
+            finish();
+            return;
+        }
+        m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
+        if (m_textFileRequested)
+            writeTextFile();
+        else if (m_state.HdFlag)
+            hdProcedure();
+        else
+            monochromeProcedure();
+    } catch (const std::exception& failure) {
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, kTitle);
+    }
+    finish();
+}
+
+void LogoDownload::finish() {
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    progress.value = 0;
+    progress.enabled = false;
+    progress.visible = false;
+    progress.text.clear();
+    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.window.pointer = MousePointer::Default;
+    m_state.LinkPaused = false;
+}
+
+void LogoDownload::abortedByUser() {
+    m_errors.ShowError(QStringLiteral("Download aborted by user."), 0, kTitle);
+    m_form.transfer.btn_download.visible = false;
+    m_state.CancelRequested = false;
+    finish();
+    m_ask.beep();
+}
+
+void LogoDownload::hdProcedure() {
+    m_form.link.lblCopyRight.caption = QStringLiteral("Starting Download");
+    m_form.link.lblCopyRight.caption = QStringLiteral("Sending Image");
+    const int width = m_images.ImageWidth;
+    const int height = m_images.ImageHeight;
+    const qint64 total = qint64(width) * height * 2;
+
+    send(kWriteImageCommand);
+    m_transferStart = m_clock.now();
+    qint64 sent = 0;
+    for (int row = height - 1; row >= 0; --row) {
+        const QByteArray line = ImageLine(m_pixels, width, row);
+        if (waitForLineRoom(sent, line.size()) == Outcome::Closing)
+            break;
+        if (m_state.CancelRequested) {
+            m_errors.ShowError(QStringLiteral("Download aborted by user."), 0, kTitle);
+            break;
+        }
+        if (!m_port.isOpen()) {
+            m_errors.ShowError(QStringLiteral("The port closed during the download."), 0, kTitle);
+            break;
+        }
+        const QDateTime deadline = m_clock.now().addMSecs(LineTimeoutMs(line.size()));
+        send(line);
+        sent += line.size();
+        const Outcome outcome = waitUntilQueued(deadline);
+        if (outcome == Outcome::Closing)
+            break;
+        if (outcome == Outcome::TimedOut) {
+            m_errors.ShowError(QStringLiteral("Download timed out.\r\nErase and try again."), 0, kTitle);
+            break;
+        }
+        if (m_hooks.lineDelivered)
+            m_hooks.lineDelivered();
+        setProgress(height > 1 ? (height - 1 - row) / double(height - 1) * 100.0 : 100.0);
+        showRemainingTime(sent, total);
+    }
+    // The device leaves its write mode only on this command, also after a cancel or a time-out.
+    send(EndOfImageCommand());
+    waitTicks(2);
+}
+
+LogoDownload::Outcome LogoDownload::waitForLineRoom(qint64 sentBytes, qsizetype lineBytes) {
+    const qint64 lead = std::max<qint64>(lineBytes, kMinimumLead);
+    while (!m_state.CancelRequested &&
+           double(sentBytes - lead) > double(elapsedMs()) * kLineBytesPerSecond / 1000.0) {
+        if (m_closing)
+            return Outcome::Closing;
+        m_pump.pump();
+    }
+    return m_closing ? Outcome::Closing : Outcome::Sent;
+}
+
+LogoDownload::Outcome LogoDownload::waitUntilQueued(const QDateTime& deadline) {
+    while (m_port.bytesToWrite() > 0) {
+        if (m_closing)
+            return Outcome::Closing;
+        if (!m_port.isOpen())
+            return Outcome::PortClosed;
+        if (m_clock.now() >= deadline)
+            return Outcome::TimedOut;
+        m_pump.pump();
+    }
+    return m_closing ? Outcome::Closing : Outcome::Sent;
+}
+
+std::int64_t LogoDownload::elapsedMs() const {
+    return m_transferStart.msecsTo(m_clock.now());
+}
+
+void LogoDownload::showRemainingTime(qint64 sentBytes, qint64 totalBytes) {
+    const double seconds = double(elapsedMs()) / 1000.0;
+    // What the line can have carried so far; the rest of what was sent still waits in the port's buffers.
+    const double carried = std::min(double(sentBytes), seconds * kLineBytesPerSecond);
+    double rate = kLineBytesPerSecond;
+    if (seconds >= 5.0)
+        rate = std::clamp(double(sentBytes) / seconds, 1.0, kLineBytesPerSecond);
+    m_form.transfer.ProgressBar1.text = RemainingTimeText((double(totalBytes) - carried) / rate);
+}
+
+void LogoDownload::monochromeProcedure() {
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    Label& status = m_form.link.lblUpLoadStatus;
+    ControlPanelForm& panel = m_form.panel;
+
+    // The settings reply brings the panel up to date before TAKE and fade are remembered.
+    send("ARS    ");
+    waitTicks(12);
+    // Pressing TAKE while it is off would go through the command builder, which sends nothing while the
+    // link is paused; only the remembered state matters.
+    const bool takeWasOn = panel.optTAKE.backColour == colours::Green;
+    const int fade = panel.hscrFade.value;
+    send("AFR" + Byte(0));
+    waitTicks(10);
+    status.caption = QStringLiteral("Turning TAKE OFF");
+    send("AT0");
+    progress.value = 20;
+    waitTicks(10);
+    status.caption = QStringLiteral("Starting Download");
+    send("ALD");
+    progress.value = 30;
+    waitTicks(2);
+
+    const std::uint8_t mask = panel.NEGATE.value != 0 ? 0xFF : 0x00;
+    const int slot = std::clamp(m_state.SelectedLogo, 0, ImageState::kSlots - 1);
+    const ImageState::LogoBytes& logo = m_images.LogoStore[std::size_t(slot)];
+    const bool shortLogo = m_images.LogoHeight == 32;
+    // A 32-row logo fills the upper half of the device's 64 rows; the rows below it are clear.
+    auto rowBytes = [&](int frameRow) {
+        QByteArray line(kMonochromeRowBytes, '\0');
+        const int fileRow = shortLogo ? frameRow - 32 : frameRow;
+        for (int i = 0; i < kMonochromeRowBytes; ++i) {
+            const std::uint8_t byte =
+                fileRow >= 0 ? logo[std::size_t(fileRow * kMonochromeRowBytes + i)] : std::uint8_t(0);
+            line[i] = char(byte ^ mask);
+        }
+        return line;
+    };
+    const char* fieldNames[] = {"Sending Odd Field", "Sending Even Field"};
+    for (int field = 0; field < 2; ++field) {
+        status.caption = QString::fromLatin1(fieldNames[field]);
+        const int top = field == 0 ? kMonochromeRows - 2 : kMonochromeRows - 1;
+        for (int row = top, index = 0; row >= 0; row -= 2) {
+            send(rowBytes(row));
+            index += kMonochromeRowBytes;
+            if (shortLogo)
+                setProgress((field * 1024 + index) / 2048.0 * 50.0 + 20.0);
+            else
+                setProgress((top - row) / double(top) * 20.0 + (field == 0 ? 30.0 : 50.0));
+        }
+    }
+
+    waitTicks(5, [this](int countdown) { setProgress((5 - countdown) / 5.0 * 10.0 + 70.0); });
+    progress.value = 80;
+    if (takeWasOn) {
+        status.caption = QStringLiteral("Restoring Settings");
+        send("AT1");
+        waitTicks(12, [this](int countdown) {
+            setProgress((12 - countdown) / 12.0 * 60.0 + 40.0);
+            setProgress((12 - countdown) / 12.0 * 20.0 + 80.0);
+        });
+    }
+    // The fade byte is what the panel sends for its slider, so the device's fade rate is unchanged.
+    const QByteArray restoreFade = "AFR" + Byte(100 - fade);
+    send(restoreFade);
+    waitTicks(12);
+    send(restoreFade);
+    progress.value = 100;
+    waitTicks(6);
+}
+
+void LogoDownload::writeTextFile() {
+    if (!m_state.HdFlag) {
+        m_errors.ShowError(QStringLiteral("The image text file is made from the HD conversion; select the HD "
+                                          "model first."),
+                           0, kTitle);
+        return;
+    }
+    const QString caption = m_form.strip.lblLogoName[1].caption;
+    const QString name = caption.left(std::max<qsizetype>(0, caption.size() - 4)) + QStringLiteral(".txt");
+    m_form.link.lblCopyRight.caption = QStringLiteral("Saving Image");
+    // The text takes milliseconds to build even for the largest image, so it is built in one go; a cancel
+    // pressed while the image was converted has already ended the run.
+    const QByteArray text = BlockMemoryText(m_pixels, m_images.ImageWidth, m_images.ImageHeight);
+    setProgress(100.0);
+    QString error;
+    if (!SaveWholeFile(QDir::current().filePath(name), text, error))
+        m_errors.ShowError(error, 0, kTitle);
+}
+
+// ---- Waiting -------------------------------------------------------------------------------------------
+
+bool LogoDownload::waitTicks(int ticks, const std::function<void(int)>& step) {
+    m_state.TransferCountdown = ticks;
+    while (m_state.TransferCountdown > 0) {
+        if (m_closing)
+            return false;
+        if (step)
+            step(m_state.TransferCountdown);
+        m_pump.pump();
+    }
+    return !m_closing;
+}
+
+void LogoDownload::setProgress(double value) {
+    m_form.transfer.ProgressBar1.value = std::clamp(rules::ToInt32(value), 0, 100);
+}
+
+} // namespace hdv

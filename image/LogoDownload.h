@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/Operator.h"
+#include "core/form/MainForm.h"
+#include "core/state/SharedState.h"
+#include "core/time/Clock.h"
+#include "core/time/TimerService.h"
+#include "image/ImageState.h"
+#include "image/PixelConversion.h"
+#include "link/ErrorFrame.h"
+#include "link/SerialPort.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace hdv {
+
+/// What the download needs from modules wired in beside it. Every member may be left empty.
+struct DownloadHooks {
+    /// A line of the image has left the port. The device says nothing while it receives an image, so the
+    /// window's no-reply supervision must count this as a sign of life, or it would close the port in the
+    /// middle of a long download.
+    std::function<void()> lineDelivered;
+};
+
+/// Sends the current slot's logo into the device: on the HD model as converted pixel words, line by line
+/// after an erase; on the monochrome models as the one-bit logo in two interlaced fields. The same run can
+/// write the image as block-memory initialisation text instead. Also the erase of the selected image.
+///
+/// Waits are cooperative: they pump the window's events and end on the transfer countdown, the device's
+/// flags or the port's queue. The HD lines are paced to the line, so progress, the estimated time
+/// remaining and the cancel button follow the real transfer.
+class LogoDownload {
+public:
+    using SendCom = std::function<void(const QByteArray&)>;
+
+    LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, Operator& ask, ImageState& images,
+                 std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
+                 SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
+
+    /// "Send Logo to RORU".
+    void mnuDownloadLogotoRam_Click();
+    /// "Create image Txt File".
+    void mnuXilinxLogo_Click();
+    /// "CANCEL Download": honoured between lines.
+    void btn_download_Click();
+    /// "Erase Selected Logo From RORU".
+    void mnu_Erase_RORU_Logo_Click();
+    /// The transfer itself, as the menu entries and the diagnostics menu run it.
+    void PicToQX();
+
+    /// The window is closing: a running transfer stops at once without waiting for further ticks. An HD
+    /// download still sends its end-of-image command, and a monochrome one still sends its remaining
+    /// bytes and restores the device's settings, so the device is never left inside a transfer. Returns
+    /// whether a transfer was running; the window should then let the running handler return before it
+    /// closes the port and destroys anything.
+    bool abortForShutdown();
+    /// A download, an erase or the text file is in progress.
+    bool busy() const { return m_running > 0; }
+
+    /// Six bytes 255, "end of transfer" and four spaces, CR LF.
+    static QByteArray EndOfImageCommand();
+    /// One HD image line: for each pixel from the left its word's low byte, then its second byte.
+    static QByteArray ImageLine(const std::vector<std::int32_t>& pixels, int width, int fileRow);
+    /// Block-memory initialisation lines, two image rows to a line, top row first.
+    static QByteArray BlockMemoryText(const std::vector<std::int32_t>& pixels, int width, int height);
+    /// "8:53 remaining" for a number of seconds; hours are shown when there are any.
+    static QString RemainingTimeText(double seconds);
+    /// How long a line may take to leave the port's queue: twice its time on the line, plus 2 seconds.
+    static std::int64_t LineTimeoutMs(qsizetype lineBytes);
+
+    static constexpr int kEraseWaitTicks = 400;
+    /// A 9600-baud line with one start and one stop bit.
+    static constexpr double kLineBytesPerSecond = 960.0;
+
+private:
+    enum class Outcome { Sent, TimedOut, PortClosed, Closing };
+
+    void runDownloadMenu();
+    /// Sends the erase command and waits up to 400 ticks for its confirmation; true when it came.
+    bool eraseAndWait();
+    void picToQx();
+    void hdProcedure();
+    void monochromeProcedure();
+    void writeTextFile();
+    void finish();
+    void abortedByUser();
+
+    /// Waits for the countdown (false when the window closes); the step runs before every pump.
+    bool waitTicks(int ticks, const std::function<void(int countdown)>& step = {});
+    /// Holds a line back while the line is still busy with the ones before it.
+    Outcome waitForLineRoom(qint64 sentBytes, qsizetype lineBytes);
+    Outcome waitUntilQueued(const QDateTime& deadline);
+    void showRemainingTime(qint64 sentBytes, qint64 totalBytes);
+    std::int64_t elapsedMs() const;
+    void send(const QByteArray& text) { m_sendCom(text); }
+    void setProgress(double value);
+
+    SharedState& m_state;
+    MainForm& m_form;
+    ErrorFrame& m_errors;
+    Operator& m_ask;
+    ImageState& m_images;
+    std::vector<std::int32_t>& m_pixels;
+    PixelConversion& m_conversion;
+    SerialPort& m_port;
+    SendCom m_sendCom;
+    EventPump& m_pump;
+    Clock& m_clock;
+    DownloadHooks m_hooks;
+
+    int m_running = 0;
+    bool m_closing = false;
+    bool m_textFileRequested = false;
+    QDateTime m_transferStart;
+};
+
+} // namespace hdv

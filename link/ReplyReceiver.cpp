@@ -17,6 +17,7 @@ void ReplyReceiver::portReadyRead() {
 void ReplyReceiver::replyTick() {
     if (ReplyCountdown > 0) {
         --ReplyCountdown;
+        const bool expired = ReplyCountdown == 0;
         CollectReply();
         // A logo request the device never answered would otherwise hold the line, and stop the status poll,
         // for good: nothing else ever clears the wait.
@@ -26,6 +27,29 @@ void ReplyReceiver::replyTick() {
             m_form.transfer.ProgressBar1.visible = false;
             m_form.link.lblUpLoadStatus.caption = QStringLiteral("No reply from the device.");
         }
+        // An HD stream that stops short, or never begins, ends on its quiet time like a complete one; the
+        // upload then finds what is missing.
+        if (expired && ReplyCountdown == 0 && m_state.HdUploadActive && m_state.LinkReady)
+            endHdUpload();
+    }
+}
+
+void ReplyReceiver::endHdUpload() {
+    m_state.HdUploadActive = false;
+    m_form.transfer.ProgressBar1.visible = false;
+    // The last piece goes over while the byte count still says how far the stream got.
+    if (!m_replyBuffer.isEmpty()) {
+        m_completeReply.swap(m_replyBuffer);
+        m_replyBuffer.clear();
+        if (m_consumers.hdChunk)
+            m_consumers.hdChunk(m_completeReply);
+        m_completeReply.clear();
+    }
+    if (m_consumers.hdUploadEnded) {
+        m_state.HdUploadCount = 0;
+        m_consumers.hdUploadEnded();
+    } else {
+        m_state.HdUploadCount = -m_state.HdUploadCount;
     }
 }
 
@@ -52,7 +76,8 @@ void ReplyReceiver::CollectReply() {
         for (char byte : bytes)
             collectByte(byte);
     }
-    if (ReplyCountdown > 0 || m_replyBuffer.isEmpty())
+    // An HD stream is never a reply: it ends on its end byte or its quiet time, never on a short pause.
+    if (ReplyCountdown > 0 || m_replyBuffer.isEmpty() || m_state.HdUploadActive)
         return;
 
     if (m_state.QxUploadActive)
@@ -70,6 +95,11 @@ void ReplyReceiver::CollectReply() {
         deliverReply(m_completeReply);
     }
     m_completeReply.clear();
+    if (m_state.LinkPaused) {
+        // A transfer owns the line: its queued output must go out whole; only stale input is dropped.
+        m_port.readAll();
+        return;
+    }
     m_port.purge();
 }
 
@@ -81,28 +111,26 @@ void ReplyReceiver::collectByte(char byte) {
         progress.visible = true;
         ++m_state.HdUploadCount;
         status.caption = QStringLiteral("Transfering");
-        ReplyCountdown = 20;
+        ReplyCountdown = kUploadQuietTicks;
         if (m_state.HdUploadCount > 32) {
             if (static_cast<unsigned char>(byte) == 255) {
-                m_state.HdUploadActive = false;
-                m_completeReply = m_replyBuffer;
-                m_replyBuffer.clear();
-                m_state.HdUploadCount = -m_state.HdUploadCount;
-                progress.visible = false;
-                if (m_consumers.hdChunk)
-                    m_consumers.hdChunk(m_completeReply);
+                endHdUpload();
             } else if (m_replyBuffer.size() > 127) {
                 m_completeReply = m_replyBuffer;
                 m_replyBuffer.clear();
+                // The device is silent about everything else while it streams.
+                m_ports.replyReceived();
                 if (m_consumers.hdChunk)
                     m_consumers.hdChunk(m_completeReply);
             }
         }
+        // Every byte of the stream keeps the full quiet time, so that a pause cannot cut the stream.
+        return;
     }
     if (!m_state.QxUploadActive) {
         ReplyCountdown = m_replyBuffer.startsWith("(C)") ? 3 : 2;
     } else if (!m_state.HdFlag) {
-        ReplyCountdown = 20;
+        ReplyCountdown = kUploadQuietTicks;
         const qsizetype length = m_replyBuffer.size();
         if (length % 16 == 0)
             progress.value = int(std::min<qsizetype>(100, length * 100 / 2077));
@@ -111,7 +139,7 @@ void ReplyReceiver::collectByte(char byte) {
         if (length > 5000)
             ReplyCountdown = 0;
     } else {
-        ReplyCountdown = std::max(ReplyCountdown, 20);
+        ReplyCountdown = std::max(ReplyCountdown, kUploadQuietTicks);
     }
 }
 

@@ -18,6 +18,10 @@ struct ReplyConsumers {
     std::function<void(const QByteArray& stream)> standardUpload;
     /// One chunk of an HD upload, and the last piece when the end marker arrived.
     std::function<void(const QByteArray& chunk)> hdChunk;
+    /// The HD upload has ended: its end byte arrived, or the line stayed quiet for the upload's quiet time
+    /// (the stream broke off, or the device never began it). Runs at once, after the last chunk; when it
+    /// is set the parser is not asked to complete the upload.
+    std::function<void()> hdUploadEnded;
 };
 
 /// Gathers the device's bytes into replies: a reply is complete when the line has been quiet for a few ticks.
@@ -47,9 +51,13 @@ public:
 
     static constexpr int kReceiveThreshold = 11;
     static constexpr int kStandardUploadLength = 2051;
+    /// Quiet ticks that end an upload stream.
+    static constexpr int kUploadQuietTicks = 20;
 
 private:
     void collectByte(char byte);
+    /// The HD stream has ended: its last piece goes over and the upload completes.
+    void endHdUpload();
     void finishStandardUpload(const QByteArray& stream);
     void deliverReply(const QByteArray& reply);
 

@@ -1,6 +1,7 @@
 #include "emulator/LogoGenerator.h"
 
 #include "emulator/DeviceEmulator.h"
+#include "emulator/UploadAnswers.h"
 
 #include <algorithm>
 
@@ -76,6 +77,12 @@ bool isCompleteHdImage(const QByteArray& data) {
     const qint64 width = unsignedByte(data, 0) + unsignedByte(data, 1) * 256 + 1;
     const qint64 height = unsignedByte(data, 2) + unsignedByte(data, 3) * 256 + 1;
     return data.size() == 2 * width * height;
+}
+
+/// The current slot's image; an empty slot reads as nothing stored, without adding it to the slots.
+QByteArray storedImage(const DeviceState& state) {
+    const auto it = state.images.find(state.slot);
+    return it != state.images.end() ? it->second : QByteArray();
 }
 
 } // namespace
@@ -235,9 +242,14 @@ void LogoGenerator::apply(const Command& command) {
     } else if (name == "ALD") {
         if (!hd)
             s.images[s.slot] = monochromeFromFields(p);
+    } else if (name == "ARM") {
+        if (!hd)
+            answer(monochromeUploadAnswer(storedImage(s)));
     } else if (!hd) {
-        // The remaining commands (ASS, ASI, ACI, ARM, AGP, ASC, BG...) leave a monochrome unit as it is.
+        // The remaining commands (ASS, ASI, ACI, AGP, ASC, BG...) leave a monochrome unit as it is.
         return;
+    } else if (name == "BGU") {
+        answer(hdUploadAnswer(storedImage(s)));
     } else if (name == "BGE") {
         s.images.erase(s.slot);
         answer(replyLine("BGERA image " + QByteArray::number(s.slot) + " erased"));
@@ -276,7 +288,7 @@ void LogoGenerator::apply(const Command& command) {
             s.gpiType = type;
         }
     }
-    // ASS, ASI and ACI change nothing the device reports; BGU answers nothing until uploads are emulated.
+    // ASS, ASI and ACI change nothing the device reports.
 }
 
 } // namespace hdv::emu

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/Operator.h"
+#include "core/form/MainForm.h"
+#include "core/form/ScheduleEditorForm.h"
+#include "core/settings/Settings.h"
+#include "core/state/SharedState.h"
+#include "core/time/Clock.h"
+#include "core/time/TimerService.h"
+#include "schedule/ScheduleTable.h"
+
+#include <functional>
+#include <memory>
+
+namespace hdv {
+
+/// What the window that shows the editor wants to hear about besides the operator's own events.
+struct ScheduleEditorView {
+    /// The form changed outside an operator event (Timer1, the take scheduler's colours): render it.
+    std::function<void()> changed;
+    /// Draw the form now: the conflict scan holds the thread, and its green "Auto Scan" must show meanwhile.
+    std::function<void()> repaintNow;
+};
+
+/// The schedule editor "RORU Take Scheduler": edits the shared schedule table in place, so the take scheduler
+/// and the timing upload see every change at once; only SAVE stores it.
+class ScheduleEditor {
+public:
+    ScheduleEditor(SharedState& state, ScheduleTable& table, Settings& settings, Operator& ask,
+                   const Clock& clock, TimerService& timers);
+    ~ScheduleEditor();
+    ScheduleEditor(const ScheduleEditor&) = delete;
+    ScheduleEditor& operator=(const ScheduleEditor&) = delete;
+
+    ScheduleEditorForm& form() { return m_form; }
+    const ScheduleEditorForm& form() const { return m_form; }
+    void setView(ScheduleEditorView view) { m_view = std::move(view); }
+
+    /// Fills the window, selects no row, marks the editor open and starts Timer1.
+    void Form_Load();
+    /// Marks the editor closed for the take scheduler and stops Timer1. Runs once; the destructor runs it
+    /// too.
+    void Form_Unload();
+    /// Fills every control from the table (also run by Form_Load).
+    void Form_SetUp();
+
+    // Operator events.
+    void Option1_Click(int row);
+    void VScroll1_Change(int slider);
+    void VScroll1_Scroll(int slider);
+    void txtStart_Click(int row);
+    void txtTON_Click(int row);
+    void txtOFF_Click(int row);
+    void txtEnd_Click(int row);
+    void txtLogo_MouseDown(int row);
+    void txtLogo_DblClick(int row);
+    void Command1_Click(int button);
+    void Command2_Click(int row);
+    /// 0 EXIT, 1 SAVE.
+    void cmdButtons_Click(int index);
+    void cmdScan_Click();
+    void chkAutoScan_Click();
+    void HS_Sync_adjust_Change();
+    void mnuExit_Click();
+    void Timer1_Timer();
+
+    /// Applies slider k to the selected row, keeping Start below End and Repeat at or above T-ON.
+    void VScroll_Do(int slider);
+    /// Advances the logo of a row: Off, 1 .. the model's slot limit, Off.
+    void txtLogo_Do(int row);
+    /// Marks the day buttons and logo fields of entries that are on together with another entry.
+    void ScanForConflicts();
+
+    /// The take scheduler's colours for an entry's T-ON and Repeat fields.
+    void setRowColours(int entry, Colour txtTON, Colour txtOFF);
+
+    /// Set by EXIT and File > Exit; the window then closes.
+    bool closed() const { return m_closed; }
+    /// The selected row; kNoRow when none.
+    int selectedRow() const { return m_row; }
+    bool refreshing() const { return m_refreshing; }
+    int scanCountdown() const { return m_scanCountdown; }
+    const Timer& timer() const { return *m_timer; }
+
+    static constexpr int kTimerMilliseconds = 500;
+    /// Auto Scan scans on the tick after this many quiet ticks: every 2.5 s.
+    static constexpr int kScanTicks = 4;
+    static constexpr Colour kDayClear = 0x8000000E; // highlight text
+    static constexpr Colour kDayConflict = colours::Rgb(255, 128, 128);
+    static constexpr Colour kLogoClear = colours::WindowText;
+    static constexpr Colour kLogoConflict = colours::Red;
+    static constexpr Colour kScanning = colours::Green;
+    static constexpr Colour kScanIdle = colours::White;
+
+private:
+    int lastRow() const;
+    void selectRow(int row);
+    /// Sets a slider as code does: a value it cannot show is refused with an error, a new value raises the
+    /// slider's change event as the operator's move would.
+    void setSlider(ScrollBar& bar, int value, const std::function<void()>& change);
+    void setVScroll(int slider, int value);
+    void showLogo(int row);
+    void notifyChanged();
+    /// The routine's own error trap: a failure is shown with the routine's name as title, and the routine
+    /// goes on with its next step.
+    void trap(const char* routine, const std::function<void()>& step);
+
+    SharedState& m_state;
+    ScheduleTable& m_table;
+    Settings& m_settings;
+    Operator& m_ask;
+    const Clock& m_clock;
+    std::unique_ptr<Timer> m_timer;
+    ScheduleEditorView m_view;
+    ScheduleEditorForm m_form = DesignScheduleEditorForm();
+
+    int m_row = ScheduleEditorForm::kNoRow;
+    bool m_refreshing = false;
+    int m_scanCountdown = 0;
+    bool m_scanning = false;
+    bool m_logoPress = false;
+    bool m_loaded = false;
+    bool m_closed = false;
+};
+
+/// Runs the editor window modally and returns once it has closed.
+using ShowScheduleEditor = std::function<void(ScheduleEditor& editor)>;
+
+/// The main menu's entries for the editor: "Schedule &View", "Schedule &Lock" and "SchedulerTiming trim".
+class ScheduleMenu {
+public:
+    ScheduleMenu(SharedState& state, MainForm& form, Settings& settings, ScheduleTable& table, Operator& ask,
+                 const Clock& clock, TimerService& timers, ShowScheduleEditor showScheduleEditor);
+    ~ScheduleMenu();
+
+    /// 0 "Schedule &View": the editor, modally, under the busy pointer. 1 "Schedule &Lock".
+    void mnuScheduleEdit_Click(int index);
+    /// "SchedulerTiming trim": whether the editor shows its PC sync slider, from its next opening.
+    void MnuSyncSlider_Click();
+
+    /// For the take scheduler's hook: colours an entry's fields while the editor is open, else nothing.
+    void editorRowColours(int entry, Colour txtTON, Colour txtOFF);
+    /// The open editor, or null.
+    ScheduleEditor* editor() const { return m_editor.get(); }
+
+private:
+    void viewSchedule();
+    void toggleLock();
+
+    SharedState& m_state;
+    MainForm& m_form;
+    Settings& m_settings;
+    ScheduleTable& m_table;
+    Operator& m_ask;
+    const Clock& m_clock;
+    TimerService& m_timers;
+    ShowScheduleEditor m_show;
+    std::unique_ptr<ScheduleEditor> m_editor;
+};
+
+} // namespace hdv

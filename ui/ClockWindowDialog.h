@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace hdv {
+class ClockWindow;
+struct ClockForm;
+} // namespace hdv
+
+namespace hdv::ui {
+
+class FormBinder;
+
+/// The clock window "RORU Clock Set" as a modal dialog over the core's ClockWindow. Its buttons close it
+/// through the core; the close box counts as "EXIT WithoutTime Set".
+class ClockWindowDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ClockWindowDialog(ClockWindow& window, QWidget* parent = nullptr);
+    ~ClockWindowDialog() override;
+
+    FormBinder& controls() { return *m_controls; }
+    void render();
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void wireHandlers();
+    void afterEvent();
+
+    ClockWindow& m_window;
+    ClockForm& m_form;
+    QWidget* m_client = nullptr;
+    std::unique_ptr<FormBinder> m_controls;
+};
+
+/// Shows the clock window modally until it closes; the program passes this to "Send Time and Date".
+void ShowClockWindow(ClockWindow& window, QWidget* parent);
+
+} // namespace hdv::ui

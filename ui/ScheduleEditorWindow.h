@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/form/Controls.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+
+namespace hdv {
+class ScheduleEditor;
+struct ScheduleEditorForm;
+} // namespace hdv
+
+namespace hdv::ui {
+
+class FormBinder;
+
+/// What the editor's Help > "&Help" and "&About" open, with the editor window as parent. The program sets
+/// them to its schedule help and about windows; an entry left unset is shown disabled.
+extern std::function<void(QWidget* parent)> openScheduleHelp;
+extern std::function<void(QWidget* parent)> openScheduleAbout;
+
+/// The schedule editor "RORU Take Scheduler" as a modal dialog: the editor's form rendered onto widgets,
+/// the operator's events handed to its handlers. It closes when the editor says so (EXIT, File > Exit) or
+/// through its close box, which counts as EXIT.
+class ScheduleEditorWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ScheduleEditorWindow(ScheduleEditor& editor, QWidget* parent = nullptr);
+    ~ScheduleEditorWindow() override;
+
+    FormBinder& controls() { return *m_controls; }
+    QAction* exitAction() const { return m_exit; }
+    QAction* helpAction() const { return m_help; }
+    QAction* aboutAction() const { return m_about; }
+
+    /// Copies the form onto the widgets.
+    void render();
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void buildHeadings();
+    void buildMenus();
+    void wireHandlers();
+    /// After every operator event: render, and close once the editor is closed.
+    void afterEvent();
+    void renderAutoScanColours();
+
+    ScheduleEditor& m_editor;
+    ScheduleEditorForm& m_form;
+    QWidget* m_client = nullptr;
+    QCheckBox* m_autoScan = nullptr;
+    QAction* m_exit = nullptr;
+    QAction* m_help = nullptr;
+    QAction* m_about = nullptr;
+    std::unique_ptr<FormBinder> m_controls;
+    std::optional<Colour> m_autoScanBack;
+    std::optional<Colour> m_autoScanFore;
+};
+
+/// Shows the editor modally until it closes; the program passes this to the main menu's "Schedule &View".
+void ShowScheduleEditor(ScheduleEditor& editor, QWidget* parent);
+
+} // namespace hdv::ui

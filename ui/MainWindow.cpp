@@ -3,6 +3,11 @@
 #include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
 #include "control/ModelSelection.h"
+#include "ui/ScheduleHelpWindow.h"
+#include "ui/ScheduleEditorWindow.h"
+#include "ui/GpiWindowDialog.h"
+#include "ui/ClockWindowDialog.h"
+#include "schedule/ScheduleEditor.h"
 #include "schedule/TimingUpload.h"
 #include "schedule/TakeScheduler.h"
 #include "schedule/GpiSetup.h"
@@ -233,6 +238,18 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.MnuClockSlider, run([](Vistrel& p) { p.deviceClock().MnuClockSlider_Click(); }));
     m_menus->wire(menu.mnu_dst_setup, run([](Vistrel& p) { p.dst().mnu_dst_setup_Click(); }));
     m_menus->wire(menu.mnu_GPI_Setup, run([](Vistrel& p) { p.gpi().mnu_GPI_Setup_Click(); }));
+    m_menus->wire(menu.mnuScheduleEdit,
+                  [&v](int i) { v.handle([&v, i] { v.scheduleMenu().mnuScheduleEdit_Click(i); }); });
+    m_menus->wire(menu.MnuSyncSlider, run([](Vistrel& p) { p.scheduleMenu().MnuSyncSlider_Click(); }));
+    // The modal windows the core opens. The busy pointer is drawn before the editor takes over.
+    v.setWindowHooks({[this](ClockWindow& clock) { ShowClockWindow(clock, this); },
+                      [this](GpiWindow& gpi) { ShowGpiWindow(gpi, this); },
+                      [this](ScheduleEditor& editor) {
+                          render();
+                          ShowScheduleEditor(editor, this);
+                      }});
+    openScheduleHelp = [](QWidget* parent) { ScheduleHelpWindow::open(parent); };
+    openScheduleAbout = [&v](QWidget* parent) { AboutWindow::open(v, parent); };
     m_menus->wire(menu.mnuDiagSub, [&v](int i) { v.mnuDiagSub_Click(i); });
     m_menus->wire(menu.mnuTerm, [&v] { v.mnuTerm_Click(); });
     m_menus->wire(menu.mnuUserGuide, [&v] { v.mnuUserGuide_Click(); });

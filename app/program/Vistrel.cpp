@@ -7,6 +7,7 @@
 #include "image/PixelConversion.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
+#include "schedule/ScheduleEditor.h"
 #include "schedule/GpiSetup.h"
 #include "schedule/ScheduleTable.h"
 #include "schedule/TakeScheduler.h"
@@ -59,6 +60,10 @@ struct Vistrel::Impl final : public StartupHooks {
           gpi(state, form.menus, settings, sendCom(), [this](GpiWindow& window) {
               if (windows.showGpi)
                   windows.showGpi(window);
+          }),
+          scheduleMenu(state, form, settings, schedule, io.ask, io.clock, io.timers, [this](ScheduleEditor& editor) {
+              if (windows.showScheduleEditor)
+                  windows.showScheduleEditor(editor);
           }) {}
 
     std::function<void(const QByteArray&)> sendCom() {
@@ -74,6 +79,9 @@ struct Vistrel::Impl final : public StartupHooks {
         // The scheduler sends the slot itself; the strip only follows, so the selection goes out once.
         hooks.optLOGO_Click = [this](int slot) { panel.selectSlotFromDevice(slot); };
         hooks.ticked = [this] { Q_EMIT self.changed(); };
+        hooks.editorRowColours = [this](int entry, Colour ton, Colour off) {
+            scheduleMenu.editorRowColours(entry, ton, off);
+        };
         return hooks;
     }
 
@@ -142,6 +150,7 @@ struct Vistrel::Impl final : public StartupHooks {
     DeviceClock deviceClock;
     DstSetup dst;
     GpiSetup gpi;
+    ScheduleMenu scheduleMenu;
 
     int clockTick = 0;
     int demoCountdown = -1;
@@ -272,6 +281,7 @@ TimingUpload& Vistrel::timingUpload() { return m->timingUpload; }
 DeviceClock& Vistrel::deviceClock() { return m->deviceClock; }
 DstSetup& Vistrel::dst() { return m->dst; }
 GpiSetup& Vistrel::gpi() { return m->gpi; }
+ScheduleMenu& Vistrel::scheduleMenu() { return m->scheduleMenu; }
 void Vistrel::setWindowHooks(WindowHooks hooks) { m->windows = std::move(hooks); }
 ModelSelection& Vistrel::models() { return m->models; }
 Diagnostics& Vistrel::diagnostics() { return m->diagnostics; }

@@ -29,6 +29,8 @@ class HelpMenu;
 class LogoLoader;
 class ModelSelection;
 class PixelConversion;
+class ScheduleEditor;
+class ScheduleMenu;
 class ScheduleTable;
 class TakeScheduler;
 class Terminal;
@@ -79,11 +81,13 @@ public:
     DeviceClock& deviceClock();
     DstSetup& dst();
     GpiSetup& gpi();
+    ScheduleMenu& scheduleMenu();
 
     /// The modal windows that the window layer shows for the core (none in tests unless given).
     struct WindowHooks {
         std::function<void(ClockWindow&)> showClock;
         std::function<void(GpiWindow&)> showGpi;
+        std::function<void(ScheduleEditor&)> showScheduleEditor;
     };
     void setWindowHooks(WindowHooks hooks);
     /// The Diag menu, the terminal window's logic and the Help menu's own entries (run their handlers

@@ -100,13 +100,13 @@ TEST_F(MainWindowUi, OnlyWiredItemsCanBeChosenAndWiringOneIsEnough) {
     open();
     MenuBarForm& m = form().menus;
     for (const MenuItem* unwired :
-         {&m.mnuOpenLogoFile, &m.mnuZoom, &m.mnuPaintBrush, &m.mnuScheduleEdit[0], &m.mnuXilinxLogo}) {
+         {&m.mnuZoom, &m.mnuPaintBrush, &m.mnuXilinxLogo}) {
         ASSERT_TRUE(unwired->enabled) << unwired->caption.toStdString();
         EXPECT_FALSE(action(*unwired)->isEnabled()) << unwired->caption.toStdString();
     }
     for (const MenuItem* wired :
          {&m.mnuCOMsel[1], &m.mnuCOM_begin, &m.mnuExit, &m.mnuLogoSel[1], &m.mnuSetQXx[4], &m.mnuTerm,
-          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23]})
+          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23], &m.mnuOpenLogoFile, &m.mnuScheduleEdit[0]})
         EXPECT_TRUE(action(*wired)->isEnabled()) << wired->caption.toStdString();
 
     int zooms = 0;

@@ -1,0 +1,324 @@
+#include "app/cli/CliOptions.h"
+
+#include "control/ByteText.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+
+namespace hdv::cli {
+namespace {
+
+/// What each command takes: its words and the options that belong to it alone.
+struct CommandShape {
+    const char* name;
+    int words;
+    const char* usage;
+    bool slot = false;
+    bool clock = false;
+    bool output = false;
+    bool json = false;
+};
+
+const std::array<CommandShape, 18> kCommands{{
+    {"take", 1, "take on|off|toggle"},
+    {"select-logo", 1, "select-logo N"},
+    {"fade", 1, "fade N"},
+    {"mix", 1, "mix N"},
+    {"intensity", 1, "intensity N"},
+    {"position", 2, "position H V"},
+    {"standard", 1, "standard ntsc|pal"},
+    {"on-time", 1, "on-time S"},
+    {"cycle-time", 1, "cycle-time S"},
+    {"status", 0, "status", false, false, false, true},
+    {"send-logo", 1, "send-logo [--slot N] FILE", true},
+    {"get-logo", 1, "get-logo [--slot N] FILE", true},
+    {"erase", 0, "erase [--slot N]", true},
+    {"send-schedule", 0, "send-schedule"},
+    {"set-time", 0, "set-time [--offset S] [--clear]", false, true},
+    {"dst", 2, "dst SPRING FALL"},
+    {"gpi", 2, "gpi MODE TYPE"},
+    {"convert", 1, "convert FILE -o OUT", false, false, true},
+}};
+
+const CommandShape kRaw{"raw", 1, "raw TEXT"};
+
+const CommandShape* findCommand(const QString& name) {
+    if (name == QLatin1String(kRaw.name))
+        return &kRaw;
+    for (const CommandShape& shape : kCommands) {
+        if (name == QLatin1String(shape.name))
+            return &shape;
+    }
+    return nullptr;
+}
+
+/// A whole decimal number within a range; the message names what was expected.
+std::optional<int> wholeNumber(const QString& text, int min, int max, const QString& what, QString& error) {
+    static const QRegularExpression kInteger(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+    if (kInteger.match(text).hasMatch()) {
+        const int value = text.toInt();
+        if (value >= min && value <= max)
+            return value;
+    }
+    error = QStringLiteral("%1 must be a whole number from %2 to %3, not '%4'.")
+                .arg(what)
+                .arg(min)
+                .arg(max)
+                .arg(text);
+    return std::nullopt;
+}
+
+QString commandList() {
+    QStringList lines;
+    for (const CommandShape& shape : kCommands)
+        lines << QStringLiteral("  ") + QLatin1String(shape.usage);
+    lines << QStringLiteral("  ") + QLatin1String(kRaw.usage);
+    return lines.join(QLatin1Char('\n'));
+}
+
+/// Checks the words of a command for their form; fills what the run needs from them.
+QString checkWords(Invocation& run) {
+    const QStringList& w = run.arguments;
+    const QString& c = run.command;
+    QString error;
+    auto oneOf = [&](const QString& word, const QStringList& allowed) {
+        if (!allowed.contains(word))
+            error = QStringLiteral("%1 takes %2, not '%3'.").arg(c, allowed.join(QLatin1Char('|')), word);
+    };
+    if (c == QLatin1String("take")) {
+        oneOf(w[0], {QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("toggle")});
+    } else if (c == QLatin1String("standard")) {
+        oneOf(w[0], {QStringLiteral("ntsc"), QStringLiteral("pal")});
+    } else if (c == QLatin1String("select-logo")) {
+        wholeNumber(w[0], 1, 15, QStringLiteral("The logo slot"), error);
+    } else if (c == QLatin1String("fade")) {
+        wholeNumber(w[0], 1, 100, QStringLiteral("The fade slider (1 slowest, 100 fastest)"), error);
+    } else if (c == QLatin1String("mix")) {
+        wholeNumber(w[0], 0, 99, QStringLiteral("The mix level"), error);
+    } else if (c == QLatin1String("intensity")) {
+        wholeNumber(w[0], 0, 99, QStringLiteral("The intensity"), error);
+    } else if (c == QLatin1String("position")) {
+        if (wholeNumber(w[0], 0, 100, QStringLiteral("The horizontal position (percent)"), error))
+            wholeNumber(w[1], 0, 100, QStringLiteral("The vertical position (percent)"), error);
+    } else if (c == QLatin1String("on-time") || c == QLatin1String("cycle-time")) {
+        if (!ParseQuarterMinutes(w[0]))
+            error =
+                QStringLiteral("%1 takes seconds in 15-second steps from 15 to 3825 (or H:MM:SS), not '%2'.")
+                    .arg(c, w[0]);
+    } else if (c == QLatin1String("gpi")) {
+        if (wholeNumber(w[0], 1, 5, QStringLiteral("The GPI scheduler mode"), error))
+            wholeNumber(w[1], 1, 4, QStringLiteral("The GPI control type"), error);
+    } else if (c == QLatin1String("raw")) {
+        if (!BytesFromVisible(w[0]))
+            error = QStringLiteral(
+                "raw: the text holds a character that is not a byte; write other bytes as \\xNN.");
+    } else if (c == QLatin1String("send-logo") || c == QLatin1String("get-logo") ||
+               c == QLatin1String("convert")) {
+        if (w[0].isEmpty())
+            error = QStringLiteral("%1 needs a file name.").arg(c);
+    }
+    if (c == QLatin1String("convert") && error.isEmpty() && run.output.isEmpty())
+        error = QStringLiteral("convert needs the output file: -o OUT.");
+    if (c == QLatin1String("set-time") && run.clear && run.offset)
+        error = QStringLiteral("set-time takes --offset or --clear, not both.");
+    return error;
+}
+
+} // namespace
+
+bool IsModelCode(int code) {
+    static const int kCodes[] = {1, 3, 4, 5, 7, 15, 31};
+    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
+QString ModelName(int code) {
+    switch (code) {
+    case 1:
+        return QStringLiteral("ZO-1");
+    case 5:
+        return QStringLiteral("RORU");
+    default:
+        return QStringLiteral("QX-%1").arg(code);
+    }
+}
+
+std::optional<int> ParseQuarterMinutes(const QString& text) {
+    static const QRegularExpression kClock(QStringLiteral("^(?:([0-9]+):)?([0-9]{1,2}):([0-9]{2})$"));
+    static const QRegularExpression kSeconds(QStringLiteral("^[0-9]{1,6}$"));
+    qint64 seconds = -1;
+    if (const auto clock = kClock.match(text); clock.hasMatch()) {
+        const int minutes = clock.captured(2).toInt();
+        const int secs = clock.captured(3).toInt();
+        if (secs >= 60 || (clock.hasCaptured(1) && minutes >= 60))
+            return std::nullopt;
+        seconds = clock.captured(1).toLongLong() * 3600 + minutes * 60 + secs;
+    } else if (kSeconds.match(text).hasMatch()) {
+        seconds = text.toLongLong();
+    }
+    if (seconds < 15 || seconds > 3825 || seconds % 15 != 0)
+        return std::nullopt;
+    return int(seconds / 15);
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+    ParsedCommandLine result;
+    Invocation& run = result.invocation;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Drives the logo generator without the window: the same program core, the same settings.\n"
+            "Exit codes: 0 done, 1 refused or not confirmed in time, 2 bad arguments or bad input "
+            "file, 3 no port or the port failed.\n\nCommands:\n") +
+        commandList());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Port number (1-16) or any device path, a pseudo-terminal included; "
+                       "the stored port otherwise."),
+        QStringLiteral("N|DEVICE"));
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("Model code for this run (1, 3, 4, 5, 7, 15, 31); the stored "
+                       "model otherwise. Not stored."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Use this settings file instead of the program's own."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("Data type of an HD conversion: rgb or ycbcr (the window's "
+                       "default, ycbcr)."),
+        QStringLiteral("rgb|ycbcr"));
+    const QCommandLineOption negate(QStringLiteral("negate"),
+                                    QStringLiteral("Tick \"Negative\" for this run."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("status: print one JSON object."));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("Seconds to wait for the link and for the device's "
+                                                    "confirmation (default 10)."),
+                                     QStringLiteral("S"));
+    const QCommandLineOption slot(QStringLiteral("slot"),
+                                  QStringLiteral("send-logo, get-logo, erase: the logo slot; the current one "
+                                                 "otherwise."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption offset(
+        QStringLiteral("offset"),
+        QStringLiteral("set-time: logo clock offset in seconds (-30 to 30) for this "
+                       "setting; the stored offset otherwise."),
+        QStringLiteral("S"));
+    const QCommandLineOption clear(
+        QStringLiteral("clear"),
+        QStringLiteral("set-time: set the device clock to midnight, 1 January 2000."));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("convert: the file for the device pixel words."),
+                                    QStringLiteral("OUT"));
+    parser.addOptions({port, model, settings, format, negate, json, timeout, slot, offset, clear, output});
+    parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
+    parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
+                                 QStringLiteral("[ARGS...]"));
+
+    auto fail = [&result](const QString& reason) {
+        result.action = ParsedCommandLine::Action::Error;
+        result.text = reason;
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        result.action = ParsedCommandLine::Action::Help;
+        result.text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = ParsedCommandLine::Action::Version;
+        return result;
+    }
+
+    QString error;
+    if (parser.isSet(port)) {
+        const QString value = parser.value(port);
+        bool isNumber = false;
+        const int number = value.toInt(&isNumber);
+        if (isNumber) {
+            if (!wholeNumber(value, 1, 16, QStringLiteral("The port number"), error))
+                return fail(error);
+            run.portNumber = number;
+        } else if (value.isEmpty()) {
+            return fail(QStringLiteral("--port needs a number or a device path."));
+        } else {
+            run.portDevice = value;
+        }
+    }
+    if (parser.isSet(model)) {
+        const auto code = wholeNumber(parser.value(model), 0, 31, QStringLiteral("The model code"), error);
+        if (!code || !IsModelCode(*code))
+            return fail(QStringLiteral("The model code must be one of 1, 3, 4, 5, 7, 15, 31, not '%1'.")
+                            .arg(parser.value(model)));
+        run.model = *code;
+    }
+    run.settingsFile = parser.value(settings);
+    if (parser.isSet(format)) {
+        const QString value = parser.value(format).toLower();
+        if (value == QLatin1String("rgb"))
+            run.format = PixelFormat::Rgb;
+        else if (value == QLatin1String("ycbcr"))
+            run.format = PixelFormat::YCbCr;
+        else
+            return fail(QStringLiteral("--format takes rgb or ycbcr, not '%1'.").arg(parser.value(format)));
+    }
+    run.negate = parser.isSet(negate);
+    run.json = parser.isSet(json);
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        const double seconds = parser.value(timeout).toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 86400)
+            return fail(
+                QStringLiteral("--timeout takes seconds above 0, not '%1'.").arg(parser.value(timeout)));
+        run.timeoutMs = int(seconds * 1000);
+        run.timeoutGiven = true;
+    }
+    if (parser.isSet(slot)) {
+        const auto value = wholeNumber(parser.value(slot), 1, 15, QStringLiteral("The logo slot"), error);
+        if (!value)
+            return fail(error);
+        run.slot = *value;
+    }
+    if (parser.isSet(offset)) {
+        const auto value =
+            wholeNumber(parser.value(offset), -30, 30, QStringLiteral("The clock offset"), error);
+        if (!value)
+            return fail(error);
+        run.offset = *value;
+    }
+    run.clear = parser.isSet(clear);
+    run.output = parser.value(output);
+
+    QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return fail(QStringLiteral("No command given."));
+    run.command = words.takeFirst();
+    run.arguments = words;
+    const CommandShape* shape = findCommand(run.command);
+    if (!shape)
+        return fail(QStringLiteral("Unknown command '%1'.").arg(run.command));
+    if (words.size() != shape->words)
+        return fail(QStringLiteral("Usage: %1").arg(QLatin1String(shape->usage)));
+    const QString usage =
+        QStringLiteral(" does not apply to %1. Usage: %2").arg(run.command, QLatin1String(shape->usage));
+    if (run.slot && !shape->slot)
+        return fail(QStringLiteral("--slot") + usage);
+    if ((run.offset || run.clear) && !shape->clock)
+        return fail((run.clear ? QStringLiteral("--clear") : QStringLiteral("--offset")) + usage);
+    if (!run.output.isEmpty() && !shape->output)
+        return fail(QStringLiteral("-o") + usage);
+    if (run.json && !shape->json)
+        return fail(QStringLiteral("--json") + usage);
+    if (const QString problem = checkWords(run); !problem.isEmpty())
+        return fail(problem);
+    result.action = ParsedCommandLine::Action::Run;
+    return result;
+}
+
+} // namespace hdv::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "image/PixelConversion.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace hdv::cli {
+
+/// Exit codes of the tool; scripts rely on them.
+enum ExitCode : int {
+    kDone = 0,
+    kRefused = 1,    // the device refused, or did not confirm in time
+    kBadInput = 2,   // bad arguments or a bad input file
+    kPortFailed = 3, // no port, or the port failed
+};
+
+/// One run of the tool as its command line asks for it. Every value is already checked for its form;
+/// what depends on the device or the stored settings (a slot above the model's limit) is checked later.
+struct Invocation {
+    std::optional<int> portNumber; // --port N
+    QString portDevice;            // --port DEVICE
+    std::optional<int> model;      // --model CODE, for this run only
+    QString settingsFile;
+    std::optional<PixelFormat> format;
+    bool negate = false;
+    bool json = false;
+    /// How long to wait for the link and for the device's confirmation.
+    int timeoutMs = 10000;
+    bool timeoutGiven = false;
+
+    QString command;
+    QStringList arguments;
+    std::optional<int> slot;   // --slot N
+    std::optional<int> offset; // set-time --offset S
+    bool clear = false;        // set-time --clear
+    QString output;            // convert -o OUT
+};
+
+struct ParsedCommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Error;
+    Invocation invocation;
+    /// The help text for Help, the reason for Error.
+    QString text;
+};
+
+/// Parses the tool's arguments (the first is the program itself) without printing or exiting.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+/// Seconds in the form the window's time labels use ("0:01:00"), or plain seconds ("60"); a whole number of
+/// 15-second steps from 15 s to 3825 s. Returns the number of steps.
+std::optional<int> ParseQuarterMinutes(const QString& text);
+
+/// The device model codes; 5 is the HD model.
+bool IsModelCode(int code);
+QString ModelName(int code);
+
+} // namespace hdv::cli

@@ -1,0 +1,282 @@
+#include "app/cli/Session.h"
+
+#include "control/ControlPanel.h"
+#include "control/Terminal.h"
+#include "schedule/DeviceClock.h"
+#include "schedule/DstSetup.h"
+#include "schedule/GpiSetup.h"
+#include "schedule/TimingUpload.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace hdv::cli {
+namespace {
+
+// The operation codes the window's own TAKE ON / TAKE OFF requests use (the scheduler and the Diag menu).
+constexpr int kTakeOff = 1;
+constexpr int kTakeOn = 2;
+constexpr int kSelectLogo = 18;
+
+// The program's announcements of what the device confirmed.
+const QString kTimingStored = QStringLiteral("Timing table has been downloaded and saved.");
+const QString kClockSet = QStringLiteral("RORU Time Has Been Set.");
+const QString kFormatError = QStringLiteral("String Format Error!");
+
+/// Ticks between two steps of the window's status poll; the banner gets as long to answer.
+constexpr std::int64_t kPollStepMs = 51 * 25;
+/// How long raw listens for an answer when no --timeout is given.
+constexpr std::int64_t kRawListenMs = 1000;
+
+QString afterPrefix(const QString& text, const QString& prefix) {
+    return text.startsWith(prefix) ? text.mid(prefix.size()).trimmed() : text.trimmed();
+}
+
+} // namespace
+
+bool Session::panelLocked() {
+    if (!program().state().PanelLocked)
+        return false;
+    say(QStringLiteral(
+        "The control panel is locked (\"Control Panel Lock\" in the window); nothing was sent."));
+    return true;
+}
+
+bool Session::slotOffered(int slot) {
+    const SharedState& s = program().state();
+    const int limit = std::min(s.slotLimit(), 15);
+    if (slot >= 1 && slot <= limit)
+        return true;
+    say(QStringLiteral("The %1 (model %2) has logo slots 1 to %3, not %4.")
+            .arg(ModelName(s.ModelNumber))
+            .arg(s.ModelNumber)
+            .arg(limit)
+            .arg(slot));
+    return false;
+}
+
+int Session::selectSlot(int slot) {
+    return send([this, slot] {
+        if (program().state().SelectedLogo != slot) {
+            program().panel().optLOGO_Click(slot);
+            return;
+        }
+        // The strip ignores a click on the slot it already shows, but the device may be elsewhere: the
+        // selection goes out as the Diag menu's "Select Logo" sends it.
+        QByteArray parameter = QByteArray::number(slot).rightJustified(2, '0');
+        program().CmdTree(kSelectLogo, parameter);
+    });
+}
+
+int Session::take() {
+    if (panelLocked())
+        return kRefused;
+    if (arg(0) == QLatin1String("toggle"))
+        return send([this] { program().panel().optTAKE_Click(); });
+    const int code = arg(0) == QLatin1String("on") ? kTakeOn : kTakeOff;
+    return send([this, code] {
+        QByteArray none;
+        program().CmdTree(code, none);
+    });
+}
+
+int Session::selectLogo() {
+    const int slot = arg(0).toInt();
+    if (!slotOffered(slot))
+        return kBadInput;
+    return selectSlot(slot);
+}
+
+int Session::level() {
+    if (panelLocked())
+        return kRefused;
+    const int value = arg(0).toInt();
+    ControlPanelForm& p = program().form().panel;
+    ControlPanel& panel = program().panel();
+    const QString& c = m_run.command;
+    if (c == QLatin1String("fade")) {
+        p.hscrFade.value = value;
+        return send([&panel] { panel.hscrFade_Change(); });
+    }
+    if (c == QLatin1String("mix")) {
+        p.hscrMix.value = value;
+        return send([&panel] { panel.hscrMix_Change(); });
+    }
+    p.hscrIntensity.value = value;
+    return send([&panel] { panel.hscrIntensity_Change(); });
+}
+
+int Session::position() {
+    if (panelLocked())
+        return kRefused;
+    ControlPanelForm& p = program().form().panel;
+    ControlPanel& panel = program().panel();
+    return send([&] {
+        p.txtHPOS.text = arg(0);
+        panel.txtHPOS_KeyUp();
+        p.txtVPOS.text = arg(1);
+        panel.txtVPOS_KeyUp();
+    });
+}
+
+int Session::standard() {
+    const int index = arg(0) == QLatin1String("pal") ? 1 : 0;
+    return send([this, index] { program().panel().NTSC_PAL_Click(index); });
+}
+
+int Session::blinkTime() {
+    if (panelLocked())
+        return kRefused;
+    const int steps = *ParseQuarterMinutes(arg(0));
+    ControlPanelForm& p = program().form().panel;
+    ControlPanel& panel = program().panel();
+    if (m_run.command == QLatin1String("on-time")) {
+        p.hscrTimeOn.value = steps;
+        return send([&panel] { panel.hscrTimeOn_Change(); });
+    }
+    p.hscrTimeInt.value = steps;
+    return send([&panel] { panel.hscrTimeInt_Change(); });
+}
+
+int Session::status() {
+    const MainForm& f = program().form();
+    const SharedState& s = program().state();
+    // The two requests of the window's status poll, with the banner first, each given the poll's spacing
+    // at most: a reply turns the port box green, and the port box turns cyan again when the port re-opens.
+    program().mnuCopyright_Click();
+    waitFor([&f] { return f.link.txtCom.backColour == colours::Green; }, kPollStepMs);
+    const int counted = f.link.lblCount.caption.toInt();
+    const qint64 before = m_port.written();
+    program().handle([this] {
+        QByteArray none;
+        program().CmdTree(17, none);
+    });
+    if (m_port.written() == before) {
+        say(QStringLiteral("The program declined the settings request; nothing was sent."));
+        return kRefused;
+    }
+    // Only a settings reply with every field is counted: that is the reply this command waits for.
+    switch (waitFor([&f, counted] { return f.link.lblCount.caption.toInt() != counted; }, m_run.timeoutMs)) {
+    case Waited::Done:
+        break;
+    case Waited::PortFailed:
+        say(QStringLiteral("The port failed while waiting for the device's settings."));
+        return kPortFailed;
+    case Waited::TimedOut:
+        say(QStringLiteral("The device did not report its settings within %1 s.")
+                .arg(m_run.timeoutMs / 1000.0));
+        return kRefused;
+    }
+
+    const ControlPanelForm& p = f.panel;
+    const QString firmware = afterPrefix(f.link.lblFirmware.caption, QStringLiteral("Firmware:"));
+    const QString video = f.strip.RORU_mode.caption.section(QStringLiteral("\r\n"), 1).trimmed();
+    const QString fadeLabel = p.lblFade.caption.trimmed();
+    const bool onAir = p.optTAKE.backColour == colours::Green;
+    if (m_run.json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("model"), s.ModelNumber);
+        o.insert(QStringLiteral("modelName"), ModelName(s.ModelNumber));
+        o.insert(QStringLiteral("firmware"), firmware);
+        o.insert(QStringLiteral("slot"), s.SelectedLogo);
+        o.insert(QStringLiteral("intensity"), p.hscrIntensity.value);
+        o.insert(QStringLiteral("fade"), p.hscrFade.value);
+        o.insert(QStringLiteral("fadeSeconds"), fadeLabel.toDouble());
+        o.insert(QStringLiteral("mix"), p.hscrMix.value);
+        o.insert(QStringLiteral("horizontal"), p.txtHPOS.text.toInt());
+        o.insert(QStringLiteral("vertical"), p.txtVPOS.text.toInt());
+        o.insert(QStringLiteral("take"), onAir);
+        o.insert(QStringLiteral("videoMode"), video);
+        o.insert(QStringLiteral("hdVideo"), s.HdVideo);
+        print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        return kDone;
+    }
+    QString text;
+    text += QStringLiteral("model:      %1 (%2)\n").arg(ModelName(s.ModelNumber)).arg(s.ModelNumber);
+    text += QStringLiteral("firmware:   %1\n").arg(firmware);
+    text += QStringLiteral("slot:       %1\n").arg(s.SelectedLogo);
+    text += QStringLiteral("intensity:  %1\n").arg(p.hscrIntensity.value);
+    text += QStringLiteral("fade:       %1 (%2 s)\n").arg(p.hscrFade.value).arg(fadeLabel);
+    text += QStringLiteral("mix:        %1\n").arg(p.hscrMix.value);
+    text += QStringLiteral("position:   %1 %2\n").arg(p.txtHPOS.text, p.txtVPOS.text);
+    text += QStringLiteral("take:       %1\n").arg(onAir ? QStringLiteral("on") : QStringLiteral("off"));
+    text += QStringLiteral("video mode: %1\n").arg(video);
+    print(text);
+    return kDone;
+}
+
+int Session::sendSchedule() {
+    const qsizetype mark = m_messages.size();
+    const qint64 before = m_port.written();
+    program().handle([this] { program().timingUpload().mnu_send_timing_schedule_Click(); });
+    if (m_port.written() == before) {
+        say(QStringLiteral("The timing schedule was not sent."));
+        return kRefused;
+    }
+    return awaitConfirmation(mark, kTimingStored);
+}
+
+int Session::setTime() {
+    const qsizetype mark = m_messages.size();
+    const qint64 before = m_port.written();
+    program().handle([this] { program().deviceClock().mnu_send_time_date_Click(); });
+    if (m_port.written() == before) {
+        say(QStringLiteral("The time was not sent."));
+        return kRefused;
+    }
+    return awaitConfirmation(mark, kClockSet);
+}
+
+int Session::dst() {
+    // "-" keeps a stored rule, as an empty entry does in the window.
+    for (int i = 0; i < 2; ++i)
+        m_ask.dataAnswers << (arg(i) == QLatin1String("-") ? QString() : arg(i));
+    const qsizetype mark = m_messages.size();
+    const int code = send([this] { program().dst().mnu_dst_setup_Click(); });
+    if (messageSince(mark, [](const Message& m) { return m.title == kFormatError; }))
+        return kBadInput;
+    return code;
+}
+
+int Session::gpi() {
+    return send([this] { program().gpi().mnu_GPI_Setup_Click(); });
+}
+
+int Session::raw() {
+    Terminal& terminal = program().terminal();
+    program().mnuTerm_Click();
+    const TerminalForm& log = terminal.form();
+    const std::uint64_t sentGeneration = log.logGeneration;
+    terminal.form().txtKbd.text = arg(0);
+    const int code = send([&terminal] { terminal.txtKbd_KeyPress(Terminal::kEnter); });
+    if (code != kDone)
+        return code;
+
+    // Every text logged after the one sent is a reply line; the receiver hands over a whole reply at once.
+    const QString sent = QStringLiteral("> ");
+    auto replyLines = [&]() {
+        const qsizetype fresh = qsizetype(log.logGeneration - sentGeneration) - 1;
+        QStringList lines = log.RichTextBox1.text.split(QLatin1Char('\n'));
+        lines = lines.mid(std::max<qsizetype>(0, lines.size() - std::max<qsizetype>(fresh, 0)));
+        lines.erase(
+            std::remove_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(sent); }),
+            lines.end());
+        return lines;
+    };
+    const Waited waited =
+        waitFor([&] { return !replyLines().isEmpty(); }, m_run.timeoutGiven ? m_run.timeoutMs : kRawListenMs);
+    if (waited == Waited::PortFailed)
+        return kPortFailed;
+    for (QString line : replyLines()) {
+        // A reply's lines are cut at carriage returns, so each after the first begins with the line feed.
+        line = line.mid(2);
+        if (line.startsWith(QLatin1String("\\x0A")))
+            line = line.mid(4);
+        if (!line.isEmpty())
+            print(line + QLatin1Char('\n'));
+    }
+    return kDone;
+}
+
+} // namespace hdv::cli

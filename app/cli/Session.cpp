@@ -1,0 +1,303 @@
+#include "app/cli/Session.h"
+
+#include "control/ControlPanel.h"
+#include "image/PixelConversion.h"
+#include "schedule/ClockWindow.h"
+#include "schedule/GpiSetup.h"
+#include "schedule/TakeScheduler.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <optional>
+
+namespace hdv::cli {
+namespace {
+
+const QString kTaskIncomplete = QStringLiteral("Task incomplete");
+/// Time the port gets to take the last bytes before the run ends.
+constexpr std::int64_t kDrainMs = 5000;
+
+} // namespace
+
+Session::Session(const Invocation& run, Console console)
+    : m_run(run), m_console(console), m_stored(run.settingsFile), m_store(m_stored), m_adapter(m_ports),
+      m_port(run.command == QLatin1String("convert") ? static_cast<SerialPort&>(m_noPort)
+                                                     : static_cast<SerialPort&>(m_adapter)) {
+    if (m_run.model)
+        m_store.giveForRun(QStringLiteral("QX_Model"), QString::number(*m_run.model));
+    if (offline()) {
+        // An offline check must leave no trace: not the slot's bitmap, not the recent files.
+        m_store.keepWritesInRun();
+        m_start.portOverride = 0;
+    } else if (m_run.portNumber) {
+        m_start.portOverride = *m_run.portNumber;
+    } else if (!m_run.portDevice.isEmpty()) {
+        m_start.portOverride = m_ports.attachDevice(QDir::cleanPath(m_run.portDevice));
+    }
+    m_ask.onMessage = [this](const QString& title, const QString& text) {
+        say(title + QStringLiteral(": ") + text);
+    };
+}
+
+Session::~Session() = default;
+
+bool Session::offline() const {
+    return m_run.command == QLatin1String("convert");
+}
+
+void Session::say(const QString& text) {
+    if (m_progressLineOpen) {
+        m_console.err.write("\n");
+        m_progressLineOpen = false;
+    }
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    m_console.err.write((QStringLiteral("hdvistrel-cli: ") + line + QLatin1Char('\n')).toUtf8());
+}
+
+void Session::print(const QString& text) {
+    m_console.out.write(text.toUtf8());
+}
+
+Vistrel::WindowHooks Session::windowHooks() {
+    Vistrel::WindowHooks hooks;
+    hooks.showClock = [this](ClockWindow& window) {
+        if (m_run.clear) {
+            window.btn_Clear_Click();
+            return;
+        }
+        if (m_run.offset) {
+            window.form().HS_Clock_adjust.value = *m_run.offset;
+            window.HS_Clock_adjust_Change();
+        }
+        window.btn_OK_Click();
+    };
+    hooks.showGpi = [this](GpiWindow& window) {
+        window.optSelectLogo_Click(arg(0).toInt() - 1);
+        window.opt_GPI_Click(arg(1).toInt() - 1);
+        window.Cmd_OK_Click();
+    };
+    return hooks;
+}
+
+int Session::exec() {
+    m_program = std::make_unique<Vistrel>(
+        ProgramServices{m_clock, m_timers, m_pump, m_store, m_port, m_ask, m_ask}, m_start);
+    m_program->setWindowHooks(windowHooks());
+    QObject::connect(m_program.get(), &Vistrel::changed, m_program.get(), [this] { onChanged(); });
+
+    m_program->Form_Load();
+    // One command, then the run ends: the PC-side schedule stays with the window, whose own timer runs it.
+    m_program->scheduler().setTimerRunning(false);
+    if (m_run.format)
+        m_program->conversion().optRGB_Click(*m_run.format == PixelFormat::Rgb ? 0 : 1);
+    if (m_run.negate) {
+        program().form().panel.NEGATE.value = 1;
+        program().handle([this] { program().panel().NEGATE_Click(); });
+    }
+
+    const int code = offline() ? convert() : online();
+    m_program->Form_Unload();
+    observeErrorFrame();
+    if (m_progressLineOpen)
+        m_console.err.write("\n");
+    return code;
+}
+
+int Session::online() {
+    const SharedState& s = program().state();
+    if (s.ComPortNumber == 0) {
+        say(QStringLiteral("No port: give --port N or a device path, or choose the port in the window."));
+        return kPortFailed;
+    }
+    const QString device = m_ports.deviceFor(s.ComPortNumber);
+    if (!m_port.isOpen()) {
+        say(QStringLiteral("Port %1 (%2) could not be opened.").arg(s.ComPortNumber).arg(device));
+        return kPortFailed;
+    }
+    switch (waitFor([&s] { return s.LinkReady; }, m_run.timeoutMs)) {
+    case Waited::Done:
+        break;
+    case Waited::PortFailed:
+        say(QStringLiteral("Port %1 (%2) failed while the link started.").arg(s.ComPortNumber).arg(device));
+        return kPortFailed;
+    case Waited::TimedOut:
+        say(QStringLiteral("The link on port %1 (%2) did not become ready.")
+                .arg(s.ComPortNumber)
+                .arg(device));
+        return kPortFailed;
+    }
+    const int code = dispatch();
+    if (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+        const int drained = drain();
+        return code == kDone ? drained : code;
+    }
+    return code;
+}
+
+void Session::onChanged() {
+    observeErrorFrame();
+    if (m_reportProgress)
+        showProgress();
+}
+
+void Session::observeErrorFrame() {
+    if (!m_program)
+        return;
+    const ErrorFrameForm& frame = m_program->form().error;
+    const bool shown = frame.frameError.visible;
+    const QString& text = frame.lblErrMsg.caption;
+    if (shown) {
+        // While the frame stays up, further messages are appended to what it shows.
+        const QString fresh =
+            m_frameShown && text.startsWith(m_frameText) ? text.mid(m_frameText.size()) : text;
+        for (const QString& line : fresh.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            m_messages.append({frame.frameError.caption, line});
+            say(frame.frameError.caption.trimmed() + QStringLiteral(": ") + line);
+        }
+    }
+    m_frameShown = shown;
+    m_frameText = shown ? text : QString();
+}
+
+void Session::showProgress() {
+    const MainForm& f = program().form();
+    const ProgressBar& bar = f.transfer.ProgressBar1;
+    if (!bar.visible)
+        return;
+    QString phase = f.link.lblCopyRight.caption.trimmed();
+    if (phase.isEmpty())
+        phase = f.link.lblUpLoadStatus.caption.trimmed();
+    QString line = QStringLiteral("%1%").arg(bar.value, 3);
+    if (!bar.text.isEmpty())
+        line += QStringLiteral("  ") + bar.text;
+    if (!phase.isEmpty())
+        line = phase + QStringLiteral("  ") + line;
+    if (line == m_lastProgress)
+        return;
+    m_lastProgress = line;
+    if (m_console.errIsTerminal) {
+        m_console.err.write(("\r\x1b[K" + QStringLiteral("hdvistrel-cli: ") + line).toUtf8());
+        m_progressLineOpen = true;
+    } else {
+        m_console.err.write((QStringLiteral("hdvistrel-cli: ") + line + QLatin1Char('\n')).toUtf8());
+    }
+}
+
+Session::Waited Session::waitFor(const std::function<bool()>& done, std::int64_t milliseconds,
+                                 bool watchPort) {
+    const QDateTime deadline = m_clock.now().addMSecs(milliseconds);
+    auto verdict = [&]() -> std::optional<Waited> {
+        if (done())
+            return Waited::Done;
+        if (watchPort && (m_port.failed() || !m_port.isOpen()))
+            return Waited::PortFailed;
+        if (m_clock.now() >= deadline)
+            return Waited::TimedOut;
+        return std::nullopt;
+    };
+    std::optional<Waited> result = verdict();
+    if (result)
+        return *result;
+    // The window's 25 ms tick reports after every pass, so the condition is seen within a tick.
+    QEventLoop loop;
+    QObject::connect(m_program.get(), &Vistrel::changed, &loop, [&] {
+        if (!result && (result = verdict()))
+            loop.quit();
+    });
+    loop.exec();
+    return *result;
+}
+
+int Session::drain() {
+    switch (waitFor([this] { return m_port.bytesToWrite() == 0; }, kDrainMs)) {
+    case Waited::Done:
+        return kDone;
+    case Waited::PortFailed:
+        say(QStringLiteral("The port failed before it had sent everything."));
+        return kPortFailed;
+    case Waited::TimedOut:
+        say(QStringLiteral("The port did not send its bytes in time."));
+        return kPortFailed;
+    }
+    return kPortFailed;
+}
+
+int Session::send(const std::function<void()>& operation) {
+    const qint64 before = m_port.written();
+    program().handle(operation);
+    if (m_port.written() == before) {
+        if (m_port.failed() || !m_port.isOpen()) {
+            say(QStringLiteral("The port failed; nothing was sent."));
+            return kPortFailed;
+        }
+        say(QStringLiteral("The program declined the request; nothing was sent."));
+        return kRefused;
+    }
+    return drain();
+}
+
+bool Session::messageSince(qsizetype fromMessage, const std::function<bool(const Message&)>& test) const {
+    for (qsizetype i = fromMessage; i < m_messages.size(); ++i) {
+        if (test(m_messages[i]))
+            return true;
+    }
+    return false;
+}
+
+bool Session::refusedSince(qsizetype fromMessage) const {
+    return messageSince(fromMessage, [](const Message& m) { return m.title == kTaskIncomplete; });
+}
+
+int Session::awaitConfirmation(qsizetype fromMessage, const QString& confirmation) {
+    auto confirmed = [&] {
+        return messageSince(fromMessage, [&](const Message& m) { return m.text == confirmation; });
+    };
+    const Waited waited = waitFor([&] { return confirmed() || refusedSince(fromMessage); }, m_run.timeoutMs);
+    if (waited == Waited::PortFailed)
+        return kPortFailed;
+    if (confirmed())
+        return kDone;
+    if (refusedSince(fromMessage))
+        return kRefused;
+    say(QStringLiteral("The device did not confirm within %1 s.").arg(m_run.timeoutMs / 1000.0));
+    return kRefused;
+}
+
+int Session::dispatch() {
+    const QString& c = m_run.command;
+    if (c == QLatin1String("take"))
+        return take();
+    if (c == QLatin1String("select-logo"))
+        return selectLogo();
+    if (c == QLatin1String("fade") || c == QLatin1String("mix") || c == QLatin1String("intensity"))
+        return level();
+    if (c == QLatin1String("position"))
+        return position();
+    if (c == QLatin1String("standard"))
+        return standard();
+    if (c == QLatin1String("on-time") || c == QLatin1String("cycle-time"))
+        return blinkTime();
+    if (c == QLatin1String("status"))
+        return status();
+    if (c == QLatin1String("send-schedule"))
+        return sendSchedule();
+    if (c == QLatin1String("set-time"))
+        return setTime();
+    if (c == QLatin1String("dst"))
+        return dst();
+    if (c == QLatin1String("gpi"))
+        return gpi();
+    if (c == QLatin1String("raw"))
+        return raw();
+    if (c == QLatin1String("send-logo"))
+        return sendLogo();
+    if (c == QLatin1String("get-logo"))
+        return getLogo();
+    if (c == QLatin1String("erase"))
+        return erase();
+    say(QStringLiteral("Unknown command '%1'.").arg(c));
+    return kBadInput;
+}
+
+} // namespace hdv::cli

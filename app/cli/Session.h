@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/cli/CliOptions.h"
+#include "app/cli/CliServices.h"
+#include "app/cli/Tool.h"
+#include "app/program/Vistrel.h"
+#include "core/settings/QSettingsStore.h"
+#include "core/time/QtTime.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPortAdapter.h"
+
+#include <QList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hdv::cli {
+
+/// One run of the tool: the main window's core on the real adapters, started as the window starts, then
+/// driven through the same handlers the window's controls raise.
+class Session {
+public:
+    Session(const Invocation& run, Console console);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    int exec();
+
+private:
+    /// A message the program put into its error frame.
+    struct Message {
+        QString title;
+        QString text;
+    };
+    enum class Waited { Done, TimedOut, PortFailed };
+
+    // Start-up and the link
+    int online();
+    Vistrel::WindowHooks windowHooks();
+    void onChanged();
+    void observeErrorFrame();
+    void showProgress();
+
+    // Waiting on the program's own timers: every tick of the window re-checks the condition.
+    Waited waitFor(const std::function<bool()>& done, std::int64_t milliseconds, bool watchPort = true);
+    /// Runs an operation that must put something on the line, then waits until the port has taken it.
+    int send(const std::function<void()>& operation);
+    int drain();
+    /// Waits for the program to announce the device's confirmation (0), a refusal (1), or neither in time
+    /// (1).
+    int awaitConfirmation(qsizetype fromMessage, const QString& confirmation);
+    bool messageSince(qsizetype fromMessage, const std::function<bool(const Message&)>& test) const;
+    bool refusedSince(qsizetype fromMessage) const;
+
+    // Commands
+    int dispatch();
+    int take();
+    int selectLogo();
+    int level();
+    int position();
+    int standard();
+    int blinkTime();
+    int status();
+    int sendSchedule();
+    int setTime();
+    int dst();
+    int gpi();
+    int raw();
+    int convert();
+    int sendLogo();
+    int getLogo();
+    int erase();
+
+    /// Makes a slot the current one on the strip, and the device's, as a click on its button does.
+    int selectSlot(int slot);
+    /// The slot the logo commands work on: --slot, or the one checked on the strip.
+    int targetSlot() const;
+    bool slotOffered(int slot);
+    bool panelLocked();
+    /// Reads the bitmap into the current slot with the program's checks; kBadInput when refused.
+    int readBitmap(const QString& path);
+
+    void say(const QString& text);
+    void print(const QString& text);
+    QString arg(int index) const { return m_run.arguments.value(index); }
+    Vistrel& program() { return *m_program; }
+    bool offline() const;
+
+    const Invocation& m_run;
+    Console m_console;
+
+    QSettingsStore m_stored;
+    RunSettingsStore m_store;
+    PortMap m_ports;
+    QtSerialPortAdapter m_adapter;
+    NoPort m_noPort;
+    CountingPort m_port;
+    QtClock m_clock;
+    QtTimerService m_timers;
+    QtEventPump m_pump;
+    CliOperator m_ask;
+    StartOptions m_start;
+    std::vector<std::int32_t> m_pixels;
+
+    QList<Message> m_messages;
+    bool m_frameShown = false;
+    QString m_frameText;
+
+    bool m_reportProgress = false;
+    QString m_lastProgress;
+    bool m_progressLineOpen = false;
+
+    std::unique_ptr<Vistrel> m_program;
+};
+
+} // namespace hdv::cli

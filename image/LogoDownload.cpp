@@ -124,7 +124,19 @@ void LogoDownload::btn_download_Click() {
 
 bool LogoDownload::abortForShutdown() {
     m_closing = true;
+    // Queued behind the line in progress at once, so that it is on its way before the window closes the port.
+    if (m_linesRunning && !m_endOfImageSent) {
+        send(EndOfImageCommand());
+        m_endOfImageSent = true;
+    }
     return busy();
+}
+
+void LogoDownload::send(const QByteArray& text) {
+    // Once the window has closed the port, nothing may open it again.
+    if (m_closing && !m_port.isOpen())
+        return;
+    m_sendCom(text);
 }
 
 void LogoDownload::mnuXilinxLogo_Click() {
@@ -314,6 +326,8 @@ void LogoDownload::hdProcedure() {
     const qint64 total = qint64(width) * height * 2;
 
     send(kWriteImageCommand);
+    m_linesRunning = true;
+    m_endOfImageSent = false;
     m_transferStart = m_clock.now();
     qint64 sent = 0;
     for (int row = height - 1; row >= 0; --row) {
@@ -344,7 +358,9 @@ void LogoDownload::hdProcedure() {
         showRemainingTime(sent, total);
     }
     // The device leaves its write mode only on this command, also after a cancel or a time-out.
-    send(EndOfImageCommand());
+    if (!m_endOfImageSent)
+        send(EndOfImageCommand());
+    m_linesRunning = false;
     waitTicks(2);
 }
 

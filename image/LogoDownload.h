@@ -96,7 +96,7 @@ private:
     Outcome waitUntilQueued(const QDateTime& deadline);
     void showRemainingTime(qint64 sentBytes, qint64 totalBytes);
     std::int64_t elapsedMs() const;
-    void send(const QByteArray& text) { m_sendCom(text); }
+    void send(const QByteArray& text);
     void setProgress(double value);
 
     SharedState& m_state;
@@ -115,6 +115,8 @@ private:
     int m_running = 0;
     bool m_closing = false;
     bool m_textFileRequested = false;
+    bool m_linesRunning = false;
+    bool m_endOfImageSent = false;
     QDateTime m_transferStart;
 };
 

@@ -373,7 +373,9 @@ TEST_F(DownloadTest, ClosingTheWindowMidTransferStopsAtOnceAndStillEndsTheImage)
     download.PicToQX();
     EXPECT_EQ(ticks, ticksAtAbort) << "no further tick is waited for";
     EXPECT_EQ(sent.last(), LogoDownload::EndOfImageCommand());
+    EXPECT_EQ(count(LogoDownload::EndOfImageCommand()), 1);
     EXPECT_EQ(imageLines().size(), linesAtAbort);
+    EXPECT_EQ(sentTicks.last(), ticksAtAbort) << "sent from the close itself, ahead of the port closing";
     EXPECT_FALSE(download.busy());
     EXPECT_FALSE(state.LinkPaused);
 
@@ -479,4 +481,31 @@ TEST_F(DownloadTest, EraseAsksFirstAndWaitsForTheConfirmation) {
         EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
         EXPECT_FALSE(rig.state.EraseConfirmed);
     }
+}
+
+TEST_F(DownloadTest, NothingReopensThePortOnceTheClosingWindowHasClosedIt) {
+    useBitmap(1, Gradient(64, 40));
+    onTick = [&] {
+        if (sent.size() >= 8 && port.isOpen()) {
+            download.abortForShutdown();
+            port.close(); // the unload step closes the port before the handler below resumes
+        }
+    };
+    download.PicToQX();
+    EXPECT_EQ(sent.last(), LogoDownload::EndOfImageCommand()) << "queued by the close itself";
+    EXPECT_EQ(count(LogoDownload::EndOfImageCommand()), 1);
+
+    TransferRig mono;
+    mono.state.HdFlag = false;
+    mono.state.ModelNumber = 4;
+    mono.images.LogoHeight = 64;
+    mono.form.strip.optLOGO[1].value = true;
+    mono.onTick = [&mono] {
+        if (mono.ticks == 3) {
+            mono.download.abortForShutdown();
+            mono.port.close();
+        }
+    };
+    mono.download.PicToQX();
+    EXPECT_EQ(mono.sent, QList<QByteArray>{"ARS    "});
 }

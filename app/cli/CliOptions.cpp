@@ -196,8 +196,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                                     QStringLiteral("Tick \"Negative\" for this run."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("status: print one JSON object."));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Seconds to wait for the link and for the device's "
-                                                    "confirmation (default 10)."),
+                                     QStringLiteral("Seconds to wait for the device's confirmation or "
+                                                    "reply (default 10; raw listens 1 s)."),
                                      QStringLiteral("S"));
     const QCommandLineOption slot(QStringLiteral("slot"),
                                   QStringLiteral("send-logo, get-logo, erase: the logo slot; the current one "

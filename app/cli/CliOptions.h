@@ -26,7 +26,7 @@ struct Invocation {
     std::optional<PixelFormat> format;
     bool negate = false;
     bool json = false;
-    /// How long to wait for the link and for the device's confirmation.
+    /// How long to wait for the device's confirmation or reply.
     int timeoutMs = 10000;
     bool timeoutGiven = false;
 

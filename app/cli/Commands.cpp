@@ -266,8 +266,10 @@ int Session::raw() {
     };
     const Waited waited =
         waitFor([&] { return !replyLines().isEmpty(); }, m_run.timeoutGiven ? m_run.timeoutMs : kRawListenMs);
-    if (waited == Waited::PortFailed)
+    if (waited == Waited::PortFailed) {
+        say(QStringLiteral("The port failed while waiting for the device's reply."));
         return kPortFailed;
+    }
     for (QString line : replyLines()) {
         // A reply's lines are cut at carriage returns, so each after the first begins with the line feed.
         line = line.mid(2);

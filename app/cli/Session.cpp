@@ -16,6 +16,8 @@ namespace {
 const QString kTaskIncomplete = QStringLiteral("Task incomplete");
 /// Time the port gets to take the last bytes before the run ends.
 constexpr std::int64_t kDrainMs = 5000;
+/// The link is ready a fixed 2.1 s after the port opened; well beyond that, something holds it back.
+constexpr std::int64_t kLinkWaitMs = 10000;
 
 } // namespace
 
@@ -115,7 +117,7 @@ int Session::online() {
         say(QStringLiteral("Port %1 (%2) could not be opened.").arg(s.ComPortNumber).arg(device));
         return kPortFailed;
     }
-    switch (waitFor([&s] { return s.LinkReady; }, m_run.timeoutMs)) {
+    switch (waitFor([&s] { return s.LinkReady; }, kLinkWaitMs)) {
     case Waited::Done:
         break;
     case Waited::PortFailed:
@@ -254,8 +256,10 @@ int Session::awaitConfirmation(qsizetype fromMessage, const QString& confirmatio
         return messageSince(fromMessage, [&](const Message& m) { return m.text == confirmation; });
     };
     const Waited waited = waitFor([&] { return confirmed() || refusedSince(fromMessage); }, m_run.timeoutMs);
-    if (waited == Waited::PortFailed)
+    if (waited == Waited::PortFailed) {
+        say(QStringLiteral("The port failed while waiting for the device's confirmation."));
         return kPortFailed;
+    }
     if (confirmed())
         return kDone;
     if (refusedSince(fromMessage))

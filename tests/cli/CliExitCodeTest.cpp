@@ -1,0 +1,135 @@
+#include "cli/CliHarness.h"
+
+#include "image/BitmapWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace hdv;
+using namespace hdv::test;
+
+namespace {
+
+/// The built tool as scripts run it: its own process, its exit code, its two output streams.
+class CliExitCodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString reason;
+        if (!bench.open(reason))
+            GTEST_SKIP() << reason.toStdString();
+        bench.store(QStringLiteral("QX_Model"), QStringLiteral("5"));
+    }
+
+    /// A 24-bit bitmap of one colour, written where the tool can read it.
+    QString bitmap(const QString& name, int width, int height, std::uint8_t blue = 40,
+                   std::uint8_t green = 200, std::uint8_t red = 90) {
+        std::vector<std::uint8_t> rows;
+        for (int i = 0; i < width * height; ++i)
+            rows.insert(rows.end(), {blue, green, red});
+        const QString path = bench.scratch(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TrueColourBitmap(width, height, rows));
+        return path;
+    }
+
+    CliBench bench{5};
+};
+
+} // namespace
+
+TEST_F(CliExitCodes, DoneIsZero) {
+    const ToolRun run = bench.runProcess({"take", "on"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(bench.settle([&] { return bench.generator.state().onAir; }));
+    EXPECT_TRUE(run.out.isEmpty());
+
+    const ToolRun help = bench.runProcess({"--help"}, false);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Exit codes"))) << help.out.toStdString();
+    const ToolRun version = bench.runProcess({"--version"}, false);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("hdvistrel-cli "))) << version.out.toStdString();
+}
+
+TEST_F(CliExitCodes, NoConfirmationInTimeIsOne) {
+    bench.generator.setMisbehaviour(emu::LogoGenerator::Misbehaviour::Silent);
+    const ToolRun schedule = bench.runProcess({"--timeout", "1", "send-schedule"});
+    EXPECT_EQ(schedule.code, 1) << schedule.err.toStdString();
+    EXPECT_TRUE(schedule.err.contains(QStringLiteral("did not confirm"))) << schedule.err.toStdString();
+    EXPECT_TRUE(bench.device.received().startsWith("     BGT"))
+        << "the table went out; only the answer is missing";
+
+    const ToolRun status = bench.runProcess({"--timeout", "1", "status", "--json"});
+    EXPECT_EQ(status.code, 1) << status.err.toStdString();
+    EXPECT_TRUE(status.out.isEmpty()) << "no half status on stdout";
+}
+
+TEST_F(CliExitCodes, BadArgumentsAndBadInputFilesAreTwoWithTheReasonOnStderr) {
+    const struct {
+        QStringList command;
+        const char* reason;
+    } cases[] = {
+        {{"fade", "500"}, "1 to 100"},
+        {{"teleport"}, "Unknown command"},
+        {{"select-logo", "9"}, "1 to 4"},
+        {{"convert", bitmap("odd.bmp", 33, 8), "-o", bench.scratch("odd.words")}, "divisible by 2"},
+        {{"convert", bench.scratch("missing.bmp"), "-o", bench.scratch("missing.words")}, ""},
+        {{"--model", "3", "convert", bitmap("qx.bmp", 32, 8), "-o", bench.scratch("qx.words")}, "--model 5"},
+    };
+    for (const auto& c : cases) {
+        bench.device.clearReceived();
+        const ToolRun run = bench.runProcess(c.command);
+        EXPECT_EQ(run.code, 2) << c.command.join(' ').toStdString() << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.isEmpty()) << c.command.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << run.err.toStdString();
+        EXPECT_TRUE(bench.device.received().isEmpty()) << c.command.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(bench.scratch("odd.words")));
+}
+
+TEST_F(CliExitCodes, NoPortOrAFailedPortIsThree) {
+    const ToolRun none = bench.runProcess({"take", "on"}, false);
+    EXPECT_EQ(none.code, 3) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains(QStringLiteral("No port"))) << none.err.toStdString();
+
+    const ToolRun missing = bench.runProcess({"--port", bench.scratch("no-such-tty"), "take", "on"}, false);
+    EXPECT_EQ(missing.code, 3) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("StartCom"))) << "the program's own message";
+
+    // The device goes away while the tool waits for its confirmation.
+    bench.generator.setMisbehaviour(emu::LogoGenerator::Misbehaviour::Silent);
+    bench.generator.setVanishAfter(8);
+    const ToolRun vanished = bench.runProcess({"send-schedule"});
+    EXPECT_EQ(vanished.code, 3) << vanished.err.toStdString();
+    EXPECT_TRUE(vanished.err.contains(QStringLiteral("port failed"))) << vanished.err.toStdString();
+}
+
+TEST_F(CliExitCodes, ConvertWritesTheDeviceWordsOfEveryPixelWithoutADeviceOrAStoredTrace) {
+    const QString source = bitmap("logo.bmp", 64, 20);
+    const QString words = bench.scratch("logo.words");
+    const ToolRun run = bench.runProcess({"convert", source, "-o", words}, false);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QFile file(words);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    ASSERT_EQ(data.size(), 64 * 20 * 2);
+    // The luma/chroma words carry the image's size in the first two words of the top row.
+    auto word = [&data](int index) { return quint8(data[2 * index]) | quint8(data[2 * index + 1]) << 8; };
+    EXPECT_EQ(word(0), 63);
+    EXPECT_EQ(word(1), 19);
+    EXPECT_EQ(word(2), word(64 * 19 + 2)) << "one colour: the rows agree beyond the size words";
+
+    const ToolRun rgb = bench.runProcess({"--format", "rgb", "convert", source, "-o", words}, false);
+    ASSERT_EQ(rgb.code, 0) << rgb.err.toStdString();
+    QFile again(words);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_NE(again.readAll(), data) << "the data type changes the words";
+
+    QSettings stored(bench.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.allKeys(), QStringList{QStringLiteral("FormInit/QX_Model")})
+        << "not the slot's bitmap, not the recent files, not even the defaults";
+}

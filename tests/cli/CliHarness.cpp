@@ -1,0 +1,152 @@
+#include "cli/CliHarness.h"
+
+#include "app/cli/Tool.h"
+#include "core/settings/QSettingsStore.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+namespace hdv::test {
+
+StoredValues ChangedValues(const StoredValues& before, const StoredValues& after) {
+    StoredValues changed;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    return changed;
+}
+
+CliBench::CliBench(int deviceModel) : generator(deviceModel) {
+    device.setResponder(&generator);
+}
+
+bool CliBench::open(QString& reason) {
+    if (!m_dir.isValid()) {
+        reason = QStringLiteral("no scratch folder");
+        return false;
+    }
+    if (!device.open()) {
+        reason = QStringLiteral("no pseudo-terminal: ") + device.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CliBench::store(const QString& key, const QString& value) {
+    QSettingsStore(settingsFile())
+        .write({QStringLiteral("HDVistrel"), QStringLiteral("FormInit"), key}, value);
+}
+
+StoredValues CliBench::stored() const {
+    QSettings file(settingsFile(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("FormInit"));
+    StoredValues values;
+    for (const QString& key : file.allKeys()) {
+        const QVariant value = file.value(key);
+        values.insert(key, value.typeId() == QMetaType::QStringList
+                               ? value.toStringList().join(QLatin1Char(','))
+                               : value.toString());
+    }
+    return values;
+}
+
+void CliBench::startWindowOnce() {
+    VirtualTime time;
+    QSettingsStore file(settingsFile());
+    FakeSerialPort port;
+    ScriptedOperator ask;
+    StartOptions options;
+    options.otherInstanceRunning = true;
+    Vistrel window(ProgramServices{time, time, time, file, port, ask, ask}, options);
+    window.Form_Load();
+    window.Form_Unload();
+}
+
+QStringList CliBench::withOptions(const QStringList& arguments, bool withPort) const {
+    QStringList all{QStringLiteral("--settings"), settingsFile()};
+    if (withPort)
+        all << QStringLiteral("--port") << devicePath();
+    return all + arguments;
+}
+
+bool CliBench::settle(const std::function<bool()>& condition, int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return condition();
+}
+
+ToolRun CliBench::run(const QStringList& arguments, bool withPort) {
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    ToolRun result;
+    result.code = cli::Run(QStringList{QStringLiteral("hdvistrel-cli")} + withOptions(arguments, withPort),
+                           cli::Console{out, err, false});
+    result.out = QString::fromUtf8(out.data());
+    result.err = QString::fromUtf8(err.data());
+    // What the tool wrote last may still wait in the terminal for the device to read it.
+    qsizetype seen = -1;
+    settle(
+        [&] {
+            const bool still = device.received().size() == seen;
+            seen = device.received().size();
+            return still;
+        },
+        300);
+    return result;
+}
+
+ToolRun CliBench::runProcess(const QStringList& arguments, bool withPort, int timeoutMs) {
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    process.start(QStringLiteral(HDV_CLI_PATH), withOptions(arguments, withPort));
+    // The emulated device lives in this process: it must keep answering while the tool runs.
+    loop.exec();
+    ToolRun result;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("timed out");
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err += QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+WindowRun RunInWindow(const StoredValues& initial, const std::function<void(ProgramFixture&)>& operation) {
+    ProgramFixture window;
+    for (auto it = initial.constBegin(); it != initial.constEnd(); ++it)
+        window.store.set(it.key(), it.value());
+    window.port.present = {16};
+    window.options.portOverride = 16;
+    window.options.otherInstanceRunning = true;
+    window.start();
+    for (int tick = 0; tick < 200 && !window.state().LinkReady; ++tick)
+        window.ticks(1);
+    auto snapshot = [&window] {
+        StoredValues values;
+        const QMap<QString, QString> all = window.store.all();
+        for (auto it = all.constBegin(); it != all.constEnd(); ++it)
+            values.insert(it.key().section(QLatin1Char('\\'), -1), it.value());
+        return values;
+    };
+    const StoredValues before = snapshot();
+    window.port.clearWritten();
+    operation(window);
+    return {window.port.written(), ChangedValues(before, snapshot())};
+}
+
+} // namespace hdv::test

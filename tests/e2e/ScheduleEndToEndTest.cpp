@@ -156,6 +156,7 @@ TEST_F(ScheduleEndToEnd, ClockWindowSetsTheDeviceToThePcTimeLessTheOffset) {
                                      w.HS_Clock_adjust_Change();
                                      w.btn_OK_Click();
                                  },
+                                 {},
                                  {}});
         program->form().error.lblErrMsg.caption.clear();
         device.clearReceived();
@@ -180,6 +181,7 @@ TEST_F(ScheduleEndToEnd, ClockWindowSetsTheDeviceToThePcTimeLessTheOffset) {
                                  w.btn_later_Click();
                                  w.btn_Exit_Click();
                              },
+                             {},
                              {}});
     device.clearReceived();
     program->handle([&] { program->deviceClock().mnu_send_time_date_Click(); });

@@ -73,7 +73,11 @@ PortOpenResult QtSerialPortAdapter::open(int portNumber) {
 void QtSerialPortAdapter::close() {
     // Cleared first: whatever QSerialPort reports while letting go of the device is not a line event.
     m_open = false;
+    const bool lost = m_lost;
     m_lost = false;
+    // What is already queued (an end-of-image command at shut-down, say) still goes out, for a bounded time.
+    if (m_port.isOpen() && !lost && m_port.bytesToWrite() > 0)
+        m_port.waitForBytesWritten(kDrainOnCloseMs);
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();

@@ -23,6 +23,8 @@ public:
     static constexpr int kPortInUseError = 8005;
 
     explicit QtSerialPortAdapter(const PortMap& ports, QObject* parent = nullptr);
+    /// How long a close waits for queued bytes to leave (about two kilobytes at 9600 baud).
+    static constexpr int kDrainOnCloseMs = 2000;
     ~QtSerialPortAdapter() override;
 
     PortOpenResult open(int portNumber) override;

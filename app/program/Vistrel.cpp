@@ -3,7 +3,10 @@
 #include "control/CmdTree.h"
 #include "image/ColourSettings.h"
 #include "image/ImageState.h"
+#include "image/LogoDownload.h"
 #include "image/LogoLoader.h"
+#include "image/LogoUpload.h"
+#include "image/PreviewCommands.h"
 #include "image/PixelConversion.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
@@ -31,7 +34,8 @@ struct Vistrel::Impl final : public StartupHooks {
     Impl(Vistrel& owner, ProgramServices services, StartOptions options)
         : self(owner), io(services), options(std::move(options)), settings(services.store),
           form(DesignMainForm()), errors(form.error),
-          commands(state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); }, {}),
+          commands(state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); },
+                   [this] { preview.RedrawPreview(); }),
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
@@ -41,10 +45,14 @@ struct Vistrel::Impl final : public StartupHooks {
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, form, errors, images, [] { QCoreApplication::processEvents(); }),
+          download(state, form, errors, io.ask, images, pixels, conversion, io.port, sendCom(), io.pump, io.clock,
+                   DownloadHooks{[this] { ports.replyReceived(); }}),
+          preview(state, form, images, loader, io.shell),
           panel(state, form, settings, errors, commands, panelHooks()),
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           parser(state, form, settings, errors, parserHooks()),
           receiver(state, form, io.port, ports, commands, errors, replyConsumers()),
+          upload(state, form, errors, io.ask, images, commands, receiver, download),
           terminal(state, form, io.ask, errors,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
           diagnostics(state, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
@@ -72,6 +80,7 @@ struct Vistrel::Impl final : public StartupHooks {
     ControlPanelHooks panelHooks() {
         ControlPanelHooks hooks;
         hooks.loadSlotBitmap = [this](int slot) { loader.loadSlotBitmap(slot); };
+        hooks.redrawPreview = [this] { preview.RedrawPreview(); };
         return hooks;
     }
     TakeSchedulerHooks schedulerHooks() {
@@ -94,10 +103,18 @@ struct Vistrel::Impl final : public StartupHooks {
         return hooks;
     }
     /// Items 8 and 19 of the Diag menu start the logo download and ready the HD upload.
-    DiagnosticsHooks diagnosticsHooks() { return {}; }
+    DiagnosticsHooks diagnosticsHooks() {
+        DiagnosticsHooks hooks;
+        hooks.sendLogo = [this] { download.PicToQX(); };
+        hooks.prepareHdUpload = [this] { upload.prepareHdUpload(); };
+        return hooks;
+    }
     ReplyConsumers replyConsumers() {
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { parser.ParseReply(line); };
+        consumers.standardUpload = [this](const QByteArray& stream) { upload.ProcessQxUpload(stream); };
+        consumers.hdChunk = [this](const QByteArray& chunk) { upload.CollectHdChunk(chunk); };
+        consumers.hdUploadEnded = [this] { upload.Upload_YUV_2_RGB(); };
         return consumers;
     }
 
@@ -109,6 +126,7 @@ struct Vistrel::Impl final : public StartupHooks {
     void applyControlSet(bool hd) override { models.applyControlSet(hd); }
     void showModelLogoButtons() override { panel.showStripPage(); }
     void loadSlotBitmap(int slot) override { loader.loadSlotBitmap(slot); }
+    void refreshPreview() override { preview.RedrawPreview(); }
     void scheduleColumnsRead(const std::array<QString, 6>& columns) override { schedule.Load(columns); }
     void setSchedulerTimer(bool running) override { scheduler.setTimerRunning(running); }
 
@@ -128,6 +146,7 @@ struct Vistrel::Impl final : public StartupHooks {
     CommandBuilder commands;
     Vistrel::WindowHooks windows;
     ImageState images;
+    std::vector<std::int32_t> pixels = std::vector<std::int32_t>(ImageState::kPixelBufferEntries);
     ScheduleTable schedule;
     std::unique_ptr<Timer> tmr_Delay;
     std::unique_ptr<Timer> tmrComInit;
@@ -138,10 +157,13 @@ struct Vistrel::Impl final : public StartupHooks {
     LogoLoader loader;
     ColourSettings colourSettings;
     PixelConversion conversion;
+    LogoDownload download;
+    PreviewCommands preview;
     ControlPanel panel;
     ModelSelection models;
     ReplyParser parser;
     ReplyReceiver receiver;
+    LogoUpload upload;
     Terminal terminal;
     Diagnostics diagnostics;
     HelpMenu help;
@@ -253,6 +275,8 @@ void Vistrel::Form_Unload() {
     if (m->unloaded)
         return;
     m->unloaded = true;
+    // A running transfer ends now: its closing command is queued before the port closes (and drains).
+    m->download.abortForShutdown();
     m->tmrSplash->setEnabled(false);
     m->terminal.Form_Unload();
     m->form.strip.picPicture1.imagePath.clear();
@@ -281,6 +305,9 @@ TimingUpload& Vistrel::timingUpload() { return m->timingUpload; }
 DeviceClock& Vistrel::deviceClock() { return m->deviceClock; }
 DstSetup& Vistrel::dst() { return m->dst; }
 GpiSetup& Vistrel::gpi() { return m->gpi; }
+LogoDownload& Vistrel::download() { return m->download; }
+LogoUpload& Vistrel::upload() { return m->upload; }
+PreviewCommands& Vistrel::preview() { return m->preview; }
 ScheduleMenu& Vistrel::scheduleMenu() { return m->scheduleMenu; }
 void Vistrel::setWindowHooks(WindowHooks hooks) { m->windows = std::move(hooks); }
 ModelSelection& Vistrel::models() { return m->models; }

@@ -26,7 +26,10 @@ class DstSetup;
 class GpiSetup;
 class GpiWindow;
 class HelpMenu;
+class LogoDownload;
 class LogoLoader;
+class LogoUpload;
+class PreviewCommands;
 class ModelSelection;
 class PixelConversion;
 class ScheduleEditor;
@@ -81,6 +84,9 @@ public:
     DeviceClock& deviceClock();
     DstSetup& dst();
     GpiSetup& gpi();
+    LogoDownload& download();
+    LogoUpload& upload();
+    PreviewCommands& preview();
     ScheduleMenu& scheduleMenu();
 
     /// The modal windows that the window layer shows for the core (none in tests unless given).

@@ -95,29 +95,37 @@ TEST_F(MainWindowUi, RecentFilesShowTheStoredPaths) {
               (QStringList{"/logos/station.bmp", "/logos/news.bmp"}));
 }
 
-TEST_F(MainWindowUi, OnlyWiredItemsCanBeChosenAndWiringOneIsEnough) {
+TEST(MenuBinderUi, OnlyWiredItemsCanBeChosenAndWiringOneIsEnough) {
+    QMenuBar bar;
+    MenuBarForm menus = DesignMainForm().menus;
+    ui::MenuBinder binder(&bar, menus, {});
+    binder.render();
+    ASSERT_TRUE(menus.mnuZoom.enabled);
+    EXPECT_FALSE(binder.action(menus.mnuZoom)->isEnabled()) << "an item without a handler cannot be chosen";
+    int zooms = 0;
+    binder.wire(menus.mnuZoom, [&] { ++zooms; });
+    binder.render();
+    ASSERT_TRUE(binder.action(menus.mnuZoom)->isEnabled());
+    binder.action(menus.mnuZoom)->trigger();
+    EXPECT_EQ(zooms, 1);
+    menus.mnuZoom.enabled = false;
+    binder.render();
+    EXPECT_FALSE(binder.action(menus.mnuZoom)->isEnabled()) << "a wired item still follows the form";
+}
+
+TEST_F(MainWindowUi, EveryMenuItemReachesTheCore) {
     port.present = {1};
     open();
     MenuBarForm& m = form().menus;
-    for (const MenuItem* unwired :
-         {&m.mnuZoom, &m.mnuPaintBrush, &m.mnuXilinxLogo}) {
-        ASSERT_TRUE(unwired->enabled) << unwired->caption.toStdString();
-        EXPECT_FALSE(action(*unwired)->isEnabled()) << unwired->caption.toStdString();
-    }
     for (const MenuItem* wired :
          {&m.mnuCOMsel[1], &m.mnuCOM_begin, &m.mnuExit, &m.mnuLogoSel[1], &m.mnuSetQXx[4], &m.mnuTerm,
-          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23], &m.mnuOpenLogoFile, &m.mnuScheduleEdit[0]})
+          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23], &m.mnuOpenLogoFile, &m.mnuScheduleEdit[0], &m.mnuZoom,
+          &m.mnuPaintBrush, &m.mnuXilinxLogo, &m.mnuScheduleOnOff, &m.mnu_Transparent})
         EXPECT_TRUE(action(*wired)->isEnabled()) << wired->caption.toStdString();
 
-    int zooms = 0;
-    window->menus().wire(m.mnuZoom, [&] { ++zooms; });
-    ASSERT_TRUE(action(m.mnuZoom)->isEnabled());
+    ASSERT_FALSE(form().strip.picPicture1.visible);
     action(m.mnuZoom)->trigger();
-    EXPECT_EQ(zooms, 1);
-
-    m.mnuZoom.enabled = false;
-    ticks(1);
-    EXPECT_FALSE(action(m.mnuZoom)->isEnabled()) << "a wired item still follows the form";
+    EXPECT_TRUE(form().strip.picPicture1.visible) << "Zoom shows the large preview";
 }
 
 TEST_F(MainWindowUi, ChoosingAPresentPortOpensItAndThePortBoxShowsItInTheFormsColour) {

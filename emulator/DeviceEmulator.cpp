@@ -85,7 +85,8 @@ qint64 DeviceEmulator::readAllowance() {
         return kReadBlock;
     // A small burst allowance only: a real line delivers a byte every 1/rate seconds, and a large
     // saved-up credit would let a transfer that starts after a pause run faster than the line.
-    const double burst = std::max(1.0, m_pacing * kPacingStepMs / 1000.0);
+    // Two steps' worth, so that a wake-up that comes a little late does not throw line time away.
+    const double burst = std::max(1.0, 2.0 * m_pacing * kPacingStepMs / 1000.0);
     m_credit = std::min(burst, m_credit + m_creditClock.restart() * m_pacing / 1000.0);
     return static_cast<qint64>(std::floor(m_credit));
 }

@@ -1,14 +1,36 @@
 #include "app/cli/Session.h"
 
+#include "control/ControlPanel.h"
 #include "image/BitmapFile.h"
 #include "image/LogoDownload.h"
 #include "image/LogoLoader.h"
+#include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace hdv::cli {
+namespace {
+
+constexpr int kSelectLogo = 18;
+/// The program ends an upload on its own; this only guards against a run that never ends.
+constexpr std::int64_t kUploadLimitMs = 60LL * 60 * 1000;
+
+// The titles under which the transfer routines report, and the program's announcements of what the device
+// confirmed.
+const QString kConversionTitle = QStringLiteral("FetchLogo");
+const QString kTransferTitle = QStringLiteral("PicToQX");
+const QString kSaveTitle = QStringLiteral("mnuSaveLogoDisk");
+const QString kOpenTitle = QStringLiteral("mnuOpenLogoFile");
+QString storedMessage(int slot) {
+    return QStringLiteral("Image %1 has been downloaded and saved.").arg(slot);
+}
+QString erasedMessage(int slot) {
+    return QStringLiteral("Image %1 is now erased.").arg(slot);
+}
+
+} // namespace
 
 int Session::targetSlot() const {
     if (m_run.slot)
@@ -22,17 +44,22 @@ int Session::targetSlot() const {
     return m_program->state().SelectedLogo;
 }
 
+bool Session::inputFileFound(const QString& path) {
+    // The program reads a missing file as an empty one; the plain reason serves a script better.
+    if (QFileInfo(path).isFile())
+        return true;
+    say(QStringLiteral("%1: no such file.").arg(path));
+    return false;
+}
+
 int Session::readBitmap(const QString& path) {
-    // The window's open dialog hands over full paths, and those are what the program records.
-    QString file = QFileInfo(path).absoluteFilePath();
+    // "Open Logo File" with the file chosen; the dialog hands over a full path, which the program records.
+    m_ask.openAnswer = QFileInfo(path).absoluteFilePath();
     const qsizetype mark = m_messages.size();
-    int result = -1;
-    program().handle([&] { result = program().loader().Read_File(file); });
-    if (result == 0)
-        return kDone;
-    if (m_messages.size() == mark)
-        say(QStringLiteral("The bitmap %1 was refused.").arg(path));
-    return kBadInput;
+    program().handle([this] { program().loader().mnuOpenLogoFile_Click(); });
+    if (messageSince(mark, [](const Message& m) { return m.title.trimmed() == kOpenTitle; }))
+        return kBadInput;
+    return kDone;
 }
 
 int Session::convert() {
@@ -45,6 +72,8 @@ int Session::convert() {
                 .arg(s.ModelNumber));
         return kBadInput;
     }
+    if (!inputFileFound(arg(0)))
+        return kBadInput;
     if (const int code = readBitmap(arg(0)); code != kDone)
         return code;
     const int slot = s.SelectedLogo;
@@ -70,19 +99,141 @@ int Session::convert() {
     return kDone;
 }
 
+bool Session::prepareSlot(int slot) {
+    if (!slotOffered(slot))
+        return false;
+    // What a click on the strip does in the window, except telling the device: that waits until the file
+    // has been accepted. The option group checks the clicked button itself, before its handler runs.
+    program().handle([this, slot] {
+        LogoStripForm& strip = program().form().strip;
+        for (int n = 1; n < int(strip.optLOGO.size()); ++n)
+            strip.optLOGO[n].value = n == slot;
+        program().panel().selectSlotFromDevice(slot);
+    });
+    return true;
+}
+
+int Session::selectOnDevice(int slot) {
+    return send([this, slot] {
+        QByteArray parameter = QByteArray::number(slot).rightJustified(2, '0');
+        program().CmdTree(kSelectLogo, parameter);
+    });
+}
+
+void Session::endProgress() {
+    m_reportProgress = false;
+    m_lastProgress.clear();
+    if (m_progressLineOpen) {
+        m_console.err.write("\n");
+        m_progressLineOpen = false;
+    }
+}
+
 int Session::sendLogo() {
-    say(QStringLiteral("send-logo is not available in this build."));
-    return kBadInput;
+    if (!inputFileFound(arg(0)))
+        return kBadInput;
+    const int slot = targetSlot();
+    if (!prepareSlot(slot))
+        return kBadInput;
+    if (const int code = readBitmap(arg(0)); code != kDone)
+        return code;
+    if (const int code = selectOnDevice(slot); code != kDone)
+        return code;
+
+    const qsizetype mark = m_messages.size();
+    const qint64 before = m_port.written();
+    m_reportProgress = true;
+    program().handle([this] { program().download().mnuDownloadLogotoRam_Click(); });
+    endProgress();
+    if (m_port.failed() || !m_port.isOpen()) {
+        say(QStringLiteral("The port failed during the download."));
+        return kPortFailed;
+    }
+    if (m_port.written() == before) {
+        say(QStringLiteral("The program declined the download; nothing was sent."));
+        return kRefused;
+    }
+    auto titled = [&](const QString& title) {
+        return messageSince(mark, [&](const Message& m) { return m.title.trimmed() == title; });
+    };
+    if (titled(kConversionTitle))
+        return kBadInput;
+    if (titled(kTransferTitle) || refusedSince(mark))
+        return kRefused;
+    // The monochrome models store the two fields without a word back.
+    if (!program().state().HdFlag)
+        return kDone;
+    return awaitConfirmation(mark, storedMessage(slot));
 }
 
 int Session::getLogo() {
-    say(QStringLiteral("get-logo is not available in this build."));
-    return kBadInput;
+    const int slot = targetSlot();
+    if (!prepareSlot(slot))
+        return kBadInput;
+    if (const int code = selectOnDevice(slot); code != kDone)
+        return code;
+
+    m_ask.saveAnswer = QFileInfo(arg(0)).absoluteFilePath();
+    const qsizetype mark = m_messages.size();
+    const qint64 before = m_port.written();
+    m_reportProgress = true;
+    program().handle([this] { program().upload().mnuUpLoadLogo_Click(); });
+    if (m_port.written() == before) {
+        endProgress();
+        if (const QString status = program().form().link.lblUpLoadStatus.caption; !status.isEmpty())
+            say(status);
+        return m_messages.size() > mark ? kBadInput : kRefused;
+    }
+    // The program ends the upload itself: when the stream is complete, or when the device stays quiet.
+    const SharedState& s = program().state();
+    const Waited waited = waitFor(
+        [&] { return m_ask.saveQuestions > 0 || (!s.QxUploadActive && !s.HdUploadActive); }, kUploadLimitMs);
+    endProgress();
+    if (waited == Waited::PortFailed) {
+        say(QStringLiteral("The port failed during the upload."));
+        return kPortFailed;
+    }
+    if (m_ask.saveQuestions == 0) {
+        if (const QString status = program().form().link.lblUpLoadStatus.caption; !status.isEmpty())
+            say(status);
+        if (m_messages.size() == mark)
+            say(QStringLiteral("The device sent no logo."));
+        return kRefused;
+    }
+    if (messageSince(mark, [](const Message& m) { return m.title.trimmed() == kSaveTitle; }))
+        return kBadInput;
+    return kDone;
 }
 
 int Session::erase() {
-    say(QStringLiteral("erase is not available in this build."));
-    return kBadInput;
+    const SharedState& s = program().state();
+    if (!s.HdFlag) {
+        say(QStringLiteral("Erasing a slot is a command of the HD model; the %1 (model %2) is selected.")
+                .arg(ModelName(s.ModelNumber))
+                .arg(s.ModelNumber));
+        return kBadInput;
+    }
+    const int slot = targetSlot();
+    if (!prepareSlot(slot))
+        return kBadInput;
+    if (const int code = selectOnDevice(slot); code != kDone)
+        return code;
+    const qsizetype mark = m_messages.size();
+    const qint64 before = m_port.written();
+    // The erase waits for the device's confirmation itself, as long as the window waits.
+    program().handle([this] { program().download().mnu_Erase_RORU_Logo_Click(); });
+    if (m_port.written() == before) {
+        say(QStringLiteral("The program declined the erase; nothing was sent."));
+        return kRefused;
+    }
+    if (messageSince(mark, [&](const Message& m) { return m.text == erasedMessage(slot); }))
+        return kDone;
+    if (m_port.failed() || !m_port.isOpen()) {
+        say(QStringLiteral("The port failed during the erase."));
+        return kPortFailed;
+    }
+    say(QStringLiteral("The device did not confirm the erase."));
+    return kRefused;
 }
 
 } // namespace hdv::cli

@@ -153,10 +153,12 @@ void Session::observeErrorFrame() {
         // While the frame stays up, further messages are appended to what it shows.
         const QString fresh =
             m_frameShown && text.startsWith(m_frameText) ? text.mid(m_frameText.size()) : text;
-        for (const QString& line : fresh.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        // Messages shown together carry the frame's last title; they are printed together too.
+        const QStringList lines = fresh.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (const QString& line : lines)
             m_messages.append({frame.frameError.caption, line});
-            say(frame.frameError.caption.trimmed() + QStringLiteral(": ") + line);
-        }
+        if (!lines.isEmpty())
+            say(frame.frameError.caption.trimmed() + QStringLiteral(": ") + lines.join(QLatin1Char(' ')));
     }
     m_frameShown = shown;
     m_frameText = shown ? text : QString();

@@ -75,10 +75,16 @@ private:
 
     /// Makes a slot the current one on the strip, and the device's, as a click on its button does.
     int selectSlot(int slot);
+    /// The strip's part of that click, leaving the device as it is; false when the model has no such slot.
+    bool prepareSlot(int slot);
+    /// The device's part: the "Select Logo" request.
+    int selectOnDevice(int slot);
+    void endProgress();
     /// The slot the logo commands work on: --slot, or the one checked on the strip.
     int targetSlot() const;
     bool slotOffered(int slot);
     bool panelLocked();
+    bool inputFileFound(const QString& path);
     /// Reads the bitmap into the current slot with the program's checks; kBadInput when refused.
     int readBitmap(const QString& path);
 

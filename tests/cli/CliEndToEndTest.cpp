@@ -15,46 +15,7 @@
 using namespace hdv;
 using namespace hdv::test;
 
-namespace {
-
-/// The tool in this process against the emulated logo generator on a pseudo-terminal, with a settings file
-/// that the window's start-up has already filled once.
-class CliAgainstDevice : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QString reason;
-        if (!bench.open(reason))
-            GTEST_SKIP() << reason.toStdString();
-        for (auto it = initial.constBegin(); it != initial.constEnd(); ++it)
-            bench.store(it.key(), it.value());
-        bench.startWindowOnce();
-    }
-
-    /// One command of the tool next to the same operation in the window: the same bytes on the line and the
-    /// same stored settings changed.
-    struct Case {
-        QStringList command;
-        std::function<void(ProgramFixture&)> window;
-    };
-    void expectSameAsWindow(const Case& c) {
-        SCOPED_TRACE(c.command.join(' ').toStdString());
-        const StoredValues before = bench.stored();
-        bench.device.clearReceived();
-        const ToolRun run = bench.run(c.command);
-        EXPECT_EQ(run.code, 0) << run.err.toStdString();
-        const WindowRun window = RunInWindow(initial, c.window);
-        ASSERT_FALSE(window.sent.isEmpty());
-        EXPECT_EQ(bench.device.received(), window.sent);
-        EXPECT_EQ(ChangedValues(before, bench.stored()), window.changed);
-    }
-
-    StoredValues initial{{QStringLiteral("QX_Model"), QStringLiteral("5")},
-                         {QStringLiteral("LogoSelect"), QStringLiteral("1")},
-                         {QStringLiteral("NTSC_PAL"), QStringLiteral("0")}};
-    CliBench bench{5};
-};
-
-} // namespace
+using CliAgainstDevice = ToolAgainstDevice;
 
 TEST_F(CliAgainstDevice, LiveControlSendsWhatThePanelSendsAndStoresWhatThePanelStores) {
     const Case cases[] = {

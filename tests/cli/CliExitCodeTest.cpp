@@ -1,12 +1,9 @@
 #include "cli/CliHarness.h"
 
-#include "image/BitmapWriter.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
-#include <vector>
 
 using namespace hdv;
 using namespace hdv::test;
@@ -23,18 +20,7 @@ protected:
         bench.store(QStringLiteral("QX_Model"), QStringLiteral("5"));
     }
 
-    /// A 24-bit bitmap of one colour, written where the tool can read it.
-    QString bitmap(const QString& name, int width, int height, std::uint8_t blue = 40,
-                   std::uint8_t green = 200, std::uint8_t red = 90) {
-        std::vector<std::uint8_t> rows;
-        for (int i = 0; i < width * height; ++i)
-            rows.insert(rows.end(), {blue, green, red});
-        const QString path = bench.scratch(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(TrueColourBitmap(width, height, rows));
-        return path;
-    }
+    QString bitmap(const QString& name, int width, int height) { return bench.bitmap(name, width, height); }
 
     CliBench bench{5};
 };
@@ -76,8 +62,9 @@ TEST_F(CliExitCodes, BadArgumentsAndBadInputFilesAreTwoWithTheReasonOnStderr) {
         {{"fade", "500"}, "1 to 100"},
         {{"teleport"}, "Unknown command"},
         {{"select-logo", "9"}, "1 to 4"},
+        {{"send-logo", bench.scratch("missing.bmp")}, "no such file"},
         {{"convert", bitmap("odd.bmp", 33, 8), "-o", bench.scratch("odd.words")}, "divisible by 2"},
-        {{"convert", bench.scratch("missing.bmp"), "-o", bench.scratch("missing.words")}, ""},
+        {{"convert", bench.scratch("missing.bmp"), "-o", bench.scratch("missing.words")}, "no such file"},
         {{"--model", "3", "convert", bitmap("qx.bmp", 32, 8), "-o", bench.scratch("qx.words")}, "--model 5"},
     };
     for (const auto& c : cases) {
@@ -106,6 +93,13 @@ TEST_F(CliExitCodes, NoPortOrAFailedPortIsThree) {
     const ToolRun vanished = bench.runProcess({"send-schedule"});
     EXPECT_EQ(vanished.code, 3) << vanished.err.toStdString();
     EXPECT_TRUE(vanished.err.contains(QStringLiteral("port failed"))) << vanished.err.toStdString();
+}
+
+TEST_F(CliExitCodes, ADeviceThatVanishesDuringADownloadIsThree) {
+    bench.generator.setVanishAfter(1000);
+    const ToolRun run = bench.runProcess({"send-logo", bitmap("logo.bmp", 64, 20)});
+    EXPECT_EQ(run.code, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("port failed"))) << run.err.toStdString();
 }
 
 TEST_F(CliExitCodes, ConvertWritesTheDeviceWordsOfEveryPixelWithoutADeviceOrAStoredTrace) {

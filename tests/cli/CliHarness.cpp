@@ -2,14 +2,17 @@
 
 #include "app/cli/Tool.h"
 #include "core/settings/QSettingsStore.h"
+#include "image/BitmapWriter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
+#include <vector>
 
 namespace hdv::test {
 
@@ -36,6 +39,18 @@ bool CliBench::open(QString& reason) {
         return false;
     }
     return true;
+}
+
+QString CliBench::bitmap(const QString& name, int width, int height, std::uint8_t blue, std::uint8_t green,
+                         std::uint8_t red) const {
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < width * height; ++i)
+        rows.insert(rows.end(), {blue, green, red});
+    const QString path = scratch(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(TrueColourBitmap(width, height, rows));
+    return path;
 }
 
 void CliBench::store(const QString& key, const QString& value) {
@@ -147,6 +162,27 @@ WindowRun RunInWindow(const StoredValues& initial, const std::function<void(Prog
     window.port.clearWritten();
     operation(window);
     return {window.port.written(), ChangedValues(before, snapshot())};
+}
+
+void ToolAgainstDevice::SetUp() {
+    QString reason;
+    if (!bench.open(reason))
+        GTEST_SKIP() << reason.toStdString();
+    for (auto it = initial.constBegin(); it != initial.constEnd(); ++it)
+        bench.store(it.key(), it.value());
+    bench.startWindowOnce();
+}
+
+void ToolAgainstDevice::expectSameAsWindow(const Case& c) {
+    SCOPED_TRACE(c.command.join(' ').toStdString());
+    const StoredValues before = bench.stored();
+    bench.device.clearReceived();
+    const ToolRun run = bench.run(c.command);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const WindowRun window = RunInWindow(initial, c.window);
+    ASSERT_FALSE(window.sent.isEmpty());
+    EXPECT_EQ(bench.device.received(), window.sent);
+    EXPECT_EQ(ChangedValues(before, bench.stored()), window.changed);
 }
 
 } // namespace hdv::test

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace hdv::test {
@@ -38,6 +40,9 @@ public:
     QString devicePath() const { return device.slavePath(); }
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("HDVistrel.ini")); }
     QString scratch(const QString& name) const { return m_dir.filePath(name); }
+    /// A 24-bit bitmap of one colour in the scratch folder; its path.
+    QString bitmap(const QString& name, int width, int height, std::uint8_t blue = 40,
+                   std::uint8_t green = 200, std::uint8_t red = 90) const;
 
     /// Values of the program's section written before the first run.
     void store(const QString& key, const QString& value);
@@ -68,5 +73,25 @@ struct WindowRun {
     StoredValues changed;
 };
 WindowRun RunInWindow(const StoredValues& initial, const std::function<void(ProgramFixture&)>& operation);
+
+/// The tool in this process against the emulated logo generator on a pseudo-terminal, with a settings file
+/// that the window's start-up has already filled once.
+class ToolAgainstDevice : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    /// One command of the tool next to the same operation in the window: the same bytes on the line and the
+    /// same stored settings changed.
+    struct Case {
+        QStringList command;
+        std::function<void(ProgramFixture&)> window;
+    };
+    void expectSameAsWindow(const Case& c);
+
+    StoredValues initial{{QStringLiteral("QX_Model"), QStringLiteral("5")},
+                         {QStringLiteral("LogoSelect"), QStringLiteral("1")},
+                         {QStringLiteral("NTSC_PAL"), QStringLiteral("0")}};
+    CliBench bench{5};
+};
 
 } // namespace hdv::test

@@ -120,15 +120,6 @@ int Session::selectOnDevice(int slot) {
     });
 }
 
-void Session::endProgress() {
-    m_reportProgress = false;
-    m_lastProgress.clear();
-    if (m_progressLineOpen) {
-        m_console.err.write("\n");
-        m_progressLineOpen = false;
-    }
-}
-
 int Session::sendLogo() {
     if (!inputFileFound(arg(0)))
         return kBadInput;

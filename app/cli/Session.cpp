@@ -23,8 +23,7 @@ constexpr std::int64_t kLinkWaitMs = 10000;
 
 Session::Session(const Invocation& run, Console console)
     : m_run(run), m_console(console), m_stored(run.settingsFile), m_store(m_stored), m_adapter(m_ports),
-      m_port(run.command == QLatin1String("convert") ? static_cast<SerialPort&>(m_noPort)
-                                                     : static_cast<SerialPort&>(m_adapter)) {
+      m_port(offline() ? static_cast<SerialPort&>(m_noPort) : static_cast<SerialPort&>(m_adapter)) {
     if (m_run.model)
         m_store.giveForRun(QStringLiteral("QX_Model"), QString::number(*m_run.model));
     if (offline()) {
@@ -101,8 +100,7 @@ int Session::exec() {
     const int code = offline() ? convert() : online();
     m_program->Form_Unload();
     observeErrorFrame();
-    if (m_progressLineOpen)
-        m_console.err.write("\n");
+    endProgress();
     return code;
 }
 
@@ -185,6 +183,15 @@ void Session::showProgress() {
         m_progressLineOpen = true;
     } else {
         m_console.err.write((QStringLiteral("hdvistrel-cli: ") + line + QLatin1Char('\n')).toUtf8());
+    }
+}
+
+void Session::endProgress() {
+    m_reportProgress = false;
+    m_lastProgress.clear();
+    if (m_progressLineOpen) {
+        m_console.err.write("\n");
+        m_progressLineOpen = false;
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 // The operation codes the window's own TAKE ON / TAKE OFF requests use (the scheduler and the Diag menu).
 constexpr int kTakeOff = 1;
 constexpr int kTakeOn = 2;
+constexpr int kRetrieveSettings = 17;
 constexpr int kSelectLogo = 18;
 
 // The program's announcements of what the device confirmed.
@@ -150,7 +151,7 @@ int Session::status() {
     const qint64 before = m_port.written();
     program().handle([this] {
         QByteArray none;
-        program().CmdTree(17, none);
+        program().CmdTree(kRetrieveSettings, none);
     });
     if (m_port.written() == before) {
         say(QStringLiteral("The program declined the settings request; nothing was sent."));

@@ -19,7 +19,8 @@ using namespace hdv;
 namespace {
 
 QString instanceName() {
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("user")));
+    const QString user =
+        qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("user")));
     return QStringLiteral("HDVistrel-") + user;
 }
 

@@ -15,7 +15,8 @@ struct BuildError : std::runtime_error {
 } // namespace
 
 CommandBuilder::CommandBuilder(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
-                               std::function<void(const QByteArray&)> sendCom, std::function<void()> refreshPreview)
+                               std::function<void(const QByteArray&)> sendCom,
+                               std::function<void()> refreshPreview)
     : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_sendCom(std::move(sendCom)),
       m_refreshPreview(std::move(refreshPreview)) {}
 
@@ -58,7 +59,8 @@ void CommandBuilder::build(int code, QByteArray& p) {
     const auto send = [this](const QByteArray& text) { m_sendCom(text); };
     switch (code) {
     case 0:
-        panel.optTAKE.backColour = panel.optTAKE.backColour == colours::Green ? colours::ButtonFace : colours::Green;
+        panel.optTAKE.backColour =
+            panel.optTAKE.backColour == colours::Green ? colours::ButtonFace : colours::Green;
         send("ATT    ");
         break;
     case 1:

@@ -15,7 +15,8 @@ public:
     virtual void message(const QString& text, const QString& title) = 0;
     /// The data-entry dialog: empty when cancelled.
     virtual QString enterData(const QString& question) = 0;
-    /// Open and save dialogs; empty when cancelled. The filter is in Qt's form ("BMP Files (*.bmp);;All Files (*)").
+    /// Open and save dialogs; empty when cancelled. The filter is in Qt's form ("BMP Files (*.bmp);;All Files
+    /// (*)").
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual void beep() = 0;

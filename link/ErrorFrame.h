@@ -11,7 +11,8 @@ public:
 
     void ShowError(const QString& message, int code, const QString& title);
     void cmdErrOK_Click();
-    /// The tick's countdown duty: while positive decremented; on reaching 0 the frame hides and it becomes -1.
+    /// The tick's countdown duty: while positive decremented; on reaching 0 the frame hides and it becomes
+    /// -1.
     void tick();
 
     int countdown() const { return m_countdown; }

@@ -73,10 +73,13 @@ void PortManager::reportOpenFailure(const PortOpenResult& result, const QString&
         break;
     case PortOpenError::PortInUse:
         uncheckAllPorts();
-        message = QStringLiteral("Port in use by another process - Com-") + port + QStringLiteral(" is not available.");
+        message = QStringLiteral("Port in use by another process - Com-") + port +
+                  QStringLiteral(" is not available.");
         break;
     default:
-        message = QStringLiteral("Error #%1: In DetermineValidPorts\r%2").arg(result.errorNumber).arg(result.description);
+        message = QStringLiteral("Error #%1: In DetermineValidPorts\r%2")
+                      .arg(result.errorNumber)
+                      .arg(result.description);
         break;
     }
     m_errors.ShowError(message, 0, QStringLiteral("StartCom ") + step);
@@ -108,7 +111,9 @@ void PortManager::mnuCOM_begin_Click() {
         m_state.PortRescanRequested = true;
 }
 
-void PortManager::txtCom_Change() { m_form.link.txtCom.text = QString::number(m_state.ComPortNumber); }
+void PortManager::txtCom_Change() {
+    m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
+}
 
 void PortManager::tmrComInit_Timer() {
     if (m_state.LinkPaused)

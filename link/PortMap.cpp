@@ -1,6 +1,5 @@
 #include "link/PortMap.h"
 
-
 namespace hdv {
 
 QString PortMap::deviceFor(int portNumber) const {
@@ -33,7 +32,9 @@ int PortMap::numberOf(const QString& devicePath) const {
     return 0;
 }
 
-void PortMap::attach(int portNumber, const QString& devicePath) { m_attached.insert(portNumber, devicePath); }
+void PortMap::attach(int portNumber, const QString& devicePath) {
+    m_attached.insert(portNumber, devicePath);
+}
 
 int PortMap::attachDevice(const QString& devicePath) {
     if (const int known = numberOf(devicePath))

@@ -18,7 +18,9 @@ std::optional<double> fieldValue(const QByteArray& field) {
     return value;
 }
 
-int roundHalfEven(double value) { return rules::ToInt32(value); }
+int roundHalfEven(double value) {
+    return rules::ToInt32(value);
+}
 
 } // namespace
 
@@ -92,7 +94,8 @@ void ReplyParser::ParseReply(const QByteArray& line) {
         becomeHdModel();
         m_form.window.caption = QStringLiteral("HDVistrel - Model DIRU001D");
         const QByteArray identity = line.mid(at);
-        m_form.link.lblFirmware.caption = QStringLiteral("Firmware: ") + QString::fromLatin1(identity.left(identity.size() - 1));
+        m_form.link.lblFirmware.caption =
+            QStringLiteral("Firmware: ") + QString::fromLatin1(identity.left(identity.size() - 1));
         if (m_hooks.applyHdSet)
             m_hooks.applyHdSet();
         return;
@@ -111,7 +114,8 @@ bool ReplyParser::parseTaskReply(const QByteArray& line) {
         const qsizetype from = line.indexOf("Time");
         const qsizetype fot = line.indexOf("FOT");
         if (fot >= 0)
-            m_form.link.lblDiag.caption = QString::fromLatin1(line.mid(from, std::max<qsizetype>(0, fot - from)));
+            m_form.link.lblDiag.caption =
+                QString::fromLatin1(line.mid(from, std::max<qsizetype>(0, fot - from)));
         return true;
     }
     if (line.contains("BGERA")) {
@@ -121,12 +125,14 @@ bool ReplyParser::parseTaskReply(const QByteArray& line) {
         return true;
     }
     if (line.contains("BGERR")) {
-        m_errors.ShowError(QStringLiteral("A file transfer error has occured."), 0, QStringLiteral("Task incomplete"));
+        m_errors.ShowError(QStringLiteral("A file transfer error has occured."), 0,
+                           QStringLiteral("Task incomplete"));
         return true;
     }
     if (line.contains("BGPGM")) {
-        m_errors.ShowError(QStringLiteral("Image ") + slot + QStringLiteral(" has been downloaded and saved."), 0,
-                           QStringLiteral("Task Done"));
+        m_errors.ShowError(QStringLiteral("Image ") + slot +
+                               QStringLiteral(" has been downloaded and saved."),
+                           0, QStringLiteral("Task Done"));
         return true;
     }
     if (line.contains("BGTIM")) {
@@ -196,8 +202,7 @@ void ReplyParser::parseSettingsReply(const QByteArray& line) {
         case 7: {
             const int mode = roundHalfEven(v) & 31;
             m_state.HdVideo = mode >= 12;
-            m_form.strip.RORU_mode.caption =
-                QStringLiteral(" Video Mode:\r\n ") + VideoModeName(mode);
+            m_form.strip.RORU_mode.caption = QStringLiteral(" Video Mode:\r\n ") + VideoModeName(mode);
             break;
         }
         }

@@ -26,7 +26,8 @@ struct ParserHooks {
 /// Recognises one reply line by its marker texts and mirrors what it reports in the window.
 class ReplyParser {
 public:
-    ReplyParser(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors, ParserHooks hooks);
+    ReplyParser(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+                ParserHooks hooks);
 
     void ParseReply(const QByteArray& line);
 

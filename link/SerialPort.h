@@ -16,15 +16,15 @@ enum class PortOpenError {
 
 struct PortOpenResult {
     PortOpenError error = PortOpenError::None;
-    int errorNumber = 0;   // 8002, 8005, or the platform's number for other errors
-    QString description;   // the platform's description
+    int errorNumber = 0; // 8002, 8005, or the platform's number for other errors
+    QString description; // the platform's description
     bool ok() const { return error == PortOpenError::None; }
 };
 
 /// Line events a port reports after it was opened.
 enum class PortEvent {
-    ResourceLost,       // the device vanished
-    WriteFailed,        // bytes could not be queued for writing
+    ResourceLost, // the device vanished
+    WriteFailed,  // bytes could not be queued for writing
     Framing,
     Parity,
     Break,
@@ -33,7 +33,8 @@ enum class PortEvent {
 };
 
 /// One serial port at 9600,N,8,1 without handshaking. DTR and RTS are settings the port remembers even
-/// when the device rejects the line-control request (a pseudo-terminal does), as a serial control's properties are.
+/// when the device rejects the line-control request (a pseudo-terminal does), as a serial control's
+/// properties are.
 class SerialPort : public QObject {
     Q_OBJECT
 public:

@@ -3,26 +3,26 @@
 #include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
 #include "control/ModelSelection.h"
-#include "image/PreviewCommands.h"
-#include "image/LogoUpload.h"
-#include "image/LogoDownload.h"
-#include "ui/ScheduleHelpWindow.h"
-#include "ui/ScheduleEditorWindow.h"
-#include "ui/GpiWindowDialog.h"
-#include "ui/ClockWindowDialog.h"
-#include "schedule/ScheduleEditor.h"
-#include "schedule/TimingUpload.h"
-#include "schedule/TakeScheduler.h"
-#include "schedule/GpiSetup.h"
-#include "schedule/DstSetup.h"
-#include "schedule/DeviceClock.h"
-#include "image/PixelConversion.h"
-#include "image/LogoLoader.h"
 #include "image/ColourSettings.h"
+#include "image/LogoDownload.h"
+#include "image/LogoLoader.h"
+#include "image/LogoUpload.h"
+#include "image/PixelConversion.h"
+#include "image/PreviewCommands.h"
+#include "schedule/DeviceClock.h"
+#include "schedule/DstSetup.h"
+#include "schedule/GpiSetup.h"
+#include "schedule/ScheduleEditor.h"
+#include "schedule/TakeScheduler.h"
+#include "schedule/TimingUpload.h"
 #include "ui/AboutWindow.h"
+#include "ui/ClockWindowDialog.h"
 #include "ui/ControlWidgets.h"
 #include "ui/FormBinder.h"
+#include "ui/GpiWindowDialog.h"
 #include "ui/MenuBinder.h"
+#include "ui/ScheduleEditorWindow.h"
+#include "ui/ScheduleHelpWindow.h"
 #include "ui/TerminalWindow.h"
 #include "ui/Twips.h"
 
@@ -226,28 +226,35 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.mnuSetQXx, [&v](int i) { v.handle([&v, i] { v.models().mnuSetQXx_Click(i); }); });
     m_menus->wire(menu.mnuDiagTools, [&v] { v.handle([&v] { v.models().mnuDiagTools_Click(); }); });
     m_menus->wire(menu.mnuCopyright, [&v] { v.mnuCopyright_Click(); });
-    const auto run = [&v](auto handler) { return [&v, handler] { v.handle([&v, handler] { handler(v); }); }; };
+    const auto run = [&v](auto handler) {
+        return [&v, handler] { v.handle([&v, handler] { handler(v); }); };
+    };
     m_menus->wire(menu.mnuOpenLogoFile, run([](Vistrel& p) { p.loader().mnuOpenLogoFile_Click(); }));
     m_menus->wire(menu.mnuRecentFile,
                   [&v](int i) { v.handle([&v, i] { v.loader().mnuRecentFile_Click(i); }); });
     m_menus->wire(menu.mnu_Transparent, run([](Vistrel& p) { p.colourSettings().mnu_Transparent_Click(); }));
-    m_menus->wire(menu.mnu_set_1bit_color, run([](Vistrel& p) { p.colourSettings().mnu_set_1bit_color_Click(); }));
+    m_menus->wire(menu.mnu_set_1bit_color,
+                  run([](Vistrel& p) { p.colourSettings().mnu_set_1bit_color_Click(); }));
     m_controls->onClick(m_form.transfer.optRGB,
                         [&v](int i) { v.handle([&v, i] { v.conversion().optRGB_Click(i); }); });
     m_menus->wire(menu.mnuScheduleOnOff, run([](Vistrel& p) { p.scheduler().mnuScheduleOnOff_Click(); }));
     m_menus->wire(menu.mnu_send_timing_schedule,
                   run([](Vistrel& p) { p.timingUpload().mnu_send_timing_schedule_Click(); }));
-    m_menus->wire(menu.mnu_send_time_date, run([](Vistrel& p) { p.deviceClock().mnu_send_time_date_Click(); }));
+    m_menus->wire(menu.mnu_send_time_date,
+                  run([](Vistrel& p) { p.deviceClock().mnu_send_time_date_Click(); }));
     m_menus->wire(menu.MnuClockSlider, run([](Vistrel& p) { p.deviceClock().MnuClockSlider_Click(); }));
     m_menus->wire(menu.mnu_dst_setup, run([](Vistrel& p) { p.dst().mnu_dst_setup_Click(); }));
     m_menus->wire(menu.mnu_GPI_Setup, run([](Vistrel& p) { p.gpi().mnu_GPI_Setup_Click(); }));
-    m_menus->wire(menu.mnuDownloadLogotoRam, run([](Vistrel& p) { p.download().mnuDownloadLogotoRam_Click(); }));
+    m_menus->wire(menu.mnuDownloadLogotoRam,
+                  run([](Vistrel& p) { p.download().mnuDownloadLogotoRam_Click(); }));
     m_menus->wire(menu.mnuXilinxLogo, run([](Vistrel& p) { p.download().mnuXilinxLogo_Click(); }));
-    m_menus->wire(menu.mnu_Erase_RORU_Logo, run([](Vistrel& p) { p.download().mnu_Erase_RORU_Logo_Click(); }));
+    m_menus->wire(menu.mnu_Erase_RORU_Logo,
+                  run([](Vistrel& p) { p.download().mnu_Erase_RORU_Logo_Click(); }));
     m_menus->wire(menu.mnuUpLoadLogo, run([](Vistrel& p) { p.upload().mnuUpLoadLogo_Click(); }));
     m_menus->wire(menu.mnuZoom, run([](Vistrel& p) { p.preview().mnuZoom_Click(); }));
     m_menus->wire(menu.mnuPaintBrush, run([](Vistrel& p) { p.preview().mnuPaintBrush_Click(); }));
-    m_controls->onClick(m_form.transfer.btn_download, run([](Vistrel& p) { p.download().btn_download_Click(); }));
+    m_controls->onClick(m_form.transfer.btn_download,
+                        run([](Vistrel& p) { p.download().btn_download_Click(); }));
     m_menus->wire(menu.mnuScheduleEdit,
                   [&v](int i) { v.handle([&v, i] { v.scheduleMenu().mnuScheduleEdit_Click(i); }); });
     m_menus->wire(menu.MnuSyncSlider, run([](Vistrel& p) { p.scheduleMenu().MnuSyncSlider_Click(); }));

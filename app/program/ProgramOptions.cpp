@@ -17,17 +17,19 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         "--port, or the built-in emulator, becomes port 16 for the run."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption settingsOption(QStringLiteral("settings"),
-                                            QStringLiteral("Use this settings file instead of the default one."),
-                                            QStringLiteral("FILE"));
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"), QStringLiteral("Use this settings file instead of the default one."),
+        QStringLiteral("FILE"));
     const QCommandLineOption portOption(
         QStringLiteral("port"),
-        QStringLiteral("Use this port number, or attach this device path (a pseudo-terminal included), for this run."),
+        QStringLiteral(
+            "Use this port number, or attach this device path (a pseudo-terminal included), for this run."),
         QStringLiteral("N|DEVICE"));
     const QCommandLineOption emulatorOption(
         QStringLiteral("emulator"),
-        QStringLiteral("Start the built-in emulated device on a pseudo-terminal and use it as the port. An optional "
-                       "model code (1, 3, 4, 5, 7, 15, 31) may follow as the first word."));
+        QStringLiteral(
+            "Start the built-in emulated device on a pseudo-terminal and use it as the port. An optional "
+            "model code (1, 3, 4, 5, 7, 15, 31) may follow as the first word."));
     parser.addOptions({settingsOption, portOption, emulatorOption});
     parser.addPositionalArgument(QStringLiteral("[MODEL] [SKIPCOMn]"),
                                  QStringLiteral("Emulator model code; the port-search switch."));

@@ -8,18 +8,19 @@ namespace hdv {
 
 /// What the command line asks of one run of the program.
 struct ProgramOptions {
-    QString settingsFile;           // empty: the default store
-    std::optional<int> portNumber;  // --port N
-    QString portDevice;             // --port DEVICE
-    bool emulator = false;          // --emulator [MODEL]
+    QString settingsFile;          // empty: the default store
+    std::optional<int> portNumber; // --port N
+    QString portDevice;            // --port DEVICE
+    bool emulator = false;         // --emulator [MODEL]
     int emulatorModel = 5;
     /// The remaining words, searched for the "SKIPCOM" switch.
     QString commandLine;
-    QString error;                  // non-empty: the command line is wrong
-    bool exitNow = false;           // --help or --version was answered
+    QString error;        // non-empty: the command line is wrong
+    bool exitNow = false; // --help or --version was answered
 };
 
-/// Parses the program's arguments (the first is the program itself). --help and --version print and set exitNow.
+/// Parses the program's arguments (the first is the program itself). --help and --version print and set
+/// exitNow.
 ProgramOptions ParseProgramOptions(const QStringList& arguments);
 
 } // namespace hdv

@@ -1,30 +1,30 @@
 #include "app/program/Vistrel.h"
 
 #include "control/CmdTree.h"
-#include "image/ColourSettings.h"
-#include "image/ImageState.h"
-#include "image/LogoDownload.h"
-#include "image/LogoLoader.h"
-#include "image/LogoUpload.h"
-#include "image/PreviewCommands.h"
-#include "image/PixelConversion.h"
-#include "schedule/DeviceClock.h"
-#include "schedule/DstSetup.h"
-#include "schedule/ScheduleEditor.h"
-#include "schedule/GpiSetup.h"
-#include "schedule/ScheduleTable.h"
-#include "schedule/TakeScheduler.h"
-#include "schedule/TimingUpload.h"
 #include "control/ControlPanel.h"
 #include "control/Diagnostics.h"
 #include "control/HelpMenu.h"
 #include "control/ModelSelection.h"
 #include "control/Terminal.h"
+#include "image/ColourSettings.h"
+#include "image/ImageState.h"
+#include "image/LogoDownload.h"
+#include "image/LogoLoader.h"
+#include "image/LogoUpload.h"
+#include "image/PixelConversion.h"
+#include "image/PreviewCommands.h"
 #include "link/ErrorFrame.h"
 #include "link/PortManager.h"
 #include "link/ReplyParser.h"
 #include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
+#include "schedule/DeviceClock.h"
+#include "schedule/DstSetup.h"
+#include "schedule/GpiSetup.h"
+#include "schedule/ScheduleEditor.h"
+#include "schedule/ScheduleTable.h"
+#include "schedule/TakeScheduler.h"
+#include "schedule/TimingUpload.h"
 
 #include <QCoreApplication>
 
@@ -34,8 +34,9 @@ struct Vistrel::Impl final : public StartupHooks {
     Impl(Vistrel& owner, ProgramServices services, StartOptions options)
         : self(owner), io(services), options(std::move(options)), settings(services.store),
           form(DesignMainForm()), errors(form.error),
-          commands(state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); },
-                   [this] { preview.RedrawPreview(); }),
+          commands(
+              state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); },
+              [this] { preview.RedrawPreview(); }),
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
@@ -45,8 +46,8 @@ struct Vistrel::Impl final : public StartupHooks {
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, form, errors, images, [] { QCoreApplication::processEvents(); }),
-          download(state, form, errors, io.ask, images, pixels, conversion, io.port, sendCom(), io.pump, io.clock,
-                   DownloadHooks{[this] { ports.replyReceived(); }}),
+          download(state, form, errors, io.ask, images, pixels, conversion, io.port, sendCom(), io.pump,
+                   io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
           preview(state, form, images, loader, io.shell),
           panel(state, form, settings, errors, commands, panelHooks()),
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
@@ -65,14 +66,16 @@ struct Vistrel::Impl final : public StartupHooks {
                               windows.showClock(window);
                       }),
           dst(state, settings, errors, EnterDataThrough(io.ask), sendCom()),
-          gpi(state, form.menus, settings, sendCom(), [this](GpiWindow& window) {
-              if (windows.showGpi)
-                  windows.showGpi(window);
-          }),
-          scheduleMenu(state, form, settings, schedule, io.ask, io.clock, io.timers, [this](ScheduleEditor& editor) {
-              if (windows.showScheduleEditor)
-                  windows.showScheduleEditor(editor);
-          }) {}
+          gpi(state, form.menus, settings, sendCom(),
+              [this](GpiWindow& window) {
+                  if (windows.showGpi)
+                      windows.showGpi(window);
+              }),
+          scheduleMenu(state, form, settings, schedule, io.ask, io.clock, io.timers,
+                       [this](ScheduleEditor& editor) {
+                           if (windows.showScheduleEditor)
+                               windows.showScheduleEditor(editor);
+                       }) {}
 
     std::function<void(const QByteArray&)> sendCom() {
         return [this](const QByteArray& text) { transmitter.SendCom(text); };
@@ -96,7 +99,9 @@ struct Vistrel::Impl final : public StartupHooks {
 
     ParserHooks parserHooks() {
         ParserHooks hooks;
-        hooks.refreshFadeLabel = [this] { form.panel.lblFade.caption = CommandBuilder::FadeLabel(form.panel.hscrFade.value); };
+        hooks.refreshFadeLabel = [this] {
+            form.panel.lblFade.caption = CommandBuilder::FadeLabel(form.panel.hscrFade.value);
+        };
         hooks.selectSlot = [this](int slot) { panel.selectSlotFromDevice(slot); };
         hooks.applyHdSet = [this] { models.applyHdSet(); };
         hooks.terminalLog = [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); };
@@ -251,10 +256,11 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
         Q_EMIT changed();
     });
     m->transmitter.setEcho([this](const QByteArray& text) { m->terminal.txt_window(text, Traffic::Sent); });
-    connect(&services.port, &SerialPort::eventOccurred, this, [this](PortEvent event, const QString& description) {
-        m->receiver.MSComm1_OnComm(event, description);
-        Q_EMIT changed();
-    });
+    connect(&services.port, &SerialPort::eventOccurred, this,
+            [this](PortEvent event, const QString& description) {
+                m->receiver.MSComm1_OnComm(event, description);
+                Q_EMIT changed();
+            });
     connect(&services.port, &SerialPort::readyRead, this, [this] {
         m->receiver.portReadyRead();
         Q_EMIT changed();
@@ -289,31 +295,79 @@ void Vistrel::Form_Unload() {
     m->tmr_Delay->setEnabled(false);
 }
 
-MainForm& Vistrel::form() { return m->form; }
-const MainForm& Vistrel::form() const { return m->form; }
-SharedState& Vistrel::state() { return m->state; }
-const SharedState& Vistrel::state() const { return m->state; }
-Settings& Vistrel::settings() { return m->settings; }
+MainForm& Vistrel::form() {
+    return m->form;
+}
+const MainForm& Vistrel::form() const {
+    return m->form;
+}
+SharedState& Vistrel::state() {
+    return m->state;
+}
+const SharedState& Vistrel::state() const {
+    return m->state;
+}
+Settings& Vistrel::settings() {
+    return m->settings;
+}
 
-ControlPanel& Vistrel::panel() { return m->panel; }
-LogoLoader& Vistrel::loader() { return m->loader; }
-ColourSettings& Vistrel::colourSettings() { return m->colourSettings; }
-PixelConversion& Vistrel::conversion() { return m->conversion; }
-ScheduleTable& Vistrel::schedule() { return m->schedule; }
-TakeScheduler& Vistrel::scheduler() { return m->scheduler; }
-TimingUpload& Vistrel::timingUpload() { return m->timingUpload; }
-DeviceClock& Vistrel::deviceClock() { return m->deviceClock; }
-DstSetup& Vistrel::dst() { return m->dst; }
-GpiSetup& Vistrel::gpi() { return m->gpi; }
-LogoDownload& Vistrel::download() { return m->download; }
-LogoUpload& Vistrel::upload() { return m->upload; }
-PreviewCommands& Vistrel::preview() { return m->preview; }
-ScheduleMenu& Vistrel::scheduleMenu() { return m->scheduleMenu; }
-void Vistrel::setWindowHooks(WindowHooks hooks) { m->windows = std::move(hooks); }
-ModelSelection& Vistrel::models() { return m->models; }
-Diagnostics& Vistrel::diagnostics() { return m->diagnostics; }
-Terminal& Vistrel::terminal() { return m->terminal; }
-HelpMenu& Vistrel::help() { return m->help; }
+ControlPanel& Vistrel::panel() {
+    return m->panel;
+}
+LogoLoader& Vistrel::loader() {
+    return m->loader;
+}
+ColourSettings& Vistrel::colourSettings() {
+    return m->colourSettings;
+}
+PixelConversion& Vistrel::conversion() {
+    return m->conversion;
+}
+ScheduleTable& Vistrel::schedule() {
+    return m->schedule;
+}
+TakeScheduler& Vistrel::scheduler() {
+    return m->scheduler;
+}
+TimingUpload& Vistrel::timingUpload() {
+    return m->timingUpload;
+}
+DeviceClock& Vistrel::deviceClock() {
+    return m->deviceClock;
+}
+DstSetup& Vistrel::dst() {
+    return m->dst;
+}
+GpiSetup& Vistrel::gpi() {
+    return m->gpi;
+}
+LogoDownload& Vistrel::download() {
+    return m->download;
+}
+LogoUpload& Vistrel::upload() {
+    return m->upload;
+}
+PreviewCommands& Vistrel::preview() {
+    return m->preview;
+}
+ScheduleMenu& Vistrel::scheduleMenu() {
+    return m->scheduleMenu;
+}
+void Vistrel::setWindowHooks(WindowHooks hooks) {
+    m->windows = std::move(hooks);
+}
+ModelSelection& Vistrel::models() {
+    return m->models;
+}
+Diagnostics& Vistrel::diagnostics() {
+    return m->diagnostics;
+}
+Terminal& Vistrel::terminal() {
+    return m->terminal;
+}
+HelpMenu& Vistrel::help() {
+    return m->help;
+}
 
 void Vistrel::handle(const std::function<void()>& handler) {
     try {
@@ -349,7 +403,9 @@ void Vistrel::cmdErrOK_Click() {
     Q_EMIT changed();
 }
 
-void Vistrel::mnuExit_Click() { Q_EMIT closeRequested(); }
+void Vistrel::mnuExit_Click() {
+    Q_EMIT closeRequested();
+}
 
 void Vistrel::mnuDiagSub_Click(int index) {
     handle([this, index] { m->diagnostics.mnuDiagSub_Click(index); });

@@ -10,7 +10,9 @@ namespace hdv {
 using Colour = std::uint32_t;
 
 namespace colours {
-constexpr Colour Rgb(int r, int g, int b) { return Colour(r) | (Colour(g) << 8) | (Colour(b) << 16); }
+constexpr Colour Rgb(int r, int g, int b) {
+    return Colour(r) | (Colour(g) << 8) | (Colour(b) << 16);
+}
 inline constexpr Colour Red = Rgb(255, 0, 0);
 inline constexpr Colour Green = Rgb(0, 255, 0);
 inline constexpr Colour Cyan = Rgb(0, 255, 255);
@@ -20,7 +22,9 @@ inline constexpr Colour WindowBackground = 0x80000005;
 inline constexpr Colour WindowText = 0x80000008;
 inline constexpr Colour ButtonFace = 0x8000000F;
 inline constexpr Colour ButtonText = 0x80000012;
-constexpr bool IsSystem(Colour c) { return (c & 0xFF000000u) == 0x80000000u; }
+constexpr bool IsSystem(Colour c) {
+    return (c & 0xFF000000u) == 0x80000000u;
+}
 } // namespace colours
 
 /// Position and size in twips (15 twips per pixel at 96 dpi).

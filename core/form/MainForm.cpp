@@ -86,11 +86,30 @@ void designMenus(MenuBarForm& m) {
 
     m.mnuDiag = item(QStringLiteral("Diag"), false);
     m.mnuXilinxLogo = item(QStringLiteral("Create image Txt File"));
-    static const char* const diagCaptions[24] = {
-        "Toggle TAKE", "TAKE OFF", "TAKE ON", "Fade Rate", "Mix Level", "IRE Level",
-        "Horiz Posn", "Vert Posn", "Send Logo", "Save Settings to EEPROM", "Save Logo to EEPROM", "Blink Test",
-        "Change ID Num", "Set Time ON", "Set Time OFF", "Wakeup QX", "Sleep QX", "Retreive Settings",
-        "Select Logo", "Retreive Logo", "Factory Reset", "Set Model #", "Retreive Copyright", "Show Dialog"};
+    static const char* const diagCaptions[24] = {"Toggle TAKE",
+                                                 "TAKE OFF",
+                                                 "TAKE ON",
+                                                 "Fade Rate",
+                                                 "Mix Level",
+                                                 "IRE Level",
+                                                 "Horiz Posn",
+                                                 "Vert Posn",
+                                                 "Send Logo",
+                                                 "Save Settings to EEPROM",
+                                                 "Save Logo to EEPROM",
+                                                 "Blink Test",
+                                                 "Change ID Num",
+                                                 "Set Time ON",
+                                                 "Set Time OFF",
+                                                 "Wakeup QX",
+                                                 "Sleep QX",
+                                                 "Retreive Settings",
+                                                 "Select Logo",
+                                                 "Retreive Logo",
+                                                 "Factory Reset",
+                                                 "Set Model #",
+                                                 "Retreive Copyright",
+                                                 "Show Dialog"};
     for (int i = 0; i < 24; ++i)
         m.mnuDiagSub[i] = item(QString::fromLatin1(diagCaptions[i]));
 

@@ -14,13 +14,13 @@ struct MenuBarForm {
     MenuItem mnu_Erase_RORU_Logo;
     MenuItem mnuDownloadLogotoRam;
     MenuItem mnuUpLoadLogo;
-    MenuItem mnuRecent;                        // submenu "Recent Logo files"
-    std::array<MenuItem, 8> mnuRecentFile;     // recent-file entries 0..7
+    MenuItem mnuRecent;                    // submenu "Recent Logo files"
+    std::array<MenuItem, 8> mnuRecentFile; // recent-file entries 0..7
     MenuItem mnuFileDivider;
     MenuItem mnuExit;
     // "&Com Select" and "Com Search"
     MenuItem mnuCOM;
-    std::array<MenuItem, 13> mnuCOMsel;        // entries 1..12; 0 is never shown
+    std::array<MenuItem, 13> mnuCOMsel; // entries 1..12; 0 is never shown
     MenuItem mnuComSearch;
     MenuItem mnuCOM_begin;
     // commands of their own
@@ -28,15 +28,15 @@ struct MenuBarForm {
     MenuItem mnuPaintBrush;
     // "&Logo"
     MenuItem mnuLogo;
-    std::array<MenuItem, 16> mnuLogoSel;       // entries 1..15; 0 is never shown
+    std::array<MenuItem, 16> mnuLogoSel; // entries 1..15; 0 is never shown
     std::array<MenuItem, 3> mnuShowMode;
     MenuItem mnu_Transparent;
     // "&Schedule"
     MenuItem mnuSchedule;
-    std::array<MenuItem, 2> mnuScheduleEdit;   // 0 "Schedule &View", 1 "Schedule &Lock"
+    std::array<MenuItem, 2> mnuScheduleEdit; // 0 "Schedule &View", 1 "Schedule &Lock"
     MenuItem mnuScheduleOnOff;
     MenuItem mnuPanelLock;
-    std::array<MenuItem, 32> mnuSetQXx;        // indexed by model code; only kModelMenuIndices exist
+    std::array<MenuItem, 32> mnuSetQXx; // indexed by model code; only kModelMenuIndices exist
     // "RORU setup"
     MenuItem mnu_RORU_Setup;
     MenuItem mnu_send_timing_schedule;
@@ -92,14 +92,14 @@ struct ErrorFrameForm {
 /// The logo selection strip with one preview per slot, and the large preview.
 struct LogoStripForm {
     Frame fraLogoSelect;
-    std::array<OptionButton, 16> optLOGO;      // buttons 1..15; 0 is never shown
+    std::array<OptionButton, 16> optLOGO; // buttons 1..15; 0 is never shown
     std::array<Shape, 16> Shape1;
     std::array<Label, 16> lblLogoName;
     std::array<PictureBox, 16> picPicture2;
-    PictureBox picPicture1;                    // large preview
+    PictureBox picPicture1; // large preview
     Label lblImgSize;
     Label lblImageSettings;
-    Label RORU_mode;                           // HD video mode indicator
+    Label RORU_mode; // HD video mode indicator
 
     bool operator==(const LogoStripForm&) const = default;
 };

@@ -20,9 +20,14 @@ struct Key {
 inline constexpr Key ComPort{"ComPort", ""};
 inline constexpr Key LogoSelect{"LogoSelect", "1"};
 inline constexpr int kRecentFileCount = 8;
-/// Recent files "FileSelect1".."FileSelect8" and slot bitmaps "BMPpath1".."BMPpathN": one spelling everywhere.
-inline QString FileSelectKey(int n) { return QStringLiteral("FileSelect%1").arg(n); }
-inline QString BmpPathKey(int slot) { return QStringLiteral("BMPpath%1").arg(slot); }
+/// Recent files "FileSelect1".."FileSelect8" and slot bitmaps "BMPpath1".."BMPpathN": one spelling
+/// everywhere.
+inline QString FileSelectKey(int n) {
+    return QStringLiteral("FileSelect%1").arg(n);
+}
+inline QString BmpPathKey(int slot) {
+    return QStringLiteral("BMPpath%1").arg(slot);
+}
 
 // Daylight saving: the dialog reads with its own spaced defaults.
 inline constexpr Key DST_SpringDate{"DST_SpringDate", "3,0,8"};

@@ -19,21 +19,30 @@ void Settings::WriteSetting(const QString& application, const QString& section, 
 }
 
 QString Settings::read(const QString& key, const QString& defaultText) {
-    return ReadSetting(QString::fromLatin1(settings::kApplication), QString::fromLatin1(settings::kSection), key,
-                       defaultText);
+    return ReadSetting(QString::fromLatin1(settings::kApplication), QString::fromLatin1(settings::kSection),
+                       key, defaultText);
 }
 
 void Settings::write(const QString& key, const QString& value) {
-    WriteSetting(QString::fromLatin1(settings::kApplication), QString::fromLatin1(settings::kSection), key, value);
+    WriteSetting(QString::fromLatin1(settings::kApplication), QString::fromLatin1(settings::kSection), key,
+                 value);
 }
 
 void Settings::writeBool(const QString& key, bool value) {
     write(key, value ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-bool Settings::readTrueTest(const settings::Key& key) { return rules::TrueTest(read(key)); }
-bool Settings::readFalseTest(const settings::Key& key) { return rules::FalseTest(read(key)); }
-std::int32_t Settings::readNumber(const settings::Key& key) { return rules::Number(read(key)); }
-std::int16_t Settings::readNumber16(const settings::Key& key) { return rules::Number16(read(key)); }
+bool Settings::readTrueTest(const settings::Key& key) {
+    return rules::TrueTest(read(key));
+}
+bool Settings::readFalseTest(const settings::Key& key) {
+    return rules::FalseTest(read(key));
+}
+std::int32_t Settings::readNumber(const settings::Key& key) {
+    return rules::Number(read(key));
+}
+std::int16_t Settings::readNumber16(const settings::Key& key) {
+    return rules::Number16(read(key));
+}
 
 } // namespace hdv

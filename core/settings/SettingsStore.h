@@ -12,7 +12,8 @@ struct SettingAddress {
     QString section;
     QString key;
 
-    /// The full address as the Windows registry spells it, e.g. HKEY_LOCAL_MACHINE\SOFTWARE\Morva\HDVistrel\FormInit\ComPort.
+    /// The full address as the Windows registry spells it, e.g.
+    /// HKEY_LOCAL_MACHINE\SOFTWARE\Morva\HDVistrel\FormInit\ComPort.
     QString registryPath() const;
 };
 

@@ -7,7 +7,9 @@
 namespace hdv::repairs {
 namespace {
 
-int clampToByte(const QString& text) { return std::clamp(rules::Number(text), 0, 255); }
+int clampToByte(const QString& text) {
+    return std::clamp(rules::Number(text), 0, 255);
+}
 
 } // namespace
 

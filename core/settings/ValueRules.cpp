@@ -5,14 +5,20 @@
 
 namespace hdv::rules {
 
-bool TrueTest(const QString& text) { return text.trimmed().toUpper() == QLatin1String("TRUE"); }
+bool TrueTest(const QString& text) {
+    return text.trimmed().toUpper() == QLatin1String("TRUE");
+}
 
-bool FalseTest(const QString& text) { return text.trimmed().toUpper() != QLatin1String("FALSE"); }
+bool FalseTest(const QString& text) {
+    return text.trimmed().toUpper() != QLatin1String("FALSE");
+}
 
 double LeadingNumber(const QString& text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    auto digitAt = [&](qsizetype at) { return at < n && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'); };
+    auto digitAt = [&](qsizetype at) {
+        return at < n && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
+    };
     while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
         ++i;
     const qsizetype start = i;
@@ -73,7 +79,9 @@ std::int32_t ToInt32(double value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-std::int32_t Number(const QString& text) { return ToInt32(LeadingNumber(text)); }
+std::int32_t Number(const QString& text) {
+    return ToInt32(LeadingNumber(text));
+}
 
 std::int16_t Number16(const QString& text) {
     const std::int32_t value = Number(text);

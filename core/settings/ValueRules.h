@@ -5,7 +5,8 @@
 
 namespace hdv {
 
-/// How stored texts and typed answers are read as values. Malformed text never fails: it falls to a fixed side.
+/// How stored texts and typed answers are read as values. Malformed text never fails: it falls to a fixed
+/// side.
 namespace rules {
 
 /// True only for "TRUE" (trimmed, any letter case).

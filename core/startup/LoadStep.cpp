@@ -71,7 +71,8 @@ bool RunLoadStep(StartupContext& c) {
     s.OsPlatform = 2;
     s.ModelName = QStringLiteral("RORU");
     const bool startSplash = !c.options.otherInstanceRunning;
-    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                       "Thursday", "Friday", "Saturday"};
     for (int d = 1; d <= 7; ++d)
         s.DayName[d] = QString::fromLatin1(days[d - 1]);
     s.LastScheduleIndex = 19;
@@ -107,10 +108,12 @@ namespace {
 void readSchedule(StartupContext& c) {
     c.state.DstSpringRule = c.settings.read(keys::DST_SpringDate);
     c.state.DstFallRule = c.settings.read(keys::DST_FallDate);
-    const std::array<QString, 6> columns{
-        repairs::ReadScheduleColumn(c.settings, keys::S_Start), repairs::ReadScheduleColumn(c.settings, keys::S_End),
-        repairs::ReadScheduleColumn(c.settings, keys::S_ON),    repairs::ReadScheduleColumn(c.settings, keys::S_OFF),
-        repairs::ReadScheduleColumn(c.settings, keys::S_Logo),  repairs::ReadScheduleColumn(c.settings, keys::S_Days)};
+    const std::array<QString, 6> columns{repairs::ReadScheduleColumn(c.settings, keys::S_Start),
+                                         repairs::ReadScheduleColumn(c.settings, keys::S_End),
+                                         repairs::ReadScheduleColumn(c.settings, keys::S_ON),
+                                         repairs::ReadScheduleColumn(c.settings, keys::S_OFF),
+                                         repairs::ReadScheduleColumn(c.settings, keys::S_Logo),
+                                         repairs::ReadScheduleColumn(c.settings, keys::S_Days)};
     c.hooks.scheduleColumnsRead(columns);
 }
 
@@ -118,8 +121,8 @@ void readModel(StartupContext& c) {
     MenuBarForm& m = c.form.menus;
     const int stored = c.settings.readNumber(keys::QX_Model);
     int model = stored;
-    const bool known = stored == 1 || stored == 3 || stored == 4 || stored == 5 || stored == 7 || stored == 15 ||
-                       stored == 31;
+    const bool known = stored == 1 || stored == 3 || stored == 4 || stored == 5 || stored == 7 ||
+                       stored == 15 || stored == 31;
     if (stored == 0 || !known)
         model = 1;
     c.state.ModelNumber = model;
@@ -170,8 +173,8 @@ void applyPanelLock(StartupContext& c) {
     f.strip.picPicture2[c.state.SelectedLogo].enabled = false;
     for (TextBox* box : {&f.panel.txtVPOS, &f.panel.txtHPOS})
         box->enabled = false;
-    for (ScrollBar* bar : {&f.panel.hscrTimeInt, &f.panel.hscrTimeOn, &f.panel.hscrIntensity, &f.panel.hscrMix,
-                           &f.panel.hscrFade})
+    for (ScrollBar* bar : {&f.panel.hscrTimeInt, &f.panel.hscrTimeOn, &f.panel.hscrIntensity,
+                           &f.panel.hscrMix, &f.panel.hscrFade})
         bar->enabled = false;
     f.panel.optTAKE.enabled = false;
     f.panel.NEGATE.enabled = false;

@@ -44,7 +44,7 @@ struct SharedState {
     QString DstFallRule;
 
     // Link flags
-    bool LinkPaused = false;     // logo download and the terminal's Pause: no builder sends, no poll
+    bool LinkPaused = false;       // logo download and the terminal's Pause: no builder sends, no poll
     bool PortResetPending = false; // one-shot: the next send closes and re-opens the port
     bool BuilderBusy = false;
     bool QxUploadActive = false;

@@ -48,7 +48,9 @@ VirtualTime::~VirtualTime() {
         timer->detach();
 }
 
-QDateTime VirtualTime::now() const { return m_origin.addMSecs(m_elapsed); }
+QDateTime VirtualTime::now() const {
+    return m_origin.addMSecs(m_elapsed);
+}
 
 std::unique_ptr<Timer> VirtualTime::createTimer(const QString&, int intervalMilliseconds) {
     auto timer = std::make_unique<VirtualTimer>(*this, intervalMilliseconds);
@@ -56,7 +58,9 @@ std::unique_ptr<Timer> VirtualTime::createTimer(const QString&, int intervalMill
     return timer;
 }
 
-void VirtualTime::pump() { advance(kTickMilliseconds); }
+void VirtualTime::pump() {
+    advance(kTickMilliseconds);
+}
 
 void VirtualTime::advance(std::int64_t milliseconds) {
     const std::int64_t target = m_elapsed + milliseconds;
@@ -77,6 +81,8 @@ void VirtualTime::advance(std::int64_t milliseconds) {
     m_elapsed = target;
 }
 
-void VirtualTime::setNow(const QDateTime& when) { m_origin = when.addMSecs(-m_elapsed); }
+void VirtualTime::setNow(const QDateTime& when) {
+    m_origin = when.addMSecs(-m_elapsed);
+}
 
 } // namespace hdv

@@ -94,7 +94,8 @@ TEST_F(CmdTree, TakeColourFollowsTheCommands) {
 }
 
 TEST_F(CmdTree, FadeLabelAndStoredSliders) {
-    const std::pair<int, const char*> labels[] = {{100, " .05"}, {50, "2.55"}, {1, "5.00"}, {99, " .10"}, {80, "1.05"}};
+    const std::pair<int, const char*> labels[] = {
+        {100, " .05"}, {50, "2.55"}, {1, "5.00"}, {99, " .10"}, {80, "1.05"}};
     for (const auto& [value, text] : labels)
         EXPECT_EQ(CommandBuilder::FadeLabel(value), QString::fromLatin1(text)) << value;
 
@@ -137,7 +138,8 @@ TEST_F(CmdTree, RefusedWhileLoadingPausedOrBusy) {
     EXPECT_EQ(form().link.lblUpLoadStatus.caption, QStringLiteral("status"));
     EXPECT_NE(store.value(QStringLiteral("Slider-FADE")), QStringLiteral("10"));
     run(30);
-    EXPECT_TRUE(form().link.lblUpLoadStatus.caption.isEmpty()) << "codes that build nothing still clear the status";
+    EXPECT_TRUE(form().link.lblUpLoadStatus.caption.isEmpty())
+        << "codes that build nothing still clear the status";
 }
 
 TEST_F(CmdTree, FailureIsReportedAndClearsTheFlags) {

@@ -13,7 +13,9 @@ struct RecordingHooks final : StartupHooks {
     void ListComPorts() override { calls << QStringLiteral("ListComPorts"); }
     void StartCom() override { calls << QStringLiteral("StartCom %1").arg(state->ComPortNumber); }
     void loadSlotBitmap(int slot) override { calls << QStringLiteral("load %1").arg(slot); }
-    void applyControlSet(bool hd) override { calls << (hd ? QStringLiteral("HD set") : QStringLiteral("QX set")); }
+    void applyControlSet(bool hd) override {
+        calls << (hd ? QStringLiteral("HD set") : QStringLiteral("QX set"));
+    }
     void scheduleColumnsRead(const std::array<QString, 6>& columns) override { schedule = columns; }
     QStringList calls;
     std::array<QString, 6> schedule;
@@ -27,7 +29,9 @@ protected:
         StartupContext context{state, form, settings, hooks, options};
         return RunLoadStep(context);
     }
-    QString stored(const char* key) const { return store.value(QString::fromLatin1(key)).value_or(QStringLiteral("<absent>")); }
+    QString stored(const char* key) const {
+        return store.value(QString::fromLatin1(key)).value_or(QStringLiteral("<absent>"));
+    }
 
     MemorySettingsStore store;
     Settings settings{store};
@@ -42,16 +46,44 @@ protected:
 TEST_F(Startup, FirstStartOnAnEmptyStoreLeavesEveryKeyItReadsWithItsDefault) {
     EXPECT_TRUE(load());
     const std::pair<const char*, const char*> expected[] = {
-        {"ComPort", ""},           {"LogoSelect", "1"},        {"DST_SpringDate", "3,0,8"}, {"DST_FallDate", "11,0,1"},
-        {"ShowInt", "True"},       {"ShowMix", "False"},       {"ShowFade", "False"},       {"ShowReply", "False"},
-        {"QX_Model", "5"},         {"DiagTools", "False"},     {"Enables_A", "0,"},         {"Enables_B", "0,"},
-        {"ScheduleOn", "False"},   {"Locked", "False"},        {"PanelLock", "False"},      {"Simulate", "False"},
-        {"Transparent", "-1"},     {"glColor_1_Key", "-1"},    {"glColor_2_Key", "-1"},     {"glColor_3_Key", "-1"},
-        {"NTSC_PAL", "0"},         {"Slider-INT", "100"},      {"Slider-MIX", "100"},       {"Slider-FADE", "100"},
-        {"TimeInt", "100"},        {"TimeOn", "100"},          {"one_bit_RD", "192"},       {"one_bit_GR", "192"},
-        {"one_bit_BL", "192"},     {"GPI_Type", "0"},          {"GPI_Mode", "0"},           {"gsync_adjust", "0"},
-        {"gclock_adjust", "0"},    {"Option_Slider", "False"}, {"BMPpath1", ""},            {"BMPpath4", ""},
-        {"FileSelect1", ""},       {"FileSelect8", ""},
+        {"ComPort", ""},
+        {"LogoSelect", "1"},
+        {"DST_SpringDate", "3,0,8"},
+        {"DST_FallDate", "11,0,1"},
+        {"ShowInt", "True"},
+        {"ShowMix", "False"},
+        {"ShowFade", "False"},
+        {"ShowReply", "False"},
+        {"QX_Model", "5"},
+        {"DiagTools", "False"},
+        {"Enables_A", "0,"},
+        {"Enables_B", "0,"},
+        {"ScheduleOn", "False"},
+        {"Locked", "False"},
+        {"PanelLock", "False"},
+        {"Simulate", "False"},
+        {"Transparent", "-1"},
+        {"glColor_1_Key", "-1"},
+        {"glColor_2_Key", "-1"},
+        {"glColor_3_Key", "-1"},
+        {"NTSC_PAL", "0"},
+        {"Slider-INT", "100"},
+        {"Slider-MIX", "100"},
+        {"Slider-FADE", "100"},
+        {"TimeInt", "100"},
+        {"TimeOn", "100"},
+        {"one_bit_RD", "192"},
+        {"one_bit_GR", "192"},
+        {"one_bit_BL", "192"},
+        {"GPI_Type", "0"},
+        {"GPI_Mode", "0"},
+        {"gsync_adjust", "0"},
+        {"gclock_adjust", "0"},
+        {"Option_Slider", "False"},
+        {"BMPpath1", ""},
+        {"BMPpath4", ""},
+        {"FileSelect1", ""},
+        {"FileSelect8", ""},
         {"S_Start", "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"},
         {"S_Days", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"},
     };
@@ -75,7 +107,8 @@ TEST_F(Startup, StoredTextsAreInterpretedAndRepaired) {
     store.set(QStringLiteral("ShowInt"), QStringLiteral("true "));
     store.set(QStringLiteral("PanelLock"), QStringLiteral("no"));
     store.set(QStringLiteral("S_Days"), QStringLiteral("1,2,"));
-    store.set(QStringLiteral("S_Start"), QStringLiteral("0,60,120,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"));
+    store.set(QStringLiteral("S_Start"),
+              QStringLiteral("0,60,120,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"));
     store.set(QStringLiteral("Transparent"), QStringLiteral("300"));
     store.set(QStringLiteral("glColor_2_Key"), QStringLiteral("12abc"));
     store.set(QStringLiteral("Slider-FADE"), QStringLiteral("500")); // out of the slider's range: left alone
@@ -176,8 +209,8 @@ TEST_F(Startup, PortChosenOnTheCommandLineWinsForThisRunOnly) {
 
 TEST(CommandLine, SkipComSwitch) {
     const std::pair<const char*, int> cases[] = {
-        {"SKIPCOM3", 3}, {"skipcom 3", 3}, {"/x SkipCom   7 more", 7}, {"SKIPCOM", -1}, {"", -1}, {"other", -1},
-        {"SKIPCOMx", 0},
+        {"SKIPCOM3", 3}, {"skipcom 3", 3}, {"/x SkipCom   7 more", 7}, {"SKIPCOM", -1}, {"", -1},
+        {"other", -1},   {"SKIPCOMx", 0},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(ParseSkipComPort(QString::fromLatin1(line)), expected) << line;

@@ -11,8 +11,8 @@ TEST(ValueRules, TrueAndFalseTestsFallToFixedSides) {
         bool falseTest;
     };
     const Case cases[] = {
-        {"True", true, true},  {"true ", true, true},   {" TRUE", true, true},  {"False", false, false},
-        {"false ", false, false}, {"no", false, true},  {"", false, true},      {"1", false, true},
+        {"True", true, true},     {"true ", true, true},   {" TRUE", true, true}, {"False", false, false},
+        {"false ", false, false}, {"no", false, true},     {"", false, true},     {"1", false, true},
         {"garbage", false, true}, {"FALSE!", false, true},
     };
     for (const Case& c : cases) {
@@ -27,9 +27,9 @@ TEST(ValueRules, LeadingNumberStopsAtTheFirstCharacterThatCannotContinueIt) {
         double value;
     };
     const Case cases[] = {
-        {"", 0},          {"abc", 0},        {"  42", 42},     {"42abc", 42},   {"-7,", -7},
-        {"3,0,8", 3},     {"2.5x", 2.5},     {"+12", 12},      {".5", 0.5},     {"1e3", 1000},
-        {"1e", 1},        {"-", 0},          {"- 5", 0},       {"\t9", 9},      {"12 34", 12},
+        {"", 0},      {"abc", 0},    {"  42", 42}, {"42abc", 42}, {"-7,", -7},
+        {"3,0,8", 3}, {"2.5x", 2.5}, {"+12", 12},  {".5", 0.5},   {"1e3", 1000},
+        {"1e", 1},    {"-", 0},      {"- 5", 0},   {"\t9", 9},    {"12 34", 12},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;

@@ -24,7 +24,8 @@ protected:
         ports.attach(PortMap::kAttachPort, emulator.slavePath());
         options.portOverride = PortMap::kAttachPort;
         options.commandLine = QStringLiteral("SKIPCOM1"); // keep the probe off the machine's first real port
-        program = std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
+        program =
+            std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
         program->Form_Load();
     }
 
@@ -61,8 +62,8 @@ TEST_F(LinkEndToEnd, LinkIsReadyAfterTheInitialisationDelay) {
 TEST_F(LinkEndToEnd, SentBytesArriveUnchanged) {
     ASSERT_TRUE(port.isOpen());
     emulator.clearReceived();
-    const QByteArray commands = QByteArray("ATT    ") + QByteArray("    BGE    ") + QByteArray("AFR\x00    ", 8) +
-                                QByteArray("AIR\xff    ");
+    const QByteArray commands = QByteArray("ATT    ") + QByteArray("    BGE    ") +
+                                QByteArray("AFR\x00    ", 8) + QByteArray("AIR\xff    ");
     program->SendCom("ATT    ");
     program->SendCom("    BGE    ");
     program->SendCom(QByteArray("AFR\x00    ", 8));

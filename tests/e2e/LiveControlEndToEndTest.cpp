@@ -31,7 +31,8 @@ protected:
         options.portOverride = PortMap::kAttachPort;
         options.commandLine = QStringLiteral("SKIPCOM1");
         options.otherInstanceRunning = true;
-        program = std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
+        program =
+            std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
         program->Form_Load();
         heartbeat.start(5); // bounds every wait for line events
     }
@@ -117,7 +118,8 @@ TEST_F(LiveControl, SilentDeviceIsSupervisedAndTheLinkRecoversWhenItAnswersAgain
     start(5, QStringLiteral("5"));
     generator->setMisbehaviour(emu::LogoGenerator::Misbehaviour::Silent);
     ASSERT_TRUE(tickUntil([&] { return program->state().LinkReady; }));
-    ASSERT_TRUE(tickUntil([&] { return !form().menus.mnuUpLoadLogo.enabled; }, 900)) << "20 s without a reply";
+    ASSERT_TRUE(tickUntil([&] { return !form().menus.mnuUpLoadLogo.enabled; }, 900))
+        << "20 s without a reply";
     EXPECT_NE(form().link.txtCom.backColour, colours::Green);
     generator->setMisbehaviour(emu::LogoGenerator::Misbehaviour::None);
     ASSERT_TRUE(tickUntil([&] { return form().link.txtCom.backColour == colours::Green; }, 900));

@@ -1,5 +1,5 @@
-#include "core/settings/MemorySettingsStore.h"
 #include "link/ReplyParser.h"
+#include "core/settings/MemorySettingsStore.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -85,7 +85,8 @@ TEST_F(ReplyParserTest, SettingsFieldsAreReadAsTheyStand) {
         EXPECT_EQ(form.panel.hscrIntensity.value, c.intensity) << c.line.constData();
         EXPECT_EQ(form.panel.hscrFade.value, c.fade) << c.line.constData();
         EXPECT_EQ(form.panel.hscrMix.value, c.mix) << c.line.constData();
-        EXPECT_EQ(form.strip.RORU_mode.caption, QStringLiteral(" Video Mode:\r\n ") + c.mode) << c.line.constData();
+        EXPECT_EQ(form.strip.RORU_mode.caption, QStringLiteral(" Video Mode:\r\n ") + c.mode)
+            << c.line.constData();
         EXPECT_EQ(state.HdVideo, c.hdVideo) << c.line.constData();
     }
     EXPECT_EQ(form.strip.picPicture2[1].geometry.left, 60);

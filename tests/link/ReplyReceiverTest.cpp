@@ -1,6 +1,6 @@
+#include "link/ReplyReceiver.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
-#include "link/ReplyReceiver.h"
 #include "support/FakeSerialPort.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,8 @@ TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
     }
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads.first().size(), 2051);
-    EXPECT_EQ(form.link.lblUpLoadStatus.caption, QStringLiteral("Data stream too short: 2050 Bytes of 2052."));
+    EXPECT_EQ(form.link.lblUpLoadStatus.caption,
+              QStringLiteral("Data stream too short: 2050 Bytes of 2052."));
     EXPECT_TRUE(lines.isEmpty());
 }
 

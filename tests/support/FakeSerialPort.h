@@ -32,8 +32,8 @@ public:
     QByteArray written() const { return m_written; }
     void clearWritten() { m_written.clear(); }
 
-    QSet<int> present;   // port numbers that can be opened
-    QSet<int> busy;      // port numbers in use by another process
+    QSet<int> present; // port numbers that can be opened
+    QSet<int> busy;    // port numbers in use by another process
     bool failWrites = false;
     int openCount = 0;
     int closeCount = 0;

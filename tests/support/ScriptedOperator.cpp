@@ -7,7 +7,9 @@ bool ScriptedOperator::askOkCancel(const QString& text, const QString& title) {
     return okAnswers.isEmpty() ? true : okAnswers.takeFirst();
 }
 
-void ScriptedOperator::message(const QString& text, const QString& title) { questions.append({title, text}); }
+void ScriptedOperator::message(const QString& text, const QString& title) {
+    questions.append({title, text});
+}
 
 QString ScriptedOperator::enterData(const QString& question) {
     dataQuestions.append(question);

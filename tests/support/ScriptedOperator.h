@@ -20,9 +20,9 @@ public:
     bool openDocument(const QString& path) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
 
-    QList<bool> okAnswers;          // consumed in order; OK when empty
-    QList<QString> dataAnswers;     // consumed in order; empty (cancel) when none left
-    QList<QString> fileAnswers;     // consumed in order; empty (cancel) when none left
+    QList<bool> okAnswers;      // consumed in order; OK when empty
+    QList<QString> dataAnswers; // consumed in order; empty (cancel) when none left
+    QList<QString> fileAnswers; // consumed in order; empty (cancel) when none left
     bool documentsOpen = true;
     bool programsStart = true;
 

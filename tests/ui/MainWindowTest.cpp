@@ -119,8 +119,8 @@ TEST_F(MainWindowUi, EveryMenuItemReachesTheCore) {
     MenuBarForm& m = form().menus;
     for (const MenuItem* wired :
          {&m.mnuCOMsel[1], &m.mnuCOM_begin, &m.mnuExit, &m.mnuLogoSel[1], &m.mnuSetQXx[4], &m.mnuTerm,
-          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23], &m.mnuOpenLogoFile, &m.mnuScheduleEdit[0], &m.mnuZoom,
-          &m.mnuPaintBrush, &m.mnuXilinxLogo, &m.mnuScheduleOnOff, &m.mnu_Transparent})
+          &m.mnuAbout, &m.mnuUserGuide, &m.mnuDiagSub[23], &m.mnuOpenLogoFile, &m.mnuScheduleEdit[0],
+          &m.mnuZoom, &m.mnuPaintBrush, &m.mnuXilinxLogo, &m.mnuScheduleOnOff, &m.mnu_Transparent})
         EXPECT_TRUE(action(*wired)->isEnabled()) << wired->caption.toStdString();
 
     ASSERT_FALSE(form().strip.picPicture1.visible);

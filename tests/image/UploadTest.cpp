@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace hdv;
 using namespace hdv::test;
@@ -114,7 +115,9 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
                   qMakePair(QStringLiteral("Logo Upload"),
                             QStringLiteral("Recovered logos are subject to conversion losses.\r\n") + c.word +
                                 QStringLiteral(" logo will be OFF during upload.")));
-        EXPECT_EQ(commands.codes, c.ok ? QList<int>{19} : QList<int>{});
+        // Compared as a std::vector: Qt 6.4's comparison of two empty lists passes null to memcmp.
+        EXPECT_EQ(std::vector<int>(commands.codes.begin(), commands.codes.end()),
+                  c.ok ? std::vector<int>{19} : std::vector<int>{});
         EXPECT_EQ(state.HdUploadActive, c.ok && c.hd);
         EXPECT_EQ(state.QxUploadActive, c.ok && !c.hd);
         if (c.ok) {

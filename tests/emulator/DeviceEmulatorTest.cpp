@@ -175,7 +175,8 @@ TEST_F(DeviceEmulatorTest, PacedReadingTakesAtLeastTheLineTime) {
     // at most is tolerated.
     EXPECT_GE(clock.elapsed(), 200);
     for (const QByteArray& chunk : std::as_const(chunks))
-        EXPECT_LE(chunk.size(), 20) << "bytes must trickle in (two pacing steps at most), not arrive in one block";
+        EXPECT_LE(chunk.size(), 20)
+            << "bytes must trickle in (two pacing steps at most), not arrive in one block";
 }
 
 } // namespace

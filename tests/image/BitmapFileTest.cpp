@@ -32,8 +32,8 @@ int FourBitPixel(const BitmapImage& image, int x, int y) {
 TEST(BitmapFile, ReadsEveryHeaderSizeAndTakesPixelsFromTheStatedOffset) {
     for (std::uint32_t infoSize : {12u, 40u, 52u, 56u, 108u, 124u}) {
         SCOPED_TRACE(infoSize);
-        const BitmapSpec spec = FourBitPattern(infoSize, /*gap=*/6);
-        const BitmapImage image = ImageOf(spec);
+        const BitmapSpec layout = FourBitPattern(infoSize, /*gap=*/6);
+        const BitmapImage image = ImageOf(layout);
         const BitmapHeaders& h = image.headers;
         EXPECT_EQ(h.width, 5);
         EXPECT_EQ(h.height, 3);
@@ -48,16 +48,16 @@ TEST(BitmapFile, ReadsEveryHeaderSizeAndTakesPixelsFromTheStatedOffset) {
 }
 
 TEST(BitmapFile, PaletteEntriesTheFileDoesNotHoldAreBlack) {
-    BitmapSpec spec = Solid(4, 1, 0, 8);
-    spec.palette = {{10, 20, 30}, {40, 50, 60}}; // colours used: 2
-    BitmapImage image = ImageOf(spec);
+    BitmapSpec layout = Solid(4, 1, 0, 8);
+    layout.palette = {{10, 20, 30}, {40, 50, 60}}; // colours used: 2
+    BitmapImage image = ImageOf(layout);
     ASSERT_EQ(image.headers.palette.size(), 256u);
     EXPECT_EQ(image.headers.palette[1], (PaletteColour{40, 50, 60}));
     EXPECT_EQ(image.headers.palette[2], PaletteColour{});
     EXPECT_EQ(image.headers.palette[255], PaletteColour{});
 
     // A palette that claims more entries than fit before the pixels stops where they begin.
-    QByteArray bytes = MakeBitmap(spec);
+    QByteArray bytes = MakeBitmap(layout);
     bytes[46] = 8; // colours used: 8, but only two entries precede the pixel data
     const BitmapHeaders h = ParseBitmapHeaders(bytes, bytes.size());
     EXPECT_EQ(h.palette[1], (PaletteColour{40, 50, 60}));
@@ -97,10 +97,10 @@ TEST(BitmapFile, RefusesWhatTheConversionCannotHandle) {
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BitmapSpec spec = Solid(4, 2, 0x102030);
+        BitmapSpec layout = Solid(4, 2, 0x102030);
         if (c.change)
-            c.change(spec);
-        QByteArray bytes = MakeBitmap(spec);
+            c.change(layout);
+        QByteArray bytes = MakeBitmap(layout);
         if (c.damage)
             c.damage(bytes);
         const QString refusal = BitmapRefusal(ParseBitmapHeaders(bytes, bytes.size()));

@@ -40,9 +40,9 @@ protected:
         state.SelectedLogo = 2;
     }
 
-    QString file(const QString& name, const BitmapSpec& spec) {
+    QString file(const QString& name, const BitmapSpec& layout) {
         const QString path = dir.filePath(name);
-        WriteBytes(path, MakeBitmap(spec));
+        WriteBytes(path, MakeBitmap(layout));
         return path;
     }
 
@@ -106,8 +106,8 @@ TEST_F(LogoLoaderTest, ModelLimits) {
         errors.cmdErrOK_Click();
         state.ModelNumber = c.model;
         state.HdFlag = c.hd;
-        BitmapSpec spec = Solid(c.width, c.height, 0x808080, c.bits);
-        const QString path = file(QStringLiteral("limit.bmp"), spec);
+        BitmapSpec layout = Solid(c.width, c.height, 0x808080, c.bits);
+        const QString path = file(QStringLiteral("limit.bmp"), layout);
         const int status = read(path);
         if (!c.message) {
             EXPECT_EQ(status, 0);
@@ -151,9 +151,9 @@ TEST_F(LogoLoaderTest, RefusedNamesAndEmptyFiles) {
 }
 
 TEST_F(LogoLoaderTest, BitmapsTheConversionCannotUseAreRefusedWithTheReason) {
-    BitmapSpec spec = Solid(4, 4, 0x102030);
-    spec.topDown = true;
-    const QString path = file(QStringLiteral("topdown.bmp"), spec);
+    BitmapSpec layout = Solid(4, 4, 0x102030);
+    layout.topDown = true;
+    const QString path = file(QStringLiteral("topdown.bmp"), layout);
     EXPECT_EQ(read(path), -1);
     EXPECT_EQ(errorTitle(), QStringLiteral("Read_File-A"));
     EXPECT_TRUE(errorText().startsWith(path + QStringLiteral("\r\n")));

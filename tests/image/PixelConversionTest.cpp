@@ -26,10 +26,10 @@ ConversionColours KeyTen() {
 }
 
 /// The converted entries; progress receives each step and 100 when the conversion reports completion.
-Entries Convert(const BitmapSpec& spec, PixelFormat format, const ConversionColours& colours,
+Entries Convert(const BitmapSpec& layout, PixelFormat format, const ConversionColours& colours,
                 std::vector<int>* progress = nullptr) {
     Entries out(ImageState::kPixelBufferEntries, 0);
-    const bool complete = ConvertPixels(ImageOf(spec), format, colours, out, [&](int percent) {
+    const bool complete = ConvertPixels(ImageOf(layout), format, colours, out, [&](int percent) {
         if (progress)
             progress->push_back(percent);
     });
@@ -158,9 +158,9 @@ TEST(PixelConversion, OneBitLumaChroma) {
 }
 
 TEST(PixelConversion, DimensionWordsReplaceTheTopRowsFirstTwoPixels) {
-    BitmapSpec spec = Solid(256, 64, 0x808080);
+    BitmapSpec layout = Solid(256, 64, 0x808080);
     std::vector<int> progress;
-    const Entries out = Convert(spec, PixelFormat::YCbCr, ConversionColours{}, &progress);
+    const Entries out = Convert(layout, PixelFormat::YCbCr, ConversionColours{}, &progress);
     EXPECT_EQ(out[16127], 28288);
     EXPECT_EQ(out[16128], 255);
     EXPECT_EQ(out[16129], 63);
@@ -215,9 +215,9 @@ protected:
         state.ModelNumber = 5;
     }
 
-    void useFile(const BitmapSpec& spec, int slot = 1) {
+    void useFile(const BitmapSpec& layout, int slot = 1) {
         const QString path = dir.filePath(QStringLiteral("slot%1.bmp").arg(slot));
-        WriteBytes(path, MakeBitmap(spec));
+        WriteBytes(path, MakeBitmap(layout));
         images.LogoName[std::size_t(slot)] = path;
     }
 
@@ -315,13 +315,13 @@ namespace {
 TEST(PixelConversionRobustness, DamagedHeadersAreRefusedOrConvertedWithinTheFile) {
     // Every header byte of small images of each depth is damaged in turn; whatever the reader still
     // accepts must convert without reading outside the pixel data or writing outside the image's entries.
-    std::vector<BitmapSpec> specs = {Solid(6, 3, 0x336699), Solid(6, 3, 0x336699, 8),
-                                     Solid(6, 3, 0x336699, 4), Solid(10, 3, 0x336699, 1)};
+    std::vector<BitmapSpec> layouts = {Solid(6, 3, 0x336699), Solid(6, 3, 0x336699, 8),
+                                       Solid(6, 3, 0x336699, 4), Solid(10, 3, 0x336699, 1)};
     BitmapSpec core = Solid(6, 3, 0x336699, 8);
     core.infoSize = 12;
-    specs.push_back(core);
-    for (const BitmapSpec& spec : specs) {
-        const QByteArray whole = MakeBitmap(spec);
+    layouts.push_back(core);
+    for (const BitmapSpec& layout : layouts) {
+        const QByteArray whole = MakeBitmap(layout);
         const qsizetype pixelsAt = ParseBitmapHeaders(whole, whole.size()).pixelOffset;
         for (qsizetype at = 0; at < std::min<qsizetype>(pixelsAt, 64); ++at) {
             for (char value : {char(0x00), char(0x01), char(0x7F), char(0x80), char(0xFF)}) {
@@ -334,13 +334,13 @@ TEST(PixelConversionRobustness, DamagedHeadersAreRefusedOrConvertedWithinTheFile
                     qint64(h.width) * h.height > ImageState::kMaxHdPixels)
                     continue;
                 image.pixels = damaged.mid(h.pixelOffset, h.pixelDataLength());
-                ASSERT_EQ(image.pixels.size(), h.pixelDataLength()) << spec.bitCount << " byte " << at;
+                ASSERT_EQ(image.pixels.size(), h.pixelDataLength()) << layout.bitCount << " byte " << at;
                 const std::size_t entries = std::size_t(h.width) * std::size_t(h.height);
                 for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::YCbCr}) {
                     Entries out(entries + 1, 0);
                     out.back() = 0x7EADBEEF;
                     ConvertPixels(image, format, ConversionColours{}, std::span(out).first(entries), {});
-                    ASSERT_EQ(out.back(), 0x7EADBEEF) << spec.bitCount << " byte " << at;
+                    ASSERT_EQ(out.back(), 0x7EADBEEF) << layout.bitCount << " byte " << at;
                 }
             }
         }

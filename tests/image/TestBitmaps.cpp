@@ -88,8 +88,8 @@ QByteArray MakeBitmap(const BitmapSpec& s) {
     return b;
 }
 
-BitmapImage ImageOf(const BitmapSpec& spec) {
-    const QByteArray bytes = MakeBitmap(spec);
+BitmapImage ImageOf(const BitmapSpec& layout) {
+    const QByteArray bytes = MakeBitmap(layout);
     BitmapImage image;
     image.headers = ParseBitmapHeaders(bytes, bytes.size());
     if (!BitmapRefusal(image.headers).isEmpty())

@@ -116,9 +116,9 @@ struct TransferRig {
     }
 
     /// Writes a bitmap, records it as slot's image and selects the slot on the strip.
-    QString useBitmap(int slot, const BitmapSpec& spec, const QString& name = QStringLiteral("logo.bmp")) {
+    QString useBitmap(int slot, const BitmapSpec& layout, const QString& name = QStringLiteral("logo.bmp")) {
         const QString path = dir.filePath(name);
-        WriteBytes(path, MakeBitmap(spec));
+        WriteBytes(path, MakeBitmap(layout));
         images.LogoName[std::size_t(slot)] = path;
         state.LogoBitmapPath[std::size_t(slot)] = path;
         for (int i = 1; i <= 4; ++i)

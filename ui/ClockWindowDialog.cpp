@@ -44,9 +44,9 @@ void layOut(ClockForm& f) {
 } // namespace
 
 ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent)
-    : QDialog(parent), m_window(window), m_form(window.form()) {
+    : ModalFormDialog([&window] { return window.closed(); }, [&window] { window.btn_Exit_Click(); }, parent),
+      m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmClock"));
-    setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -112,23 +112,7 @@ void ClockWindowDialog::render() {
 
 void ClockWindowDialog::afterEvent() {
     render();
-    if (m_window.closed() && isVisible())
-        accept();
-}
-
-void ClockWindowDialog::reject() {
-    if (!m_window.closed())
-        m_window.btn_Exit_Click();
-    QDialog::reject();
-}
-
-void ClockWindowDialog::keyPressEvent(QKeyEvent* event) {
-    // Only the window's buttons and its close box end it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    acceptIfClosed();
 }
 
 void ShowClockWindow(ClockWindow& window, QWidget* parent) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ModalFormDialog.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -14,7 +16,7 @@ class FormBinder;
 
 /// The clock window "RORU Clock Set" as a modal dialog over the core's ClockWindow. Its buttons close it
 /// through the core; the close box counts as "EXIT WithoutTime Set".
-class ClockWindowDialog : public QDialog {
+class ClockWindowDialog : public ModalFormDialog {
     Q_OBJECT
 public:
     explicit ClockWindowDialog(ClockWindow& window, QWidget* parent = nullptr);
@@ -22,12 +24,6 @@ public:
 
     FormBinder& controls() { return *m_controls; }
     void render();
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();

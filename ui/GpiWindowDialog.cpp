@@ -67,9 +67,10 @@ QString GpiWindowDialog::WrappedCaption(const QString& caption) {
 }
 
 GpiWindowDialog::GpiWindowDialog(GpiWindow& window, QWidget* parent)
-    : QDialog(parent), m_window(window), m_form(window.form()) {
+    : ModalFormDialog([&window] { return window.closed(); }, [&window] { window.cmd_Cancel_Click(); },
+                      parent),
+      m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmGPI"));
-    setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -124,22 +125,7 @@ void GpiWindowDialog::render() {
 
 void GpiWindowDialog::afterEvent() {
     render();
-    if (m_window.closed() && isVisible())
-        accept();
-}
-
-void GpiWindowDialog::reject() {
-    if (!m_window.closed())
-        m_window.cmd_Cancel_Click();
-    QDialog::reject();
-}
-
-void GpiWindowDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    acceptIfClosed();
 }
 
 void ShowGpiWindow(GpiWindow& window, QWidget* parent) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ModalFormDialog.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -14,7 +16,7 @@ class FormBinder;
 
 /// The window "RORU: Scheduler Mode & GPI Control Setup" as a modal dialog over the core's GpiWindow. The
 /// close box counts as "Cancel", so a choice that was not confirmed is never sent.
-class GpiWindowDialog : public QDialog {
+class GpiWindowDialog : public ModalFormDialog {
     Q_OBJECT
 public:
     explicit GpiWindowDialog(GpiWindow& window, QWidget* parent = nullptr);
@@ -25,12 +27,6 @@ public:
 
     /// A mode caption as shown: the run of spaces that wraps it becomes a line break.
     static QString WrappedCaption(const QString& caption);
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();

@@ -60,9 +60,9 @@ private:
 } // namespace
 
 ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, QWidget* parent)
-    : QDialog(parent), m_editor(editor), m_form(editor.form()) {
+    : ModalFormDialog([&editor] { return editor.closed(); }, [&editor] { editor.mnuExit_Click(); }, parent),
+      m_editor(editor), m_form(editor.form()) {
     setObjectName(QStringLiteral("frmSchedule"));
-    setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -233,8 +233,7 @@ void ScheduleEditorWindow::wireHandlers() {
 
 void ScheduleEditorWindow::afterEvent() {
     render();
-    if (m_editor.closed() && isVisible())
-        accept();
+    acceptIfClosed();
 }
 
 void ScheduleEditorWindow::render() {
@@ -256,22 +255,6 @@ void ScheduleEditorWindow::renderAutoScanColours() {
     palette.setColor(QPalette::Window, toQColor(*m_autoScanBack, system));
     palette.setColor(QPalette::WindowText, toQColor(*m_autoScanFore, system));
     m_autoScan->setPalette(palette);
-}
-
-void ScheduleEditorWindow::reject() {
-    // The close box leaves the editor as EXIT does.
-    if (!m_editor.closed())
-        m_editor.mnuExit_Click();
-    QDialog::reject();
-}
-
-void ScheduleEditorWindow::keyPressEvent(QKeyEvent* event) {
-    // Escape is no way out of the editor; only EXIT, File > Exit and the close box are.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void ShowScheduleEditor(ScheduleEditor& editor, QWidget* parent) {

@@ -2,6 +2,8 @@
 
 #include "core/form/Controls.h"
 
+#include "ui/ModalFormDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -27,7 +29,7 @@ extern std::function<void(QWidget* parent)> openScheduleAbout;
 /// The schedule editor "RORU Take Scheduler" as a modal dialog: the editor's form rendered onto widgets,
 /// the operator's events handed to its handlers. It closes when the editor says so (EXIT, File > Exit) or
 /// through its close box, which counts as EXIT.
-class ScheduleEditorWindow : public QDialog {
+class ScheduleEditorWindow : public ModalFormDialog {
     Q_OBJECT
 public:
     explicit ScheduleEditorWindow(ScheduleEditor& editor, QWidget* parent = nullptr);
@@ -40,12 +42,6 @@ public:
 
     /// Copies the form onto the widgets.
     void render();
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();

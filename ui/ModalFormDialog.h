@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QKeyEvent;
+
+namespace hdv::ui {
+
+/// A modal window over a core window that decides for itself when it is closed. Only the window's own
+/// buttons and its close box end it: the close box runs the window's way out (its EXIT or Cancel), and
+/// Escape does nothing.
+class ModalFormDialog : public QDialog {
+    Q_OBJECT
+public:
+    ModalFormDialog(std::function<bool()> closed, std::function<void()> closeBox, QWidget* parent);
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    /// After an operator event: ends the dialog once the core window has closed.
+    void acceptIfClosed();
+
+private:
+    std::function<bool()> m_closed;
+    std::function<void()> m_closeBox;
+};
+
+} // namespace hdv::ui

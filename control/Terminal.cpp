@@ -1,6 +1,6 @@
 #include "control/Terminal.h"
 
-#include "control/ByteText.h"
+#include "core/text/ByteText.h"
 
 #include <QSaveFile>
 

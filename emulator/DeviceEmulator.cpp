@@ -1,6 +1,6 @@
 #include "emulator/DeviceEmulator.h"
 
-#include "emulator/ByteEscaping.h"
+#include "core/text/ByteText.h"
 #include "emulator/Responder.h"
 
 #include <QIODevice>
@@ -167,7 +167,7 @@ void DeviceEmulator::failLine() {
 
 void DeviceEmulator::logLine(const char* direction, const QByteArray& bytes) {
     if (m_log)
-        m_log(QLatin1String(direction) + escapeBytes(bytes));
+        m_log(QLatin1String(direction) + VisibleBytes(bytes));
 }
 
 } // namespace hdv::emu

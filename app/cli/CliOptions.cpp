@@ -1,6 +1,6 @@
 #include "app/cli/CliOptions.h"
 
-#include "control/ByteText.h"
+#include "core/text/ByteText.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

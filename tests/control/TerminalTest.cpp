@@ -1,5 +1,5 @@
 #include "control/Terminal.h"
-#include "control/ByteText.h"
+#include "core/text/ByteText.h"
 #include "control/ControlPanel.h"
 #include "support/ProgramFixture.h"
 

@@ -1,5 +1,5 @@
 #include "app/program/Vistrel.h"
-#include "control/ByteText.h"
+#include "core/text/ByteText.h"
 #include "control/Terminal.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"

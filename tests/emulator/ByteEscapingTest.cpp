@@ -1,4 +1,4 @@
-#include "emulator/ByteEscaping.h"
+#include "core/text/ByteText.h"
 
 #include "PtyTestSupport.h"
 
@@ -18,7 +18,7 @@ struct EscapeCase {
 class EscapeBytes : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeBytes, ShowsEachByteVisibly) {
-    EXPECT_EQ(escapeBytes(GetParam().bytes), GetParam().shown);
+    EXPECT_EQ(VisibleBytes(GetParam().bytes), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"TextThatLooksEscaped", QByteArray("\\x41"), QStringLiteral("\\\\x41")}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
-// Reads the shown form back; nullopt where it is not one that escapeBytes can produce.
+// Reads the shown form back; nullopt where it is not one that VisibleBytes can produce.
 std::optional<QByteArray> unescape(const QString& shown) {
     QByteArray bytes;
     for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -71,7 +71,7 @@ TEST(EscapeBytesRoundTrip, EveryByteValueIsShownInPrintableAsciiAndReadsBackUnch
     const QByteArray bytes = test::allByteValues() + QByteArray("\\\\x00\x00"
                                                                 "00\\\xff"
                                                                 "F");
-    const QString shown = escapeBytes(bytes);
+    const QString shown = VisibleBytes(bytes);
     const auto back = unescape(shown);
     ASSERT_TRUE(back.has_value()) << shown.toStdString();
     EXPECT_EQ(*back, bytes);

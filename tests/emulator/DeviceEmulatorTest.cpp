@@ -1,5 +1,5 @@
 #include "emulator/DeviceEmulator.h"
-#include "emulator/ByteEscaping.h"
+#include "core/text/ByteText.h"
 #include "emulator/Responder.h"
 
 #include "PtyTestSupport.h"
@@ -87,7 +87,7 @@ TEST_F(DeviceEmulatorTest, LogsOneEscapedLinePerChunkInEachDirection) {
 
     QStringList expected;
     for (const QByteArray& chunk : std::as_const(chunks))
-        expected << QStringLiteral("<< ") + escapeBytes(chunk);
+        expected << QStringLiteral("<< ") + VisibleBytes(chunk);
     expected << QStringLiteral(">> BGERA\\x0D");
     EXPECT_EQ(lines, expected);
 }

@@ -1,4 +1,4 @@
-#include "control/ByteText.h"
+#include "core/text/ByteText.h"
 
 namespace hdv {
 namespace {

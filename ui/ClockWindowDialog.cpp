@@ -13,7 +13,6 @@
 namespace hdv::ui {
 namespace {
 
-constexpr int kFormFontPixels = 11;
 // Client area in twips.
 constexpr int kWidth = 5400;
 constexpr int kHeight = 3180;
@@ -47,15 +46,7 @@ ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent)
     : ModalFormDialog([&window] { return window.closed(); }, [&window] { window.btn_Exit_Click(); }, parent),
       m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmClock"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_client = named<QWidget>(this, QStringLiteral("client"));
-    QFont font = m_client->font();
-    font.setPixelSize(kFormFontPixels);
-    m_client->setFont(font);
-    m_client->setFixedSize(toPixels(kWidth), toPixels(kHeight));
-    layout->addWidget(m_client);
+    m_client = addClientArea(kWidth, kHeight);
 
     layOut(m_form);
     m_controls = std::make_unique<FormBinder>([this] { afterEvent(); });

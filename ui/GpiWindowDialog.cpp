@@ -16,7 +16,6 @@
 namespace hdv::ui {
 namespace {
 
-constexpr int kFormFontPixels = 11;
 constexpr int kWidth = 7680;
 constexpr int kHeight = 3420;
 
@@ -71,15 +70,7 @@ GpiWindowDialog::GpiWindowDialog(GpiWindow& window, QWidget* parent)
                       parent),
       m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmGPI"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_client = named<QWidget>(this, QStringLiteral("client"));
-    QFont font = m_client->font();
-    font.setPixelSize(kFormFontPixels);
-    m_client->setFont(font);
-    m_client->setFixedSize(toPixels(kWidth), toPixels(kHeight));
-    layout->addWidget(m_client);
+    m_client = addClientArea(kWidth, kHeight);
 
     layOut(m_form);
     m_controls = std::make_unique<FormBinder>([this] { afterEvent(); });

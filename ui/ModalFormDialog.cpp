@@ -1,6 +1,9 @@
 #include "ui/ModalFormDialog.h"
 
+#include "ui/Twips.h"
+
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 namespace hdv::ui {
 
@@ -27,6 +30,20 @@ void ModalFormDialog::keyPressEvent(QKeyEvent* event) {
 void ModalFormDialog::acceptIfClosed() {
     if (m_closed() && isVisible())
         accept();
+}
+
+QWidget* ModalFormDialog::addClientArea(int widthTwips, int heightTwips) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    QFont font = client->font();
+    font.setPixelSize(kFormFontPixels);
+    client->setFont(font);
+    client->setFixedSize(toPixels(widthTwips), toPixels(heightTwips));
+    layout->addWidget(client);
+    return client;
 }
 
 } // namespace hdv::ui

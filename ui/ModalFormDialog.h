@@ -22,6 +22,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     /// After an operator event: ends the dialog once the core window has closed.
     void acceptIfClosed();
+    /// The dialog's client area: a fixed-size widget named "client", in the program's form font, filling
+    /// the dialog (whose layout keeps it at that size).
+    QWidget* addClientArea(int widthTwips, int heightTwips);
+
+    static constexpr int kFormFontPixels = 11;
 
 private:
     std::function<bool()> m_closed;

@@ -26,7 +26,6 @@ std::function<void(QWidget* parent)> openScheduleAbout;
 namespace {
 
 // The same 8-point dialog font as the main window, 11 pixels high at 96 dpi.
-constexpr int kFormFontPixels = 11;
 
 QString indexed(const char* name, std::size_t index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
@@ -63,15 +62,7 @@ ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, QWidget* pare
     : ModalFormDialog([&editor] { return editor.closed(); }, [&editor] { editor.mnuExit_Click(); }, parent),
       m_editor(editor), m_form(editor.form()) {
     setObjectName(QStringLiteral("frmSchedule"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_client = named<QWidget>(this, QStringLiteral("client"));
-    QFont font = m_client->font();
-    font.setPixelSize(kFormFontPixels);
-    m_client->setFont(font);
-    m_client->setFixedSize(toPixels(m_form.window.geometry.width), toPixels(m_form.window.geometry.height));
-    layout->addWidget(m_client);
+    m_client = addClientArea(m_form.window.geometry.width, m_form.window.geometry.height);
 
     m_controls = std::make_unique<FormBinder>([this] { afterEvent(); });
     buildMenus();

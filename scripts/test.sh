@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test headless. Usage: scripts/test.sh [extra cmake options...]
-# HDV_SANITIZE=1 builds and runs the suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs, builds and runs every test headless, then every further check in scripts/ci.d/ in name order.
+# Usage: scripts/test.sh [extra cmake options...]
+# HDV_SANITIZE=1 builds and runs the suite under AddressSanitizer and UndefinedBehaviorSanitizer only.
+# HDV_QUICK=1 runs the suite alone, without the further checks (a developer's loop).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -13,3 +15,14 @@ fi
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" "${options[@]}" "$@"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+if [ "${HDV_QUICK:-0}" = 1 ] || [ "${HDV_SANITIZE:-0}" = 1 ]; then
+  exit 0
+fi
+for check in "$root"/scripts/ci.d/*.sh; do
+  [ -e "$check" ] || continue
+  echo "== $(basename "$check")"
+  start=$SECONDS
+  "$check" "$build"
+  echo "== $(basename "$check") passed in $((SECONDS - start)) s"
+done

@@ -5,7 +5,7 @@
 //   transfer_bench --line          a 256 x 128 download against the emulated device paced to the line (~70 s)
 //   transfer_bench --memory        peak memory with a 512 x 512 logo converted for each HD slot, uploaded
 //   back
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 #include "core/Operator.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/QtTime.h"
@@ -113,7 +113,7 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
         void purge() override {}
     } port;
     struct NoCommands final : CommandRequests {
-        void CmdTree(int, QByteArray&) override {}
+        void request(Operation, QByteArray) override {}
     } commands;
     QtTimerService timers;
     QtEventPump pump;

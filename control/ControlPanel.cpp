@@ -1,6 +1,7 @@
 #include "control/ControlPanel.h"
 
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteEncoding.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -10,27 +11,11 @@
 namespace hdv {
 namespace {
 
-constexpr int kOperationToggleTake = 0;
-constexpr int kOperationFade = 3;
-constexpr int kOperationMix = 4;
-constexpr int kOperationIntensity = 5;
-constexpr int kOperationHorizontal = 6;
-constexpr int kOperationVertical = 7;
-constexpr int kOperationTimeOn = 13;
-constexpr int kOperationTimeOff = 14;
-constexpr int kOperationSelectLogo = 18;
-constexpr int kOperationNtsc = 24;
-constexpr int kOperationPal = 25;
-
 constexpr int kStripButtons = 15;
 constexpr int kStripGroup = 4;
 
 int roundEven(double value) {
     return rules::ToInt32(value);
-}
-
-QByteArray byteOf(int value) {
-    return QByteArray(1, static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0, 255))));
 }
 
 /// Keeps Loading raised while a slot's bitmap is reloaded, and puts back whatever it was before.
@@ -60,10 +45,6 @@ ControlPanel::ControlPanel(SharedState& state, MainForm& form, Settings& setting
     : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_commands(commands),
       m_hooks(std::move(hooks)) {}
 
-void ControlPanel::send(int code, QByteArray parameter) {
-    m_commands.CmdTree(code, parameter);
-}
-
 bool ControlPanel::pal() const {
     return m_form.panel.NTSC_PAL[1].value;
 }
@@ -78,25 +59,25 @@ PictureBox* ControlPanel::currentPicture() {
 // ---- TAKE and levels -------------------------------------------------------------------------------------
 
 void ControlPanel::optTAKE_Click() {
-    m_commands.request(kOperationToggleTake);
+    m_commands.request(Operation::ToggleTake);
 }
 void ControlPanel::hscrFade_Scroll() {
-    m_commands.request(kOperationFade);
+    m_commands.request(Operation::SetFadeRate);
 }
 void ControlPanel::hscrFade_Change() {
-    m_commands.request(kOperationFade);
+    m_commands.request(Operation::SetFadeRate);
 }
 void ControlPanel::hscrMix_Scroll() {
-    m_commands.request(kOperationMix);
+    m_commands.request(Operation::SetMixLevel);
 }
 void ControlPanel::hscrMix_Change() {
-    m_commands.request(kOperationMix);
+    m_commands.request(Operation::SetMixLevel);
 }
 void ControlPanel::hscrIntensity_Scroll() {
-    m_commands.request(kOperationIntensity);
+    m_commands.request(Operation::SetIntensity);
 }
 void ControlPanel::hscrIntensity_Change() {
-    m_commands.request(kOperationIntensity);
+    m_commands.request(Operation::SetIntensity);
 }
 
 // ---- On time and cycle time ------------------------------------------------------------------------------
@@ -125,12 +106,12 @@ void ControlPanel::hscrTimeInt_Scroll() {
 void ControlPanel::hscrTimeOn_Change() {
     refreshTimeLabels();
     // The device counts 1..255 quarter minutes; 0 would not be a time at all.
-    send(kOperationTimeOn, byteOf(std::max(m_form.panel.hscrTimeOn.value, 1)));
+    m_commands.request(Operation::SetOnTime, byteClamped(std::max(m_form.panel.hscrTimeOn.value, 1)));
 }
 
 void ControlPanel::hscrTimeInt_Change() {
     refreshTimeLabels();
-    send(kOperationTimeOff, byteOf(std::max(m_form.panel.hscrTimeInt.value, 1)));
+    m_commands.request(Operation::SetOffTime, byteClamped(std::max(m_form.panel.hscrTimeInt.value, 1)));
 }
 
 // ---- Video standard --------------------------------------------------------------------------------------
@@ -141,7 +122,7 @@ void ControlPanel::NTSC_PAL_Click(int index) {
     m_form.panel.NTSC_PAL[index].value = true;
     m_form.panel.NTSC_PAL[1 - index].value = false;
     m_settings.write(settings::NTSC_PAL, QString::number(index));
-    m_commands.request(index == 0 ? kOperationNtsc : kOperationPal);
+    m_commands.request(index == 0 ? Operation::SelectNtsc : Operation::SelectPal);
 }
 
 // ---- Logo selection --------------------------------------------------------------------------------------
@@ -180,7 +161,7 @@ void ControlPanel::selectSlot(int index, bool fromOperator) {
 
     if (!m_state.Loading) {
         if (fromOperator)
-            send(kOperationSelectLogo, QByteArray::number(index).rightJustified(2, '0'));
+            m_commands.request(Operation::SelectLogo, decimalDigits(index));
         m_settings.write(settings::LogoSelect, QString::number(index));
         if (!m_state.LogoBitmapPath[index].trimmed().isEmpty() && m_hooks.loadSlotBitmap) {
             LoadingRaised raised(m_state.Loading);
@@ -279,18 +260,16 @@ int ControlPanel::HorizontalDeviceValue(int percent, bool pal) {
                : int(std::floor(percent * 120.0 / 100.0)) + 34;
 }
 
-QByteArray ControlPanel::Hex2(int value) {
-    return QByteArray::number(std::clamp(value, 0, 255), 16).toUpper().rightJustified(2, '0');
-}
-
 void ControlPanel::sendVertical(int percent) {
     const int value = VerticalDeviceValue(percent, pal());
-    send(kOperationVertical, Hex2(pal() ? std::clamp(value, 6, 68) : std::clamp(value, 4, 55)));
+    m_commands.request(Operation::SetVerticalPosition,
+                       hexDigits(pal() ? std::clamp(value, 6, 68) : std::clamp(value, 4, 55)));
 }
 
 void ControlPanel::sendHorizontal(int percent) {
     const int value = HorizontalDeviceValue(percent, pal());
-    send(kOperationHorizontal, Hex2(pal() ? std::clamp(value, 42, 206) : std::clamp(value, 34, 154)));
+    m_commands.request(Operation::SetHorizontalPosition,
+                       hexDigits(pal() ? std::clamp(value, 42, 206) : std::clamp(value, 34, 154)));
 }
 
 // ---- Typed position --------------------------------------------------------------------------------------

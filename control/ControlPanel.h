@@ -91,8 +91,6 @@ public:
     // Device parameter encodings, shared by dragging and typing. Percent in, device value out.
     static int VerticalDeviceValue(int percent, bool pal);
     static int HorizontalDeviceValue(int percent, bool pal);
-    /// Two upper-case hexadecimal digits, with a leading zero below 16.
-    static QByteArray Hex2(int value);
 
     // Preview bounds in twips.
     static constexpr int kTopMin = 240;
@@ -108,7 +106,6 @@ private:
     void hposEntered();
     void sendVertical(int percent);
     void sendHorizontal(int percent);
-    void send(int code, QByteArray parameter);
     bool pal() const;
     PictureBox* currentPicture();
     void applyLock();

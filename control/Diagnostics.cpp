@@ -1,6 +1,7 @@
 #include "control/Diagnostics.h"
 
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteEncoding.h"
 
 #include <algorithm>
 
@@ -8,18 +9,6 @@ namespace hdv {
 namespace {
 
 const QByteArray kBlank("    ");
-
-QByteArray byteOf(int value) {
-    return QByteArray(1, static_cast<char>(static_cast<unsigned char>(value)));
-}
-
-QByteArray hex2(int value) {
-    return QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
-}
-
-QByteArray decimal2(int value) {
-    return QByteArray::number(value).rightJustified(2, '0');
-}
 
 int scaled(int percent, double span, double offset) {
     return rules::ToInt32(percent / 99.0 * span + offset);
@@ -62,103 +51,108 @@ std::optional<int> Diagnostics::askNumber(const QString& question, int low, int 
     return std::clamp(*n, low, high);
 }
 
-void Diagnostics::request(int code, QByteArray parameter) {
-    m_commands.CmdTree(code, parameter);
-}
-
 void Diagnostics::mnuDiagSub_Click(int index) {
-    switch (index) {
-    case 3:
-    case 4:
-        if (const auto n = askNumber(index == 3 ? QStringLiteral("Enter a Fade Rate (0-99)")
-                                                : QStringLiteral("Enter a Mix Percent (0-99)"),
-                                     0, 99))
-            request(index, byteOf(99 - *n));
+    if (index < 0 || index >= kItems)
+        return;
+    // The item's index is its operation's code.
+    const auto item = static_cast<Operation>(index);
+    switch (item) {
+    case Operation::SetFadeRate:
+    case Operation::SetMixLevel:
+        if (const auto n =
+                askNumber(item == Operation::SetFadeRate ? QStringLiteral("Enter a Fade Rate (0-99)")
+                                                         : QStringLiteral("Enter a Mix Percent (0-99)"),
+                          0, 99))
+            request(item, byteWrapped(99 - *n));
         break;
-    case 5:
+    case Operation::SetIntensity:
         if (const auto n = askNumber(QStringLiteral("Enter an Intensity Percent (0-99)"), 0, 99))
-            request(5, byteOf(*n));
+            request(item, byteWrapped(*n));
         break;
-    case 6:
+    case Operation::SetHorizontalPosition:
         if (const auto n = askNumber(QStringLiteral("Enter a Horizontal Position Percent (0-99)"), 0, 99))
-            request(6, hex2(HorizontalValue(*n, pal())));
+            request(item, hexDigits(HorizontalValue(*n, pal())));
         break;
-    case 7:
+    case Operation::SetVerticalPosition:
         if (const auto n = askNumber(QStringLiteral("Enter a Vertical Position Percent (0-99)"), 0, 99))
-            request(7, hex2(VerticalValue(*n, pal())));
+            request(item, hexDigits(VerticalValue(*n, pal())));
         break;
-    case 8:
+    case Operation::BeginLogoLoad:
         m_form.link.lblUpLoadStatus.caption.clear();
         if (m_hooks.sendLogo)
             m_hooks.sendLogo();
         break;
-    case 12:
+    case Operation::ChangeNodeId:
         if (const auto n = askNumber(QStringLiteral("Enter an ID Number (1-255)"), 0, 255))
-            request(12, hex2(*n));
+            request(item, hexDigits(*n));
         break;
-    case 13:
-    case 14:
-        if (const auto n = askNumber(index == 13 ? QStringLiteral("Enter Take ON Time (15-3825)Seconds")
-                                                 : QStringLiteral("Enter Take OFF Time (15-3825)Seconds"),
+    case Operation::SetOnTime:
+    case Operation::SetOffTime:
+        if (const auto n = askNumber(item == Operation::SetOnTime
+                                         ? QStringLiteral("Enter Take ON Time (15-3825)Seconds")
+                                         : QStringLiteral("Enter Take OFF Time (15-3825)Seconds"),
                                      15, 3825))
-            request(index, byteOf(TimeValue(*n)));
+            request(item, byteWrapped(TimeValue(*n)));
         break;
-    case 15:
+    case Operation::WakeNode:
         // Without the factory items only the broadcast wake-up is offered.
-        if (!m_form.menus.mnuDiagSub[20].visible) {
-            request(15, "00");
+        if (!m_form.menus.mnuDiagSub[int(Operation::FactoryReset)].visible) {
+            request(item, "00");
         } else if (const auto n = askNumber(QStringLiteral("Enter Node to Wake-up (1-255) 0=All."), 0, 255)) {
-            request(16, QByteArray());
-            request(15, hex2(*n));
+            request(Operation::SleepNodes);
+            request(item, hexDigits(*n));
         }
         break;
-    case 16:
-    case 17:
-        request(index, kBlank);
+    case Operation::SleepNodes:
+    case Operation::RetrieveSettings:
+        request(item, kBlank);
         break;
-    case 18: {
+    case Operation::SelectLogo: {
         const int limit = m_state.slotLimit();
         if (const auto n = askNumber(QStringLiteral("Enter a Logo number (1-%1)").arg(limit), 1, limit))
-            request(18, decimal2(*n));
+            request(item, decimalDigits(*n));
         break;
     }
-    case 19:
+    case Operation::RetrieveLogo:
         retrieveLogo();
         break;
-    case 20:
-        startUploadWait(20);
+    case Operation::FactoryReset:
+        startUploadWait(item);
         break;
-    case 21:
+    case Operation::SetModel:
         if (const auto n = askNumber(QStringLiteral("Enter a Model number (01,04,07,15,31)"))) {
             const int model = (*n == 1 || *n == 4 || *n == 7 || *n == 15 || *n == 31) ? *n : 4;
-            request(21, decimal2(model));
+            request(item, decimalDigits(model));
         }
         break;
-    case 22:
+    case Operation::RetrieveBanner:
         m_form.link.lblCopyRight.caption.clear();
-        request(22, QByteArray());
+        request(item);
         break;
-    case 23:
+    case Operation::ShowReplies:
         showDialog();
         break;
     default:
-        // 0, 1, 2, 9, 10, 11: operations without a value.
-        if (index >= 0 && index < kItems)
-            request(index, QByteArray());
+        // Toggle TAKE, TAKE OFF, TAKE ON, the two saves to EEPROM and the blink test: no value.
+        request(item);
         break;
     }
 }
 
-void Diagnostics::startUploadWait(int code) {
+void Diagnostics::request(Operation operation, QByteArray parameter) {
+    m_commands.request(operation, std::move(parameter));
+}
+
+void Diagnostics::startUploadWait(Operation operation) {
     m_state.QxUploadActive = true;
     m_receiver.ReplyCountdown = kUploadWaitTicks;
     m_form.link.lblUpLoadStatus.caption = QStringLiteral("Waiting for Reply");
-    request(code, QByteArray());
+    request(operation);
 }
 
 void Diagnostics::retrieveLogo() {
     if (!m_state.HdFlag) {
-        startUploadWait(19);
+        startUploadWait(Operation::RetrieveLogo);
         return;
     }
     // The HD model answers "    BGU" with a stream that only the HD collection keeps.
@@ -167,11 +161,11 @@ void Diagnostics::retrieveLogo() {
     m_state.HdUploadActive = true;
     if (m_hooks.prepareHdUpload)
         m_hooks.prepareHdUpload();
-    request(19, QByteArray());
+    request(Operation::RetrieveLogo);
 }
 
 void Diagnostics::showDialog() {
-    MenuItem& item = m_form.menus.mnuDiagSub[23];
+    MenuItem& item = m_form.menus.mnuDiagSub[int(Operation::ShowReplies)];
     item.checked = !item.checked;
     m_state.ShowReply = item.checked;
     m_settings.writeBool(settings::ShowReply, m_state.ShowReply);

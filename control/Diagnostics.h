@@ -34,7 +34,7 @@ public:
 
     void setHooks(DiagnosticsHooks hooks) { m_hooks = std::move(hooks); }
 
-    /// The item's index is its operation code.
+    /// The item's index is its operation's code.
     void mnuDiagSub_Click(int index);
 
     static constexpr int kItems = 24;
@@ -51,8 +51,8 @@ private:
     std::optional<int> askNumber(const QString& question);
     /// The same, clamped to [low, high].
     std::optional<int> askNumber(const QString& question, int low, int high);
-    void request(int code, QByteArray parameter);
-    void startUploadWait(int code);
+    void request(Operation operation, QByteArray parameter = {});
+    void startUploadWait(Operation operation);
     void retrieveLogo();
     void showDialog();
     bool pal() const;

@@ -1,6 +1,7 @@
 #include "image/LogoDownload.h"
 
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteEncoding.h"
 #include "image/BitmapWriter.h"
 
 #include <QDir>
@@ -31,14 +32,6 @@ public:
 private:
     F m_f;
 };
-
-QByteArray Hex2(int value) {
-    return QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
-}
-
-QByteArray Byte(int value) {
-    return QByteArray(1, char(std::clamp(value, 0, 255)));
-}
 
 } // namespace
 
@@ -79,7 +72,7 @@ QByteArray LogoDownload::BlockMemoryText(const std::vector<std::int32_t>& pixels
                 if (at < pixels.size() && ((pixels[at] >> 8) & 0xFF) > 0)
                     bits |= 1 << b;
             }
-            text.prepend(Hex2(bits));
+            text.prepend(hexDigits(bits));
         }
         return text;
     };
@@ -94,7 +87,7 @@ QByteArray LogoDownload::BlockMemoryText(const std::vector<std::int32_t>& pixels
         }
         // An odd last row has no partner and goes out on a line of its own.
         const QByteArray pair = k % 2 == 1 ? kept + text : text;
-        out += "BOXROM.INIT_" + Hex2(k / 2) + " = 256'h" + pair + (last ? " ;" : " ,") + "\r\n";
+        out += "BOXROM.INIT_" + hexDigits(k / 2) + " = 256'h" + pair + (last ? " ;" : " ,") + "\r\n";
     }
     return out;
 }
@@ -414,7 +407,7 @@ void LogoDownload::monochromeProcedure() {
     // link is paused; only the remembered state matters.
     const bool takeWasOn = panel.optTAKE.backColour == colours::Green;
     const int fade = panel.hscrFade.value;
-    send("AFR" + Byte(0));
+    send("AFR" + byteClamped(0));
     waitTicks(10);
     status.caption = QStringLiteral("Turning TAKE OFF");
     send("AT0");
@@ -465,7 +458,7 @@ void LogoDownload::monochromeProcedure() {
         });
     }
     // The fade byte is what the panel sends for its slider, so the device's fade rate is unchanged.
-    const QByteArray restoreFade = "AFR" + Byte(100 - fade);
+    const QByteArray restoreFade = "AFR" + byteClamped(100 - fade);
     send(restoreFade);
     waitTicks(12);
     send(restoreFade);

@@ -81,7 +81,7 @@ void LogoUpload::mnuUpLoadLogo_Click() {
     }
     // Both streams get the same time to begin; the receiver ends an upload that never starts.
     m_receiver.ReplyCountdown = kUploadWaitTicks;
-    m_commands.request(19);
+    m_commands.request(Operation::RetrieveLogo);
 }
 
 // ---- Monochrome upload ---------------------------------------------------------------------------------

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "link/Operation.h"
+
 #include <QByteArray>
 
 namespace hdv {
 
-/// Requests a device operation by its code; the command builder turns it into a command text.
+/// Requests a device operation; the command builder turns it into a command text.
 class CommandRequests {
 public:
     virtual ~CommandRequests() = default;
-    virtual void CmdTree(int code, QByteArray& parameter) = 0;
-    void request(int code) {
-        QByteArray none;
-        CmdTree(code, none);
-    }
+    virtual void request(Operation operation, QByteArray parameter = {}) = 0;
 };
 
 } // namespace hdv

@@ -98,9 +98,9 @@ void PortManager::mnuCOMsel_Click(int index) {
         uncheckAllPorts();
         m_form.menus.mnuCOMsel[index].checked = true;
         m_state.ComPortNumber = static_cast<std::int16_t>(rules::Number16(m_form.menus.mnuCOMsel[index].tag));
-        m_commands.request(16);
+        m_commands.request(Operation::SleepNodes);
         StartCom();
-        m_commands.request(16);
+        m_commands.request(Operation::SleepNodes);
         m_settings.write(settings::ComPort, QString::number(m_state.ComPortNumber));
     }
     m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
@@ -151,7 +151,7 @@ void PortManager::supervisionTick() {
         m_ticksSinceReply = 601;
     }
     if (m_ticksSinceReply > 600 && m_ticksSinceReply % 200 == 100) {
-        m_commands.request(17);
+        m_commands.request(Operation::RetrieveSettings);
         m_state.PortResetPending = true;
     }
 }

@@ -187,16 +187,16 @@ void ReplyReceiver::pollTick() {
     }
     m_pollCounter = 0;
     ++m_pollStep;
-    QByteArray blank("    ");
+    const QByteArray blank("    ");
     switch (m_pollStep) {
     case 1:
-        m_commands.CmdTree(22, blank);
+        m_commands.request(Operation::RetrieveBanner, blank);
         break;
     case 2:
-        m_commands.CmdTree(17, blank);
+        m_commands.request(Operation::RetrieveSettings, blank);
         break;
     case 3:
-        m_commands.CmdTree(26, blank);
+        m_commands.request(Operation::RetrieveTime, blank);
         break;
     default:
         m_pollStep = 0;

@@ -1,6 +1,7 @@
 #include "schedule/TakeScheduler.h"
 
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteEncoding.h"
 
 #include <exception>
 
@@ -15,10 +16,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 /// and taken on the device, just without a control to colour.
 bool hasControl(int slot) {
     return slot >= 1 && slot <= 15;
-}
-
-QByteArray twoDigits(int slot) {
-    return QByteArray::number(slot).rightJustified(2, '0');
 }
 
 } // namespace
@@ -124,7 +121,7 @@ void TakeScheduler::logoPass(const ScheduleEntry& entry, bool active) {
         strip.optLOGO[std::size_t(previous)].foreColour = colours::White;
     if (hasControl(entry.Logo))
         strip.optLOGO[std::size_t(entry.Logo)].foreColour = colours::Green;
-    request(kOperationSelectLogo, twoDigits(entry.Logo));
+    m_commands.request(Operation::SelectLogo, decimalDigits(entry.Logo));
     if (hasControl(previous))
         m_form.menus.mnuLogoSel[std::size_t(previous)].checked = false;
     m_currentLogo = entry.Logo;
@@ -149,7 +146,7 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
                 m_form.strip.Shape1[std::size_t(entry.Logo)].visible = true;
             m_step = "x5d";
             entry.Taken = true;
-            request(kOperationTakeOn);
+            m_commands.request(Operation::TakeOn);
             m_form.panel.optTAKE.backColour = colours::Green;
         }
         if (editorOpen) {
@@ -166,7 +163,7 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
             m_form.strip.Shape1[std::size_t(entry.Logo)].visible = false;
         }
         entry.Taken = false;
-        request(kOperationTakeOff);
+        m_commands.request(Operation::TakeOff);
         m_form.panel.optTAKE.backColour = colours::ButtonFace;
     }
     if (editorOpen) {
@@ -178,10 +175,6 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
         }
         m_hooks.editorRowColours(index, colours::WindowBackground, repeat);
     }
-}
-
-void TakeScheduler::request(int code, QByteArray parameter) {
-    m_commands.CmdTree(code, parameter);
 }
 
 } // namespace hdv

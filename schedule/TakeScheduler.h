@@ -54,14 +54,10 @@ public:
     static constexpr int kIntervalMilliseconds = 500;
     /// The logo pass looks this many seconds ahead, so the device shows the right logo when the take comes.
     static constexpr int kLookAheadSeconds = 8;
-    static constexpr int kOperationTakeOff = 1;
-    static constexpr int kOperationTakeOn = 2;
-    static constexpr int kOperationSelectLogo = 18;
 
 private:
     void logoPass(const ScheduleEntry& entry, bool active);
     void takePass(int index, ScheduleEntry& entry, bool active);
-    void request(int code, QByteArray parameter = {});
 
     SharedState& m_state;
     MainForm& m_form;

@@ -1,13 +1,8 @@
 #include "schedule/TimingUpload.h"
 
+#include "core/text/ByteEncoding.h"
+
 namespace hdv {
-namespace {
-
-char byteOf(std::int32_t value) {
-    return static_cast<char>(static_cast<unsigned char>(value & 0xFF));
-}
-
-} // namespace
 
 TimingUpload::TimingUpload(const SharedState& state, const ScheduleTable& table, const SerialPort& port,
                            ErrorFrame& errors, Operator& ask, std::function<void(const QByteArray&)> sendCom)
@@ -23,13 +18,13 @@ QByteArray TimingUpload::BuildTimingCommand(const ScheduleTable& table) {
         for (const ScheduleEntry& entry : table.entries()) {
             // The low 16 bits as a two's-complement number: Off (-1) goes out as 255 255.
             const std::int32_t value = entry.*times[std::size_t(block)];
-            command.append(block).append(byteOf(value >> 8)).append(block).append(byteOf(value));
+            command.append(block).append(byteWrapped(value >> 8)).append(block).append(byteWrapped(value));
         }
     }
     for (const ScheduleEntry& entry : table.entries())
-        command.append(char(4)).append(byteOf(entry.Logo));
+        command.append(char(4)).append(byteWrapped(entry.Logo));
     for (const ScheduleEntry& entry : table.entries())
-        command.append(char(5)).append(byteOf(entry.dayMask()));
+        command.append(char(5)).append(byteWrapped(entry.dayMask()));
     command.append(4, char(0xFF)).append("    ");
     return command;
 }

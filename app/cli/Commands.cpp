@@ -2,6 +2,7 @@
 
 #include "control/ControlPanel.h"
 #include "control/Terminal.h"
+#include "core/text/ByteEncoding.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
 #include "schedule/GpiSetup.h"
@@ -13,12 +14,6 @@
 
 namespace hdv::cli {
 namespace {
-
-// The operation codes the window's own TAKE ON / TAKE OFF requests use (the scheduler and the Diag menu).
-constexpr int kTakeOff = 1;
-constexpr int kTakeOn = 2;
-constexpr int kRetrieveSettings = 17;
-constexpr int kSelectLogo = 18;
 
 // The program's announcements of what the device confirmed.
 const QString kTimingStored = QStringLiteral("Timing table has been downloaded and saved.");
@@ -65,8 +60,7 @@ int Session::selectSlot(int slot) {
         }
         // The strip ignores a click on the slot it already shows, but the device may be elsewhere: the
         // selection goes out as the Diag menu's "Select Logo" sends it.
-        QByteArray parameter = QByteArray::number(slot).rightJustified(2, '0');
-        program().CmdTree(kSelectLogo, parameter);
+        program().request(Operation::SelectLogo, decimalDigits(slot));
     });
 }
 
@@ -75,11 +69,8 @@ int Session::take() {
         return kRefused;
     if (arg(0) == QLatin1String("toggle"))
         return send([this] { program().panel().optTAKE_Click(); });
-    const int code = arg(0) == QLatin1String("on") ? kTakeOn : kTakeOff;
-    return send([this, code] {
-        QByteArray none;
-        program().CmdTree(code, none);
-    });
+    const Operation take = arg(0) == QLatin1String("on") ? Operation::TakeOn : Operation::TakeOff;
+    return send([this, take] { program().request(take); });
 }
 
 int Session::selectLogo() {
@@ -149,10 +140,7 @@ int Session::status() {
     waitFor([&f] { return f.link.txtCom.backColour == colours::Green; }, kPollStepMs);
     const int counted = f.link.lblCount.caption.toInt();
     const qint64 before = m_port.written();
-    program().handle([this] {
-        QByteArray none;
-        program().CmdTree(kRetrieveSettings, none);
-    });
+    program().handle([this] { program().request(Operation::RetrieveSettings); });
     if (m_port.written() == before) {
         say(QStringLiteral("The program declined the settings request; nothing was sent."));
         return kRefused;

@@ -1,6 +1,7 @@
 #include "app/cli/Session.h"
 
 #include "control/ControlPanel.h"
+#include "core/text/ByteEncoding.h"
 #include "image/BitmapFile.h"
 #include "image/LogoDownload.h"
 #include "image/LogoLoader.h"
@@ -13,7 +14,6 @@
 namespace hdv::cli {
 namespace {
 
-constexpr int kSelectLogo = 18;
 /// The program ends an upload on its own; this only guards against a run that never ends.
 constexpr std::int64_t kUploadLimitMs = 60LL * 60 * 1000;
 
@@ -114,10 +114,7 @@ bool Session::prepareSlot(int slot) {
 }
 
 int Session::selectOnDevice(int slot) {
-    return send([this, slot] {
-        QByteArray parameter = QByteArray::number(slot).rightJustified(2, '0');
-        program().CmdTree(kSelectLogo, parameter);
-    });
+    return send([this, slot] { program().request(Operation::SelectLogo, decimalDigits(slot)); });
 }
 
 int Session::sendLogo() {

@@ -1,6 +1,6 @@
 #include "app/program/Vistrel.h"
 
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 #include "control/ControlPanel.h"
 #include "control/Diagnostics.h"
 #include "control/HelpMenu.h"
@@ -380,7 +380,7 @@ void Vistrel::handle(const std::function<void()>& handler) {
 }
 
 void Vistrel::mnuCopyright_Click() {
-    handle([this] { m->commands.request(22); });
+    handle([this] { m->commands.request(Operation::RetrieveBanner); });
 }
 
 void Vistrel::mnuCOMsel_Click(int index) {
@@ -419,8 +419,8 @@ void Vistrel::mnuUserGuide_Click() {
     handle([this] { m->help.mnuUserGuide_Click(); });
 }
 
-void Vistrel::CmdTree(int code, QByteArray& parameter) {
-    m->commands.CmdTree(code, parameter);
+void Vistrel::request(Operation operation, QByteArray parameter) {
+    m->commands.request(operation, std::move(parameter));
     Q_EMIT changed();
 }
 

@@ -8,6 +8,7 @@
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
+#include "link/Operation.h"
 #include "link/SerialPort.h"
 
 #include <QObject>
@@ -113,8 +114,8 @@ public:
     void mnuTerm_Click();
     void mnuUserGuide_Click();
 
-    /// The command builder: one device operation by its code.
-    void CmdTree(int code, QByteArray& parameter);
+    /// The command builder: one device operation.
+    void request(Operation operation, QByteArray parameter = {});
     /// The transmitter, for callers that send raw command texts.
     void SendCom(const QByteArray& text);
     /// Shows a message in the error frame.

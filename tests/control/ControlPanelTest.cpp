@@ -1,5 +1,5 @@
 #include "control/ControlPanel.h"
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 #include "core/settings/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +18,22 @@ namespace {
 
 /// One request as the panel hands it to the command builder.
 struct Request {
-    int code = 0;
+    Operation operation = Operation::ToggleTake;
     QByteArray parameter;
     bool operator==(const Request&) const = default;
 };
 
 void PrintTo(const Request& r, std::ostream* os) {
-    *os << "{" << r.code << ", \"" << r.parameter.toHex(' ').toStdString() << "\"}";
+    *os << "{" << int(r.operation) << ", \"" << r.parameter.toHex(' ').toStdString() << "\"}";
 }
 
 using Requests = std::vector<Request>;
 
 class RecordingRequests final : public CommandRequests {
 public:
-    void CmdTree(int code, QByteArray& parameter) override { calls.push_back({code, parameter}); }
+    void request(Operation operation, QByteArray parameter) override {
+        calls.push_back({operation, parameter});
+    }
     Requests calls;
 };
 
@@ -88,16 +90,19 @@ protected:
 // ---- TAKE, levels, video standard ------------------------------------------------------------------------
 
 TEST_F(ControlPanelTest, LiveControlsRequestTheirOperationWithAnEmptyParameter) {
-    const std::pair<std::function<void(ControlPanel&)>, int> cases[] = {
-        {&ControlPanel::optTAKE_Click, 0},        {&ControlPanel::hscrFade_Scroll, 3},
-        {&ControlPanel::hscrFade_Change, 3},      {&ControlPanel::hscrMix_Scroll, 4},
-        {&ControlPanel::hscrMix_Change, 4},       {&ControlPanel::hscrIntensity_Scroll, 5},
-        {&ControlPanel::hscrIntensity_Change, 5},
+    const std::pair<std::function<void(ControlPanel&)>, Operation> cases[] = {
+        {&ControlPanel::optTAKE_Click, Operation::ToggleTake},
+        {&ControlPanel::hscrFade_Scroll, Operation::SetFadeRate},
+        {&ControlPanel::hscrFade_Change, Operation::SetFadeRate},
+        {&ControlPanel::hscrMix_Scroll, Operation::SetMixLevel},
+        {&ControlPanel::hscrMix_Change, Operation::SetMixLevel},
+        {&ControlPanel::hscrIntensity_Scroll, Operation::SetIntensity},
+        {&ControlPanel::hscrIntensity_Change, Operation::SetIntensity},
     };
-    for (const auto& [handler, code] : cases) {
+    for (const auto& [handler, operation] : cases) {
         requests.calls.clear();
         handler(*panel);
-        EXPECT_EQ(requests.calls, (Requests{{code, {}}})) << "code " << code;
+        EXPECT_EQ(requests.calls, (Requests{{operation, {}}})) << "operation " << int(operation);
     }
     requests.calls.clear();
     panel->NEGATE_Click();
@@ -113,7 +118,7 @@ TEST_F(ControlPanelTest, VideoStandardIsStoredBeforeItIsSent) {
     panel->NTSC_PAL_Click(0);
     EXPECT_EQ(stored("NTSC_PAL"), QStringLiteral("0"));
     EXPECT_TRUE(form.panel.NTSC_PAL[0].value);
-    EXPECT_EQ(requests.calls, (Requests{{25, {}}, {24, {}}}));
+    EXPECT_EQ(requests.calls, (Requests{{Operation::SelectPal, {}}, {Operation::SelectNtsc, {}}}));
 
     requests.calls.clear();
     panel->NTSC_PAL_Click(2);
@@ -146,7 +151,8 @@ TEST_F(ControlPanelTest, TimeChangesSendTheValueAsOneBinaryByte) {
     form.panel.hscrTimeInt.value = 1;
     panel->hscrTimeOn_Change();
     panel->hscrTimeInt_Change();
-    EXPECT_EQ(requests.calls, (Requests{{13, QByteArray(1, '\xff')}, {14, QByteArray(1, '\x01')}}));
+    EXPECT_EQ(requests.calls, (Requests{{Operation::SetOnTime, QByteArray(1, '\xff')},
+                                        {Operation::SetOffTime, QByteArray(1, '\x01')}}));
     EXPECT_EQ(str(form.panel.lblCycTime.caption), "1:04:00");
 }
 
@@ -175,7 +181,8 @@ TEST_F(ControlPanelTest, TypedVerticalPositionIsClampedSentAndMovesThePreview) {
         form.panel.txtVPOS.text = QString::fromLatin1(c.typed);
         panel->txtVPOS_KeyUp();
         EXPECT_EQ(str(form.panel.txtVPOS.text), c.rewritten) << c.typed;
-        EXPECT_EQ(requests.calls, (Requests{{7, c.hex}})) << c.typed << (c.pal ? " PAL" : " NTSC");
+        EXPECT_EQ(requests.calls, (Requests{{Operation::SetVerticalPosition, c.hex}}))
+            << c.typed << (c.pal ? " PAL" : " NTSC");
         EXPECT_EQ(form.strip.picPicture2[1].geometry.top, c.place) << c.typed;
     }
     EXPECT_FALSE(form.error.frameError.visible);
@@ -193,7 +200,8 @@ TEST_F(ControlPanelTest, TypedHorizontalPositionIsClampedSentAndMovesThePreview)
         form.panel.txtHPOS.text = QString::fromLatin1(c.typed);
         panel->txtHPOS_Click();
         EXPECT_EQ(str(form.panel.txtHPOS.text), c.rewritten) << c.typed;
-        EXPECT_EQ(requests.calls, (Requests{{6, c.hex}})) << c.typed << (c.pal ? " PAL" : " NTSC");
+        EXPECT_EQ(requests.calls, (Requests{{Operation::SetHorizontalPosition, c.hex}}))
+            << c.typed << (c.pal ? " PAL" : " NTSC");
         EXPECT_EQ(form.strip.picPicture2[1].geometry.left, c.place) << c.typed;
     }
 }
@@ -258,7 +266,8 @@ TEST_F(ControlPanelTest, DraggedPlaceBecomesPercentAndDeviceValues) {
         EXPECT_EQ(form.strip.picPicture2[1].geometry.top, c.top);
         EXPECT_EQ(str(form.panel.txtHPOS.text), c.hpos);
         EXPECT_EQ(str(form.panel.txtVPOS.text), c.vpos);
-        EXPECT_EQ(requests.calls, (Requests{{7, c.vertical}, {6, c.horizontal}}));
+        EXPECT_EQ(requests.calls, (Requests{{Operation::SetVerticalPosition, c.vertical},
+                                            {Operation::SetHorizontalPosition, c.horizontal}}));
         panel->picPicture2_MouseUp(1, 0, 0);
         EXPECT_EQ(form.window.pointer, MousePointer::Default);
         EXPECT_FALSE(panel->dragging());
@@ -273,7 +282,8 @@ TEST_F(ControlPanelTest, DragFollowsThePointerRelativeToThePicture) {
     EXPECT_EQ(form.strip.picPicture2[1].geometry.top, 1968);
     EXPECT_EQ(str(form.panel.txtVPOS.text), "60");
     EXPECT_EQ(str(form.panel.txtHPOS.text), "68");
-    EXPECT_EQ(requests.calls, (Requests{{7, "23"}, {6, "73"}}));
+    EXPECT_EQ(requests.calls,
+              (Requests{{Operation::SetVerticalPosition, "23"}, {Operation::SetHorizontalPosition, "73"}}));
 
     // The picture moved with the pointer, so the pointer is back on the grab point in picture coordinates.
     placePicture(2798, 1968);
@@ -281,7 +291,8 @@ TEST_F(ControlPanelTest, DragFollowsThePointerRelativeToThePicture) {
     panel->picPicture2_MouseMove(1, 500, 200);
     EXPECT_EQ(form.strip.picPicture2[1].geometry.left, 2798);
     EXPECT_EQ(form.strip.picPicture2[1].geometry.top, 1968);
-    EXPECT_EQ(requests.calls, (Requests{{7, "23"}, {6, "73"}}));
+    EXPECT_EQ(requests.calls,
+              (Requests{{Operation::SetVerticalPosition, "23"}, {Operation::SetHorizontalPosition, "73"}}));
 }
 
 TEST_F(ControlPanelTest, DragSendsAtMostOncePerThreeTicks) {
@@ -354,7 +365,7 @@ TEST_F(ControlPanelTest, LogoClickSelectsSendsStoresAndShowsItsPreview) {
     form.strip.optLOGO[1].value = true;
     panel->optLOGO_Click(3);
 
-    EXPECT_EQ(requests.calls, (Requests{{18, "03"}}));
+    EXPECT_EQ(requests.calls, (Requests{{Operation::SelectLogo, "03"}}));
     EXPECT_EQ(state.SelectedLogo, 3);
     EXPECT_EQ(stored("LogoSelect"), QStringLiteral("3"));
     EXPECT_TRUE(form.link.lblUpLoadStatus.caption.isEmpty());
@@ -368,7 +379,7 @@ TEST_F(ControlPanelTest, LogoClickSelectsSendsStoresAndShowsItsPreview) {
 
     requests.calls.clear();
     panel->mnuLogoSel_Click(12);
-    EXPECT_EQ(requests.calls, (Requests{{18, "12"}}));
+    EXPECT_EQ(requests.calls, (Requests{{Operation::SelectLogo, "12"}}));
     EXPECT_TRUE(form.menus.mnuLogoSel[12].checked);
     EXPECT_FALSE(form.strip.picPicture2[3].visible);
 }
@@ -432,7 +443,7 @@ TEST_F(ControlPanelTest, RecordedBitmapIsLoadedWithLoadingRaised) {
     EXPECT_EQ(loads, std::vector<int>{2});
     EXPECT_EQ(loadingDuringLoad, std::vector<bool>{true});
     EXPECT_FALSE(state.Loading);
-    EXPECT_EQ(requests.calls, (Requests{{18, "02"}}));
+    EXPECT_EQ(requests.calls, (Requests{{Operation::SelectLogo, "02"}}));
 }
 
 TEST_F(ControlPanelTest, DuringLoadingASelectionIsOnlyShown) {

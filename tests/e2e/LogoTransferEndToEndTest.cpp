@@ -1,4 +1,4 @@
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 #include "emulator/DeviceEmulator.h"

@@ -48,8 +48,7 @@ protected:
 
     /// Asks for the settings and lets the reply be parsed.
     void retrieveSettings() {
-        QByteArray none;
-        vistrel().CmdTree(17, none);
+        vistrel().request(Operation::RetrieveSettings);
         run(5);
     }
 

@@ -16,8 +16,8 @@ using namespace hdv::test;
 namespace {
 
 struct RecordingCommands final : CommandRequests {
-    void CmdTree(int code, QByteArray&) override { codes << code; }
-    QList<int> codes;
+    void request(Operation operation, QByteArray) override { operations << operation; }
+    QList<Operation> operations;
 };
 
 QByteArray ReadAll(const QString& path) {
@@ -103,7 +103,7 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
         SCOPED_TRACE(c.name);
         state.HdUploadActive = state.QxUploadActive = false;
         receiver.ReplyCountdown = 0;
-        commands.codes.clear();
+        commands.operations.clear();
         ask.questions.clear();
         state.ModelNumber = c.model;
         state.HdFlag = c.hd;
@@ -116,8 +116,8 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
                             QStringLiteral("Recovered logos are subject to conversion losses.\r\n") + c.word +
                                 QStringLiteral(" logo will be OFF during upload.")));
         // Compared as a std::vector: Qt 6.4's comparison of two empty lists passes null to memcmp.
-        EXPECT_EQ(std::vector<int>(commands.codes.begin(), commands.codes.end()),
-                  c.ok ? std::vector<int>{19} : std::vector<int>{});
+        EXPECT_EQ(std::vector<Operation>(commands.operations.begin(), commands.operations.end()),
+                  c.ok ? std::vector<Operation>{Operation::RetrieveLogo} : std::vector<Operation>{});
         EXPECT_EQ(state.HdUploadActive, c.ok && c.hd);
         EXPECT_EQ(state.QxUploadActive, c.ok && !c.hd);
         if (c.ok) {
@@ -142,7 +142,7 @@ TEST_F(UploadTest, SingleSlotModelAndARunningTransferAreRefusedWithoutAQuestion)
     upload.mnuUpLoadLogo_Click();
     EXPECT_EQ(status(), QStringLiteral("A transfer is already running."));
     EXPECT_TRUE(ask.questions.isEmpty());
-    EXPECT_TRUE(commands.codes.isEmpty());
+    EXPECT_TRUE(commands.operations.isEmpty());
     EXPECT_FALSE(state.QxUploadActive);
 }
 

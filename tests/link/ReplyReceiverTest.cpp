@@ -10,8 +10,8 @@ using namespace hdv;
 namespace {
 
 struct RecordingCommands final : CommandRequests {
-    void CmdTree(int code, QByteArray&) override { codes << code; }
-    QList<int> codes;
+    void request(Operation operation, QByteArray) override { operations << operation; }
+    QList<Operation> operations;
 };
 
 class ReplyReceiverTest : public ::testing::Test {
@@ -119,15 +119,16 @@ TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
 TEST_F(ReplyReceiverTest, StatusPollCyclesThroughBannerSettingsAndTime) {
     for (int i = 0; i < 51 * 5; ++i)
         receiver->pollTick();
-    EXPECT_EQ(commands.codes, (QList<int>{22, 17, 26, 22}));
-    commands.codes.clear();
+    EXPECT_EQ(commands.operations, (QList<Operation>{Operation::RetrieveBanner, Operation::RetrieveSettings,
+                                                     Operation::RetrieveTime, Operation::RetrieveBanner}));
+    commands.operations.clear();
     for (bool* holder : {&state.QxUploadActive, &state.HdUploadActive, &state.LinkPaused}) {
         *holder = true;
         for (int i = 0; i < 51 * 4; ++i)
             receiver->pollTick();
         *holder = false;
     }
-    EXPECT_TRUE(commands.codes.isEmpty()) << "no poll while an upload or the terminal holds the line";
+    EXPECT_TRUE(commands.operations.isEmpty()) << "no poll while an upload or the terminal holds the line";
 }
 
 TEST_F(ReplyReceiverTest, WriteFailureClosesThePortAndIsShown) {
@@ -151,5 +152,6 @@ TEST_F(ReplyReceiverTest, UnansweredLogoRequestGivesTheLineBack) {
     EXPECT_EQ(form.link.lblUpLoadStatus.caption, QStringLiteral("No reply from the device."));
     for (int i = 0; i < 51; ++i)
         receiver->pollTick();
-    EXPECT_EQ(commands.codes, QList<int>{22}) << "the status poll runs again";
+    EXPECT_EQ(commands.operations, QList<Operation>{Operation::RetrieveBanner})
+        << "the status poll runs again";
 }

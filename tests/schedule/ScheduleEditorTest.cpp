@@ -1,5 +1,5 @@
 #include "schedule/ScheduleEditor.h"
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 #include "link/ErrorFrame.h"

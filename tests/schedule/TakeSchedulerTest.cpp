@@ -1,5 +1,5 @@
 #include "schedule/TakeScheduler.h"
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 

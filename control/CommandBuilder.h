@@ -17,8 +17,12 @@ public:
     CommandBuilder(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
                    std::function<void(const QByteArray&)> sendCom, std::function<void()> refreshPreview);
 
-    /// Builds and sends the command of an operation code. The parameter may be rewritten (code 12).
-    void CmdTree(int code, QByteArray& parameter) override;
+    /// Builds and sends the command of an operation.
+    void request(Operation operation, QByteArray parameter = {}) override;
+
+    /// The original routine: as request(), but a short node number for ChangeNodeId is replaced by "01"
+    /// in the caller's own text as well.
+    void CmdTree(Operation operation, QByteArray& parameter);
 
     /// The fade time label for a fade slider value: " .05" at 100, "2.55" at 50, "5.00" at 1.
     static QString FadeLabel(int sliderValue);
@@ -26,8 +30,7 @@ public:
     static constexpr int kBannerTicks = 200;
 
 private:
-    void build(int code, QByteArray& parameter);
-    static QByteArray byteOf(int value);
+    void build(Operation operation, QByteArray& parameter);
 
     SharedState& m_state;
     MainForm& m_form;

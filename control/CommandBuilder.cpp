@@ -1,16 +1,11 @@
-#include "control/CmdTree.h"
+#include "control/CommandBuilder.h"
 
-#include <stdexcept>
+#include "core/text/ByteEncoding.h"
 
 namespace hdv {
 namespace {
 
 const QByteArray kTail("    ");
-
-/// A failure inside one call: reported under the builder's name, never past it.
-struct BuildError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 } // namespace
 
@@ -19,12 +14,6 @@ CommandBuilder::CommandBuilder(SharedState& state, MainForm& form, Settings& set
                                std::function<void()> refreshPreview)
     : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_sendCom(std::move(sendCom)),
       m_refreshPreview(std::move(refreshPreview)) {}
-
-QByteArray CommandBuilder::byteOf(int value) {
-    if (value < 0 || value > 255)
-        throw BuildError("Invalid procedure call or argument");
-    return QByteArray(1, static_cast<char>(static_cast<unsigned char>(value)));
-}
 
 QString CommandBuilder::FadeLabel(int sliderValue) {
     const float seconds = static_cast<float>(((100 - sliderValue) * 4.995 + 5.5) / 100.0);
@@ -38,13 +27,17 @@ QString CommandBuilder::FadeLabel(int sliderValue) {
     return text.left(4);
 }
 
-void CommandBuilder::CmdTree(int code, QByteArray& parameter) {
+void CommandBuilder::request(Operation operation, QByteArray parameter) {
+    CmdTree(operation, parameter);
+}
+
+void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
     if (m_state.Loading || m_state.LinkPaused || m_state.BuilderBusy)
         return;
     m_state.BuilderBusy = true;
     m_form.link.lblUpLoadStatus.caption.clear();
     try {
-        build(code, parameter);
+        build(operation, parameter);
     } catch (const std::exception& failure) {
         m_state.Loading = false;
         m_state.BuilderBusy = false;
@@ -54,32 +47,32 @@ void CommandBuilder::CmdTree(int code, QByteArray& parameter) {
     m_state.BuilderBusy = false;
 }
 
-void CommandBuilder::build(int code, QByteArray& p) {
+void CommandBuilder::build(Operation operation, QByteArray& p) {
     ControlPanelForm& panel = m_form.panel;
     const auto send = [this](const QByteArray& text) { m_sendCom(text); };
-    switch (code) {
-    case 0:
+    switch (operation) {
+    case Operation::ToggleTake:
         panel.optTAKE.backColour =
             panel.optTAKE.backColour == colours::Green ? colours::ButtonFace : colours::Green;
         send("ATT    ");
         break;
-    case 1:
+    case Operation::TakeOff:
         send("AT0    ");
         panel.optTAKE.backColour = colours::ButtonFace;
         break;
-    case 2:
+    case Operation::TakeOn:
         send("AT1    ");
         panel.optTAKE.backColour = colours::Green;
         break;
-    case 3: {
-        const QByteArray value = p.isEmpty() ? byteOf(100 - panel.hscrFade.value) : p;
+    case Operation::SetFadeRate: {
+        const QByteArray value = p.isEmpty() ? byteOrThrow(100 - panel.hscrFade.value) : p;
         send("AFR" + value + kTail);
         panel.lblFade.caption = FadeLabel(panel.hscrFade.value);
         m_settings.write(settings::SliderFADE, QString::number(panel.hscrFade.value));
         break;
     }
-    case 4: {
-        const QByteArray value = p.isEmpty() ? byteOf(100 - panel.hscrMix.value) : p;
+    case Operation::SetMixLevel: {
+        const QByteArray value = p.isEmpty() ? byteOrThrow(100 - panel.hscrMix.value) : p;
         send("AFL" + value + kTail);
         panel.lblRatio.caption = QString::number(panel.hscrMix.value);
         if (m_refreshPreview)
@@ -87,8 +80,8 @@ void CommandBuilder::build(int code, QByteArray& p) {
         m_settings.write(settings::SliderMIX, panel.lblRatio.caption);
         break;
     }
-    case 5: {
-        const QByteArray value = p.isEmpty() ? byteOf(panel.hscrIntensity.value) : p;
+    case Operation::SetIntensity: {
+        const QByteArray value = p.isEmpty() ? byteOrThrow(panel.hscrIntensity.value) : p;
         send("AIR" + value + kTail);
         panel.lblIntensity.caption = QString::number(panel.hscrIntensity.value);
         if (m_refreshPreview)
@@ -96,78 +89,79 @@ void CommandBuilder::build(int code, QByteArray& p) {
         m_settings.write(settings::SliderINT, panel.lblIntensity.caption);
         break;
     }
-    case 6:
+    case Operation::SetHorizontalPosition:
         send("AHP" + p + kTail);
         break;
-    case 7:
+    case Operation::SetVerticalPosition:
         send("AVP" + p + kTail);
         break;
-    case 8:
+    case Operation::BeginLogoLoad:
         send("ALD    ");
         break;
-    case 9:
+    case Operation::SaveSettingsToEeprom:
         send("ASS    ");
         break;
-    case 10:
+    case Operation::SaveLogoToEeprom:
         send("ASI    ");
         break;
-    case 11:
+    case Operation::BlinkTest:
         send("ACI    ");
         break;
-    case 12:
+    case Operation::ChangeNodeId:
         if (p.size() < 2)
             p = "01";
         send("ANI," + p);
         break;
-    case 13:
+    case Operation::SetOnTime:
         send("APA" + p + kTail);
         break;
-    case 14:
+    case Operation::SetOffTime:
         send("API" + p + kTail);
         break;
-    case 15:
+    case Operation::WakeNode:
         send("WK," + p + kTail);
         break;
-    case 16:
+    case Operation::SleepNodes:
         send("SP    ");
         break;
-    case 17:
+    case Operation::RetrieveSettings:
         send("ARS    ");
         m_state.PortResetPending = true;
         break;
-    case 18:
+    case Operation::SelectLogo:
         send("AJ" + p + kTail);
         break;
-    case 19:
+    case Operation::RetrieveLogo:
         send(m_state.ModelNumber == 5 ? QByteArray("    BGU") : QByteArray("ARM    "));
         break;
-    case 20:
+    case Operation::FactoryReset:
         send("ACM    ");
         break;
-    case 21:
+    case Operation::SetModel:
         send("ACT" + p + kTail);
         break;
-    case 22:
+    case Operation::RetrieveBanner:
         send("ARC    BGS    ");
         m_state.BannerCountdown = kBannerTicks;
         m_state.PortResetPending = true;
         break;
-    case 24:
+    case Operation::SelectNtsc:
         send("ATN    ");
         break;
-    case 25:
+    case Operation::SelectPal:
         send("ATP    ");
         break;
-    case 26:
+    case Operation::RetrieveTime:
         send("ART    ");
         m_state.BannerCountdown = kBannerTicks;
         m_state.PortResetPending = true;
         break;
-    case 29:
+    case Operation::SetGpiMode:
         send("AGP" + p + kTail);
         break;
-    default:
-        // 23 belongs to the diagnostics menu; 27, 28 and 30 on build nothing.
+    case Operation::ShowReplies: // the diagnostics menu's own item
+    case Operation::Unassigned27:
+    case Operation::Unassigned28:
         break;
     }
 }

@@ -169,8 +169,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(
         QStringLiteral(
             "Drives the logo generator without the window: the same program core, the same settings.\n"
-            "Exit codes: 0 done, 1 refused or not confirmed in time, 2 bad arguments or bad input "
-            "file, 3 no port or the port failed.\n\nCommands:\n") +
+            "Exit codes: 0 done, 1 refused or not confirmed in time, 2 bad arguments, bad input "
+            "file or an operation the selected model does not have, 3 no port or the port "
+            "failed.\n\nCommands:\n") +
         commandList());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

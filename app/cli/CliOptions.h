@@ -11,9 +11,10 @@ namespace hdv::cli {
 /// Exit codes of the tool; scripts rely on them.
 enum ExitCode : int {
     kDone = 0,
-    kRefused = 1,    // the device refused, or did not confirm in time
-    kBadInput = 2,   // bad arguments or a bad input file
-    kPortFailed = 3, // no port, or the port failed
+    kRefused = 1,                 // the device refused, or did not confirm in time
+    kBadInput = 2,                // bad arguments or a bad input file
+    kNoSuchOperation = kBadInput, // the selected model has no such operation; nothing was sent
+    kPortFailed = 3,              // no port, or the port failed
 };
 
 /// One run of the tool as its command line asks for it. Every value is already checked for its form;

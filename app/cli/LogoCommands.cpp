@@ -64,14 +64,6 @@ int Session::readBitmap(const QString& path) {
 
 int Session::convert() {
     const SharedState& s = program().state();
-    if (!s.HdFlag) {
-        say(QStringLiteral(
-                "convert makes the pixel words of the HD model, but the %1 (model %2) is selected; "
-                "give --model 5.")
-                .arg(ModelName(s.ModelNumber))
-                .arg(s.ModelNumber));
-        return kBadInput;
-    }
     if (!inputFileFound(arg(0)))
         return kBadInput;
     if (const int code = readBitmap(arg(0)); code != kDone)
@@ -194,13 +186,6 @@ int Session::getLogo() {
 }
 
 int Session::erase() {
-    const SharedState& s = program().state();
-    if (!s.HdFlag) {
-        say(QStringLiteral("Erasing a slot is a command of the HD model; the %1 (model %2) is selected.")
-                .arg(ModelName(s.ModelNumber))
-                .arg(s.ModelNumber));
-        return kBadInput;
-    }
     const int slot = targetSlot();
     if (!prepareSlot(slot))
         return kBadInput;

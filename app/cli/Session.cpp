@@ -97,7 +97,11 @@ int Session::exec() {
         program().handle([this] { program().panel().NEGATE_Click(); });
     }
 
-    const int code = offline() ? convert() : online();
+    int code = kNoSuchOperation;
+    if (const std::optional<QString> missing = missingOperation())
+        say(*missing);
+    else
+        code = offline() ? convert() : online();
     m_program->Form_Unload();
     observeErrorFrame();
     endProgress();
@@ -275,6 +279,26 @@ int Session::awaitConfirmation(qsizetype fromMessage, const QString& confirmatio
         return kRefused;
     say(QStringLiteral("The device did not confirm within %1 s.").arg(m_run.timeoutMs / 1000.0));
     return kRefused;
+}
+
+std::optional<QString> Session::missingOperation() const {
+    // The window offers these only with the HD control set (or, for convert, works for the HD model only).
+    static const QStringList hdOnly{QStringLiteral("erase"),    QStringLiteral("send-schedule"),
+                                    QStringLiteral("set-time"), QStringLiteral("dst"),
+                                    QStringLiteral("gpi"),      QStringLiteral("convert")};
+    const SharedState& s = m_program->state();
+    const QString& c = m_run.command;
+    const QString model =
+        QStringLiteral("the %1 (model %2)").arg(ModelName(s.ModelNumber)).arg(s.ModelNumber);
+    if (hdOnly.contains(c) && !s.HdFlag)
+        return QStringLiteral(
+                   "%1 is an operation of the HD model, but %2 is selected (give --model 5); nothing "
+                   "was sent.")
+            .arg(c, model);
+    // The smallest model cannot send its logo back.
+    if (c == QLatin1String("get-logo") && s.ModelNumber <= 1)
+        return QStringLiteral("%1 has no get-logo; nothing was sent.").arg(model);
+    return std::nullopt;
 }
 
 int Session::dispatch() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hdv::cli {
@@ -55,6 +56,8 @@ private:
     bool refusedSince(qsizetype fromMessage) const;
 
     // Commands
+    /// Why the selected model cannot do the command, or nothing when it can. Asked before any byte goes out.
+    std::optional<QString> missingOperation() const;
     int dispatch();
     int take();
     int selectLogo();

@@ -78,6 +78,26 @@ TEST_F(CliExitCodes, BadArgumentsAndBadInputFilesAreTwoWithTheReasonOnStderr) {
     EXPECT_FALSE(QFileInfo::exists(bench.scratch("odd.words")));
 }
 
+TEST_F(CliExitCodes, AnOperationTheSelectedModelDoesNotHaveIsTwoAndSendsNothing) {
+    const QStringList commands[] = {
+        {"--model", "1", "get-logo", "--slot", "1", bench.scratch("back.bmp")},
+        {"--model", "3", "erase", "--slot", "1"},
+        {"--model", "7", "send-schedule"},
+        {"--model", "7", "set-time"},
+        {"--model", "7", "dst", "3,0,2", "11,0,1"},
+        {"--model", "15", "gpi", "2", "1"},
+    };
+    for (const QStringList& command : commands) {
+        bench.device.clearReceived();
+        const ToolRun run = bench.run(command);
+        EXPECT_EQ(run.code, 2) << command.join(' ').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("nothing was sent"))) << run.err.toStdString();
+        EXPECT_TRUE(bench.device.received().isEmpty())
+            << command.join(' ').toStdString() << " sent " << bench.device.received().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(bench.scratch("back.bmp")));
+}
+
 TEST_F(CliExitCodes, NoPortOrAFailedPortIsThree) {
     const ToolRun none = bench.runProcess({"take", "on"}, false);
     EXPECT_EQ(none.code, 3) << none.err.toStdString();

@@ -1,6 +1,7 @@
 #include "app/program/ProgramOptions.h"
 #include "app/program/SingleInstance.h"
 #include "app/program/Vistrel.h"
+#include "core/Logging.h"
 #include "core/settings/QSettingsStore.h"
 #include "core/time/QtTime.h"
 #include "emulator/DeviceEmulator.h"
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
         window.activateWindow();
     });
 
+    qCInfo(lcApp) << "settings"
+                  << (options.settingsFile.isEmpty() ? QStringLiteral("in the user's store")
+                                                     : options.settingsFile)
+                  << "port override" << start.portOverride.value_or(0)
+                  << (start.otherInstanceRunning ? "another instance runs" : "");
     vistrel.Form_Load();
     window.render();
     window.show();

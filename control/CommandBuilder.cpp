@@ -1,5 +1,6 @@
 #include "control/CommandBuilder.h"
 
+#include "core/Logging.h"
 #include "core/text/ByteEncoding.h"
 
 namespace hdv {
@@ -32,8 +33,11 @@ void CommandBuilder::request(Operation operation, QByteArray parameter) {
 }
 
 void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
-    if (m_state.Loading || m_state.LinkPaused || m_state.BuilderBusy)
+    if (m_state.Loading || m_state.LinkPaused || m_state.BuilderBusy) {
+        qCDebug(lcControl) << "operation" << int(operation) << "not built: loading, paused or busy";
         return;
+    }
+    qCDebug(lcControl) << "operation" << int(operation);
     m_state.BuilderBusy = true;
     m_form.link.lblUpLoadStatus.caption.clear();
     try {

@@ -1,5 +1,7 @@
 #include "emulator/LogoGenerator.h"
 
+#include "core/Logging.h"
+#include "core/text/ByteText.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/UploadAnswers.h"
 
@@ -177,6 +179,7 @@ void LogoGenerator::apply(const Command& command) {
     const QByteArray& name = command.mnemonic;
     const QByteArray& p = command.parameter;
     DeviceState& s = m_state;
+    qCDebug(lcEmulator).noquote() << "command" << VisibleBytes(name) << VisibleBytes(p);
     // A sleeping node on the shared line listens only for its wake-up call.
     if (s.asleep && name != "WK")
         return;

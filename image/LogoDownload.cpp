@@ -1,5 +1,6 @@
 #include "image/LogoDownload.h"
 
+#include "core/Logging.h"
 #include "core/settings/ValueRules.h"
 #include "core/text/ByteEncoding.h"
 #include "image/BitmapWriter.h"
@@ -280,6 +281,7 @@ void LogoDownload::picToQx() {
             return;
         }
         m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
+        qCInfo(lcImage) << "download to slot" << slot << (m_state.HdFlag ? "(HD)" : "(monochrome)");
         if (m_textFileRequested)
             writeTextFile();
         else if (m_state.HdFlag)

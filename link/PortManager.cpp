@@ -1,5 +1,6 @@
 #include "link/PortManager.h"
 
+#include "core/Logging.h"
 #include "core/settings/ValueRules.h"
 
 namespace hdv {
@@ -49,6 +50,9 @@ void PortManager::StartCom() {
     m_port.setDtr(false);
     m_port.setRts(false);
     const PortOpenResult result = m_port.open(m_state.ComPortNumber);
+    qCInfo(lcLink) << "port" << m_state.ComPortNumber
+                   << (result.ok() ? QStringLiteral("opened")
+                                   : QStringLiteral("not opened: ") + result.description);
     if (!result.ok())
         reportOpenFailure(result, QStringLiteral("02"));
     if (m_port.isOpen()) {

@@ -1,5 +1,8 @@
 #include "link/ReplyReceiver.h"
 
+#include "core/Logging.h"
+#include "core/text/ByteText.h"
+
 #include <algorithm>
 
 namespace hdv {
@@ -73,6 +76,7 @@ void ReplyReceiver::CollectReply() {
         const QByteArray bytes = m_port.readAll();
         if (bytes.isEmpty())
             break;
+        qCDebug(lcTraffic).noquote() << "read" << VisibleBytes(bytes);
         for (char byte : bytes)
             collectByte(byte);
     }
@@ -97,10 +101,16 @@ void ReplyReceiver::CollectReply() {
     m_completeReply.clear();
     if (m_state.LinkPaused) {
         // A transfer owns the line: its queued output must go out whole; only stale input is dropped.
-        m_port.readAll();
+        dropInput();
         return;
     }
     m_port.purge();
+}
+
+void ReplyReceiver::dropInput() {
+    const QByteArray dropped = m_port.readAll();
+    if (!dropped.isEmpty())
+        qCDebug(lcTraffic).noquote() << "read and dropped" << VisibleBytes(dropped);
 }
 
 void ReplyReceiver::collectByte(char byte) {
@@ -153,7 +163,7 @@ void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {
     }
     m_state.QxUploadActive = false;
     ReceiveThreshold = kReceiveThreshold;
-    m_port.readAll();
+    dropInput();
     m_form.transfer.ProgressBar1.visible = false;
 }
 

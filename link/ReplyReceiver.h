@@ -56,6 +56,8 @@ public:
 
 private:
     void collectByte(char byte);
+    /// Reads and discards what the port holds.
+    void dropInput();
     /// The HD stream has ended: its last piece goes over and the upload completes.
     void endHdUpload();
     void finishStandardUpload(const QByteArray& stream);

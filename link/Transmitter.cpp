@@ -1,6 +1,8 @@
 #include "link/Transmitter.h"
 
+#include "core/Logging.h"
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteText.h"
 
 namespace hdv {
 
@@ -23,6 +25,7 @@ void Transmitter::SendCom(const QByteArray& text) {
     }
     link.lblDiag.caption.clear();
     if (m_port.dtr()) {
+        qCDebug(lcTraffic).noquote() << "write" << VisibleBytes(text);
         if (!m_port.write(text))
             m_errors.ShowError(QStringLiteral("The port did not accept the data to send."), 0,
                                QStringLiteral("SendCom"));

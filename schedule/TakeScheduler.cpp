@@ -1,5 +1,6 @@
 #include "schedule/TakeScheduler.h"
 
+#include "core/Logging.h"
 #include "core/settings/ValueRules.h"
 #include "core/text/ByteEncoding.h"
 
@@ -146,6 +147,7 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
                 m_form.strip.Shape1[std::size_t(entry.Logo)].visible = true;
             m_step = "x5d";
             entry.Taken = true;
+            qCInfo(lcSchedule) << "take on for the entry of slot" << entry.Logo;
             m_commands.request(Operation::TakeOn);
             m_form.panel.optTAKE.backColour = colours::Green;
         }
@@ -163,6 +165,7 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
             m_form.strip.Shape1[std::size_t(entry.Logo)].visible = false;
         }
         entry.Taken = false;
+        qCInfo(lcSchedule) << "take off for the entry of slot" << entry.Logo;
         m_commands.request(Operation::TakeOff);
         m_form.panel.optTAKE.backColour = colours::ButtonFace;
     }

@@ -3,6 +3,7 @@
 #include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
 #include "control/ModelSelection.h"
+#include "core/Logging.h"
 #include "image/ColourSettings.h"
 #include "image/LogoDownload.h"
 #include "image/LogoLoader.h"
@@ -320,6 +321,7 @@ void MainWindow::render() {
 }
 
 void MainWindow::renderAll() {
+    qCDebug(lcUi) << "render";
     // After the unload step the form belongs to a program that is shutting down; nothing more is shown.
     if (m_closed)
         return;

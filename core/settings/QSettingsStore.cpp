@@ -1,5 +1,6 @@
 #include "core/settings/QSettingsStore.h"
 
+#include "core/Logging.h"
 #include "core/settings/SettingKeys.h"
 
 #include <QDir>
@@ -68,7 +69,11 @@ bool QSettingsStore::write(const SettingAddress& address, const QString& value) 
     auto store = openStore(where);
     store->setValue(keyPath(address), value);
     store->sync();
-    return store->status() == QSettings::NoError;
+    if (store->status() != QSettings::NoError) {
+        qCInfo(lcCore) << "setting" << keyPath(address) << "could not be written to" << where;
+        return false;
+    }
+    return true;
 }
 
 } // namespace hdv

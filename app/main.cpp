@@ -6,6 +6,7 @@
 #include "core/time/QtTime.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
+#include "link/PortAccess.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPortAdapter.h"
 #include "ui/MainWindow.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <utility>
 
 using namespace hdv;
 
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Morva"));
     QApplication::setApplicationName(QStringLiteral("HDVistrel"));
     QApplication::setApplicationVersion(QStringLiteral(HDV_VERSION));
+    // Lets the desktop match the window to its menu entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.morva.hdvistrel"));
 
     const ProgramOptions options = ParseProgramOptions(QApplication::arguments());
     if (!options.error.isEmpty()) {
@@ -71,6 +75,12 @@ int main(int argc, char** argv) {
     QtTimerService timers;
     QtEventPump pump;
     QtSerialPortAdapter port(ports);
+    // The error frame only says that the port is not available; the terminal gets the fix, once a run.
+    QObject::connect(&port, &QtSerialPortAdapter::accessDenied, &port,
+                     [told = false](const QString& device) mutable {
+                         if (!std::exchange(told, true))
+                             std::fprintf(stderr, "hdvistrel: %s\n", qPrintable(PortAccessHint(device)));
+                     });
     ui::QtOperator ask;
     ui::QtShell shell;
     Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);

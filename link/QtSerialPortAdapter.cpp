@@ -1,5 +1,7 @@
 #include "link/QtSerialPortAdapter.h"
 
+#include "link/PortAccess.h"
+
 #include <QMetaObject>
 
 #ifdef Q_OS_UNIX
@@ -50,6 +52,8 @@ PortOpenResult QtSerialPortAdapter::open(int portNumber) {
         case QSerialPort::PermissionError:
             result.error = PortOpenError::PortInUse;
             result.errorNumber = kPortInUseError;
+            if (AccessDeniedTo(device))
+                Q_EMIT accessDenied(device);
             break;
         default:
             result.error = PortOpenError::Other;

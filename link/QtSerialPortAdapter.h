@@ -47,6 +47,11 @@ public:
     /// True between a lost device and the next close() or open().
     bool deviceLost() const { return m_lost; }
 
+Q_SIGNALS:
+    /// An open failed because the system refuses this user the device (see AccessDeniedTo), not because
+    /// it is busy; the open's result reports it as a port in use all the same.
+    void accessDenied(const QString& device);
+
 private:
     void onError(QSerialPort::SerialPortError error);
     void applyLineControl(bool (QSerialPort::*set)(bool), bool on);

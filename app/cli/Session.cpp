@@ -2,6 +2,7 @@
 
 #include "control/ControlPanel.h"
 #include "image/PixelConversion.h"
+#include "link/PortAccess.h"
 #include "schedule/ClockWindow.h"
 #include "schedule/GpiSetup.h"
 #include "schedule/TakeScheduler.h"
@@ -117,6 +118,8 @@ int Session::online() {
     const QString device = m_ports.deviceFor(s.ComPortNumber);
     if (!m_port.isOpen()) {
         say(QStringLiteral("Port %1 (%2) could not be opened.").arg(s.ComPortNumber).arg(device));
+        if (AccessDeniedTo(device))
+            say(PortAccessHint(device));
         return kPortFailed;
     }
     switch (waitFor([&s] { return s.LinkReady; }, kLinkWaitMs)) {

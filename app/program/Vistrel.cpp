@@ -350,6 +350,9 @@ LogoUpload& Vistrel::upload() {
 PreviewCommands& Vistrel::preview() {
     return m->preview;
 }
+const ReplyReceiver& Vistrel::receiver() const {
+    return m->receiver;
+}
 ScheduleMenu& Vistrel::scheduleMenu() {
     return m->scheduleMenu;
 }

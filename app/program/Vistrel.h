@@ -31,6 +31,7 @@ class LogoDownload;
 class LogoLoader;
 class LogoUpload;
 class PreviewCommands;
+class ReplyReceiver;
 class ModelSelection;
 class PixelConversion;
 class ScheduleEditor;
@@ -88,6 +89,8 @@ public:
     LogoDownload& download();
     LogoUpload& upload();
     PreviewCommands& preview();
+    /// What the receiver holds of the line's bytes (the fuzz targets watch its bound).
+    const ReplyReceiver& receiver() const;
     ScheduleMenu& scheduleMenu();
 
     /// The modal windows that the window layer shows for the core (none in tests unless given).

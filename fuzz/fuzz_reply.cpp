@@ -4,7 +4,7 @@
 // Input: one byte for the model, then steps, each an operation byte and its arguments:
 //   0 n BYTES   n bytes arrive from the device
 //   1 n         n + 1 ticks (25 ms each) pass
-//   2 b hi lo   a flood: byte b arrives (hi * 256 + lo) * 64 times without a pause
+//   2 b hi lo   a flood: byte b arrives (hi * 256 + lo) * 16 times without a pause (4 MiB at most in all)
 //   3           "Get Logo From RORU" (the save dialog answers with a file in the scratch folder)
 //   4           the device vanishes from the line
 //   5           a status poll's worth of ticks (51)
@@ -13,6 +13,7 @@
 #include "link/ReplyReceiver.h"
 #include "support/ProgramFixture.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace hdv;
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Vistrel& vistrel = program.vistrel();
 
     int steps = 0;
+    // Enough to pass any sane bound, little enough that one input stays quick.
+    qsizetype floodLeft = 4 * 1024 * 1024;
     while (!input.atEnd() && ++steps < 256) {
         switch (input.byte() % 6) {
         case 0:
@@ -49,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 2: {
             const char value = char(input.byte());
-            const int count = input.byte() * 256 + input.byte();
-            program.port.feed(QByteArray(qsizetype(count) * 64, value));
+            const qsizetype count = std::min<qsizetype>((input.byte() * 256 + input.byte()) * 16, floodLeft);
+            floodLeft -= count;
+            program.port.feed(QByteArray(count, value));
             break;
         }
         case 3:

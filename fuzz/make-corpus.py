@@ -92,8 +92,8 @@ def settings_seeds():
             {"QX_Model": "31", "LogoSelect": "21", "BMPpath21": "$DIR/logo.bmp"}),
         # A slot's bitmap that is a named pipe: opening it blocks the start for ever.
         "fault-3-bitmap-is-a-pipe": settings_file({"QX_Model": "5", "LogoSelect": "1", "BMPpath1": "$DIR/pipe.bmp"}),
-        # A 4 MiB value: every read parses the whole file again.
-        "fault-5-huge-value": b"#hdv:pad 4096\n" + settings_file({"QX_Model": "5"}),
+        # A 32 MiB value: every read parses the whole file again, and the start takes minutes.
+        "fault-5-huge-value": b"#hdv:pad 32768\n" + settings_file({"QX_Model": "5"}),
         # A settings write on a full disk: a 6.7 KB file, and 4 KiB that can be written.
         "fault-2-settings-on-a-full-disk": b"#hdv:fsize 4096\n" + settings_file(dict(full, **{
             f"FileSelect{n}": "$DIR/" + "recent-logo-with-a-long-name-" * 6 + f"{n}.bmp" for n in range(1, 9)}),
@@ -135,8 +135,8 @@ def reply_seeds():
         "upload-hd": hd + bytes([3]) + reply_step_feed(stream_hd) + ticks(30),
         "upload-hd-broken-off": hd + bytes([3]) + reply_step_feed(stream_hd[:20]) + ticks(30),
         "vanish-mid-reply": hd + reply_step_feed(settings[:20]) + bytes([4]) + ticks(40),
-        # 4 MiB without a quiet gap: everything waits for the reply to complete.
-        "fault-4-flood-without-pause": hd + bytes([2, ord("A"), 0xFF, 0xFF]),
+        # 2 MiB without a quiet gap: everything waits for the reply to complete.
+        "fault-4-flood-without-pause": hd + bytes([2, ord("A"), 0xFF, 0xFF]) * 2,
     }
 
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <cstdio>
 #include <utility>
 
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Morva"));
     QApplication::setApplicationName(QStringLiteral("HDVistrel"));
     QApplication::setApplicationVersion(QStringLiteral(HDV_VERSION));
-    // Lets the desktop match the window to its menu entry and icon.
+    // The desktop matches the window to its menu entry (and icon) by this name; where a window manager
+    // does not, the window carries the installed icon itself.
     QApplication::setDesktopFileName(QStringLiteral("com.morva.hdvistrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hdvistrel")));
 
     const ProgramOptions options = ParseProgramOptions(QApplication::arguments());
     if (!options.error.isEmpty()) {

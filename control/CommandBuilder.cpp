@@ -45,7 +45,7 @@ void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
     } catch (const std::exception& failure) {
         m_state.Loading = false;
         m_state.BuilderBusy = false;
-        m_errors.ShowError(QString::fromLatin1(failure.what()), 0, QStringLiteral("CmdTree"));
+        m_errors.ShowError(QString::fromLatin1(failure.what()), QStringLiteral("CmdTree"));
         return;
     }
     m_state.BuilderBusy = false;

@@ -4,6 +4,7 @@
 #include "core/text/ByteEncoding.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -17,19 +18,6 @@ constexpr int kStripGroup = 4;
 int roundEven(double value) {
     return rules::ToInt32(value);
 }
-
-/// Keeps Loading raised while a slot's bitmap is reloaded, and puts back whatever it was before.
-class LoadingRaised {
-public:
-    explicit LoadingRaised(bool& loading) : m_loading(loading), m_before(loading) { m_loading = true; }
-    ~LoadingRaised() { m_loading = m_before; }
-    LoadingRaised(const LoadingRaised&) = delete;
-    LoadingRaised& operator=(const LoadingRaised&) = delete;
-
-private:
-    bool& m_loading;
-    bool m_before;
-};
 
 /// A typed position is a number as a whole, with blanks around it allowed.
 bool isNumeric(const QString& text) {
@@ -164,12 +152,12 @@ void ControlPanel::selectSlot(int index, bool fromOperator) {
             m_commands.request(Operation::SelectLogo, decimalDigits(index));
         m_settings.write(settings::LogoSelect, QString::number(index));
         if (!m_state.LogoBitmapPath[index].trimmed().isEmpty() && m_hooks.loadSlotBitmap) {
-            LoadingRaised raised(m_state.Loading);
+            // Nothing the reload touches may send a command; Loading is put back as it was.
+            const QScopedValueRollback raised(m_state.Loading, true);
             try {
                 m_hooks.loadSlotBitmap(index);
             } catch (const std::exception& failure) {
-                m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0,
-                                   QStringLiteral("optLOGO_Click"));
+                m_errors.ShowError(QString::fromLocal8Bit(failure.what()), QStringLiteral("optLOGO_Click"));
             }
         }
     }
@@ -292,7 +280,7 @@ void ControlPanel::vposEntered() {
     if (box.text.isEmpty())
         return;
     if (!isNumeric(box.text)) {
-        m_errors.ShowError(QStringLiteral("Allowable Range 0 to 100%"), 0, QStringLiteral("txtVPOS"));
+        m_errors.ShowError(QStringLiteral("Allowable Range 0 to 100%"), QStringLiteral("txtVPOS"));
         box.text = QStringLiteral("0");
         return;
     }
@@ -310,7 +298,7 @@ void ControlPanel::hposEntered() {
     if (box.text.isEmpty())
         return;
     if (!isNumeric(box.text)) {
-        m_errors.ShowError(QStringLiteral("Allowable Range 34 to 154  "), 0, QStringLiteral("txtHPOS"));
+        m_errors.ShowError(QStringLiteral("Allowable Range 34 to 154  "), QStringLiteral("txtHPOS"));
         box.text = QStringLiteral("0");
         return;
     }

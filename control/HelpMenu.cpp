@@ -44,13 +44,13 @@ void HelpMenu::mnuUserGuide_Click() {
         m_errors.ShowError(
             QStringLiteral("The user guide %1 is not in the program's folder (%2).")
                 .arg(QString::fromLatin1(kUserGuide), QDir::toNativeSeparators(m_programFolder)),
-            0, QStringLiteral("mnuUserGuide_Click"));
+            QStringLiteral("mnuUserGuide_Click"));
         return;
     }
     if (!m_shell.openDocument(path))
         m_errors.ShowError(QStringLiteral("No program could open the user guide %1. A PDF viewer is needed.")
                                .arg(QDir::toNativeSeparators(path)),
-                           0, QStringLiteral("mnuUserGuide_Click"));
+                           QStringLiteral("mnuUserGuide_Click"));
 }
 
 void HelpMenu::mnuAbout_Click() {
@@ -65,7 +65,7 @@ void HelpMenu::cmdSysInfo_Click() {
     if (!m_shell.startProgram(m_tool, {}))
         m_errors.ShowError(QStringLiteral("The system information tool %1 could not be started.")
                                .arg(QDir::toNativeSeparators(m_tool)),
-                           0, QStringLiteral("cmdSysInfo_Click"));
+                           QStringLiteral("cmdSysInfo_Click"));
 }
 
 } // namespace hdv

@@ -132,7 +132,7 @@ void Terminal::sendEntryLine() {
         m_errors.ShowError(
             QStringLiteral("The line holds a character that is not a byte; type other bytes as "
                            "\\xNN. Nothing was sent."),
-            0, QStringLiteral("txtKbd_KeyPress"));
+            QStringLiteral("txtKbd_KeyPress"));
         return;
     }
     m_sendCom(*bytes + kTail);
@@ -156,7 +156,7 @@ void Terminal::SaveLog() {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toLatin1()) < 0 ||
         !file.commit()) {
         m_errors.ShowError(
-            QStringLiteral("The log could not be saved to %1: %2").arg(path, file.errorString()), 0,
+            QStringLiteral("The log could not be saved to %1: %2").arg(path, file.errorString()),
             QStringLiteral("SaveLog"));
         return;
     }

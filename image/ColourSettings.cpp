@@ -54,14 +54,14 @@ void ColourSettings::mnu_set_1bit_color_Click() {
     text.remove(QLatin1Char(' '));
     const QString title = QStringLiteral("String Format Error!");
     if (text.size() < kShortestColour || text.size() > kLongestColour) {
-        m_errors.ShowError(QStringLiteral("invalid length: Format nnn,nnn,nnn"), 0, title);
+        m_errors.ShowError(QStringLiteral("invalid length: Format nnn,nnn,nnn"), title);
         return;
     }
     const bool wellFormed = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         return c == QLatin1Char(',') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     });
     if (!wellFormed) {
-        m_errors.ShowError(QStringLiteral("Invalid character in data ") + text, 0, title);
+        m_errors.ShowError(QStringLiteral("Invalid character in data ") + text, title);
         return;
     }
 

@@ -6,6 +6,7 @@
 #include "image/BitmapWriter.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -21,18 +22,6 @@ constexpr int kMonochromeRowBytes = 32;
 constexpr int kMonochromeRows = 64;
 /// Lines may run this far ahead of the line's own pace; the port's buffers then never run dry.
 constexpr qint64 kMinimumLead = 480;
-
-/// Runs a function when the scope ends, however it ends.
-template <typename F> class AtExit {
-public:
-    explicit AtExit(F f) : m_f(std::move(f)) {}
-    ~AtExit() { m_f(); }
-    AtExit(const AtExit&) = delete;
-    AtExit& operator=(const AtExit&) = delete;
-
-private:
-    F m_f;
-};
 
 } // namespace
 
@@ -148,15 +137,15 @@ void LogoDownload::PicToQX() {
         return;
     }
     ++m_running;
-    AtExit done([this] { --m_running; });
-    picToQx();
+    const auto done = qScopeGuard([this] { --m_running; });
+    transferCurrentImage();
 }
 
 void LogoDownload::mnuDownloadLogotoRam_Click() {
     if (busy() || m_closing)
         return;
     ++m_running;
-    AtExit done([this] { --m_running; });
+    const auto done = qScopeGuard([this] { --m_running; });
     runDownloadMenu();
 }
 
@@ -165,7 +154,7 @@ void LogoDownload::runDownloadMenu() {
     if (!m_state.HdFlag) {
         status.caption.clear();
         m_images.UploadTargetMarker = 0;
-        picToQx();
+        transferCurrentImage();
         return;
     }
     if (!m_ask.askOkCancel(QStringLiteral("Caution, This action will erase the currently selected image and "
@@ -189,7 +178,7 @@ void LogoDownload::runDownloadMenu() {
     cancel.visible = true;
     status.caption.clear();
     m_images.UploadTargetMarker = 0;
-    picToQx();
+    transferCurrentImage();
     m_state.CancelRequested = false;
     cancel.visible = false;
 }
@@ -198,10 +187,10 @@ void LogoDownload::mnu_Erase_RORU_Logo_Click() {
     if (busy() || m_closing || !m_state.LinkReady)
         return;
     ++m_running;
-    AtExit done([this] { --m_running; });
+    const auto done = qScopeGuard([this] { --m_running; });
     if (!m_port.isOpen()) {
         m_ask.beep();
-        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"), 0,
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
                            QStringLiteral("Communication Error!"));
         return;
     }
@@ -233,12 +222,12 @@ bool LogoDownload::eraseAndWait() {
 
 // ---- The transfer --------------------------------------------------------------------------------------
 
-void LogoDownload::picToQx() {
+void LogoDownload::transferCurrentImage() {
     if (m_state.Loading)
         return;
     // The link pause keeps the panel's commands and the status poll off the line for the whole run.
     m_state.LinkPaused = true;
-    AtExit release([this] {
+    const auto release = qScopeGuard([this] {
         m_state.LinkPaused = false;
         m_textFileRequested = false;
     });
@@ -247,7 +236,7 @@ void LogoDownload::picToQx() {
         return;
     if (!m_port.isOpen()) {
         m_ask.beep();
-        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"), 0,
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
                            QStringLiteral("Communication Error!"));
         return;
     }
@@ -257,7 +246,7 @@ void LogoDownload::picToQx() {
             slot = i;
     }
     if (slot == 0) {
-        m_errors.ShowError(QStringLiteral("No logo was selected for download"), 0, QStringLiteral("No Logo"));
+        m_errors.ShowError(QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo"));
         return;
     }
     m_state.SelectedLogo = slot;
@@ -289,7 +278,7 @@ void LogoDownload::picToQx() {
         else
             monochromeProcedure();
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, kTitle);
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), kTitle);
     }
     finish();
 }
@@ -306,7 +295,7 @@ void LogoDownload::finish() {
 }
 
 void LogoDownload::abortedByUser() {
-    m_errors.ShowError(QStringLiteral("Download aborted by user."), 0, kTitle);
+    m_errors.ShowError(QStringLiteral("Download aborted by user."), kTitle);
     m_form.transfer.btn_download.visible = false;
     m_state.CancelRequested = false;
     finish();
@@ -330,11 +319,11 @@ void LogoDownload::hdProcedure() {
         if (waitForLineRoom(sent, line.size()) == Outcome::Closing)
             break;
         if (m_state.CancelRequested) {
-            m_errors.ShowError(QStringLiteral("Download aborted by user."), 0, kTitle);
+            m_errors.ShowError(QStringLiteral("Download aborted by user."), kTitle);
             break;
         }
         if (!m_port.isOpen()) {
-            m_errors.ShowError(QStringLiteral("The port closed during the download."), 0, kTitle);
+            m_errors.ShowError(QStringLiteral("The port closed during the download."), kTitle);
             break;
         }
         const QDateTime deadline = m_clock.now().addMSecs(LineTimeoutMs(line.size()));
@@ -344,7 +333,7 @@ void LogoDownload::hdProcedure() {
         if (outcome == Outcome::Closing)
             break;
         if (outcome == Outcome::TimedOut) {
-            m_errors.ShowError(QStringLiteral("Download timed out.\r\nErase and try again."), 0, kTitle);
+            m_errors.ShowError(QStringLiteral("Download timed out.\r\nErase and try again."), kTitle);
             break;
         }
         if (m_hooks.lineDelivered)
@@ -472,7 +461,7 @@ void LogoDownload::writeTextFile() {
     if (!m_state.HdFlag) {
         m_errors.ShowError(QStringLiteral("The image text file is made from the HD conversion; select the HD "
                                           "model first."),
-                           0, kTitle);
+                           kTitle);
         return;
     }
     const QString caption = m_form.strip.lblLogoName[1].caption;
@@ -484,7 +473,7 @@ void LogoDownload::writeTextFile() {
     setProgress(100.0);
     QString error;
     if (!SaveWholeFile(QDir::current().filePath(name), text, error))
-        m_errors.ShowError(error, 0, kTitle);
+        m_errors.ShowError(error, kTitle);
 }
 
 // ---- Waiting -------------------------------------------------------------------------------------------

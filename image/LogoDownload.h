@@ -82,7 +82,8 @@ private:
     void runDownloadMenu();
     /// Sends the erase command and waits up to 400 ticks for its confirmation; true when it came.
     bool eraseAndWait();
-    void picToQx();
+    /// The body of PicToQX: converts the current slot's image and sends it, holding the line meanwhile.
+    void transferCurrentImage();
     void hdProcedure();
     void monochromeProcedure();
     void writeTextFile();

@@ -50,7 +50,7 @@ void LogoLoader::loadSlotBitmap(int slot) {
 }
 
 void LogoLoader::refuse(const QString& message, const char* title) {
-    m_errors.ShowError(message, 0, QString::fromLatin1(title));
+    m_errors.ShowError(message, QString::fromLatin1(title));
 }
 
 int LogoLoader::load(QString& path, int slot) {
@@ -239,8 +239,7 @@ void LogoLoader::mnuOpenLogoFile_Click() {
     if (path.isEmpty())
         return;
     if (Read_File(path) != 0)
-        m_errors.ShowError(QStringLiteral("Read of image file failed."), 0,
-                           QStringLiteral("mnuOpenLogoFile"));
+        m_errors.ShowError(QStringLiteral("Read of image file failed."), QStringLiteral("mnuOpenLogoFile"));
 }
 
 void LogoLoader::mnuRecentFile_Click(int index) {
@@ -251,7 +250,7 @@ void LogoLoader::mnuRecentFile_Click(int index) {
         return;
     QString path = m_settings.read(settings::FileSelectKey(index + 1), QString());
     if (Read_File(path) < 0)
-        m_errors.ShowError(QStringLiteral("Read of image file failed."), 0, QStringLiteral("MnuRecentFile"));
+        m_errors.ShowError(QStringLiteral("Read of image file failed."), QStringLiteral("MnuRecentFile"));
 }
 
 QString LogoLoader::QtFileFilter(const QString& windowsFilter) {

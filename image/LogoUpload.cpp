@@ -55,7 +55,7 @@ void LogoUpload::mnuUpLoadLogo_Click() {
     Label& status = m_form.link.lblUpLoadStatus;
     status.caption.clear();
     if (m_state.ModelNumber <= 1) {
-        m_errors.ShowError(QStringLiteral("The ZO-1 does not support this operation."), 0,
+        m_errors.ShowError(QStringLiteral("The ZO-1 does not support this operation."),
                            QStringLiteral("ZO-1: No Can Do"));
         return;
     }
@@ -138,7 +138,7 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
     } catch (const std::exception& failure) {
         m_errors.ShowError(QString::fromLatin1(step) + QLatin1Char(' ') +
                                QString::fromLocal8Bit(failure.what()),
-                           0, kUploadTitle);
+                           kUploadTitle);
     }
 }
 
@@ -166,7 +166,7 @@ void LogoUpload::CollectHdChunk(const QByteArray& chunk) {
             QStringLiteral("The logo stream is longer than the largest image the device stores "
                            "(%1 samples); the upload was stopped and nothing is written.")
                 .arg(kMaxSamples),
-            0, kConversionTitle);
+            kConversionTitle);
         return;
     }
     if (m_samples.capacity() == 0)
@@ -233,7 +233,7 @@ void LogoUpload::Upload_YUV_2_RGB() {
         resetHdCollection();
         m_rgb.clear();
         auto refuse = [&](const QString& why) {
-            m_errors.ShowError(why, 0, kConversionTitle);
+            m_errors.ShowError(why, kConversionTitle);
             status.caption.clear();
             m_saveMode = SaveMode::None;
         };
@@ -273,7 +273,7 @@ void LogoUpload::Upload_YUV_2_RGB() {
         m_slot = targetSlot();
         mnuSaveLogoDisk(askFileName(m_slot));
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, kConversionTitle);
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), kConversionTitle);
         endSave();
     }
 }
@@ -313,11 +313,11 @@ void LogoUpload::mnuSaveLogoDisk(const QString& fileName) {
         if (SaveWholeFile(fileName, bytes, error)) {
             status.caption = QStringLiteral("Done");
         } else {
-            m_errors.ShowError(error, 0, kSaveTitle);
+            m_errors.ShowError(error, kSaveTitle);
             status.caption.clear();
         }
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, kSaveTitle);
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), kSaveTitle);
     }
     endSave();
 }

@@ -265,19 +265,19 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
         std::fill(buffer.begin(), buffer.end(), 0);
 
         if (slot < 0 || slot >= ImageState::kSlots) {
-            m_errors.ShowError(QStringLiteral("There is no logo slot %1.").arg(slot), 0, title);
+            m_errors.ShowError(QStringLiteral("There is no logo slot %1.").arg(slot), title);
             return false;
         }
         BitmapImage image;
         QString error;
         if (!LoadBitmapImage(m_images.LogoName[std::size_t(slot)], image, error)) {
-            m_errors.ShowError(error, 0, title);
+            m_errors.ShowError(error, title);
             return false;
         }
         const BitmapHeaders& h = image.headers;
         // The file may have been replaced since it was loaded; it must still fit the device and the buffer.
         if (const QString refusal = LogoLoader::HdSizeRefusal(h.width, h.height); !refusal.isEmpty()) {
-            m_errors.ShowError(refusal, 0, title);
+            m_errors.ShowError(refusal, title);
             return false;
         }
         m_images.ImageWidth = h.width;
@@ -296,7 +296,7 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
             setProgress(100);
         return true;
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, title);
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), title);
         return false;
     }
 }

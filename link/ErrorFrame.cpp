@@ -4,7 +4,7 @@ namespace hdv {
 
 static const Geometry kFramePlace{1200, 1300, 5000, 1600};
 
-void ErrorFrame::ShowError(const QString& message, int /*code*/, const QString& title) {
+void ErrorFrame::ShowError(const QString& message, const QString& title) {
     m_form.frameError.caption = title;
     m_form.frameError.geometry = kFramePlace;
     if (m_form.frameError.visible)

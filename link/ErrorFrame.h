@@ -9,7 +9,7 @@ class ErrorFrame {
 public:
     explicit ErrorFrame(ErrorFrameForm& form) : m_form(form) {}
 
-    void ShowError(const QString& message, int code, const QString& title);
+    void ShowError(const QString& message, const QString& title);
     void cmdErrOK_Click();
     /// The tick's countdown duty: while positive decremented; on reaching 0 the frame hides and it becomes
     /// -1.

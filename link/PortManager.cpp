@@ -86,7 +86,7 @@ void PortManager::reportOpenFailure(const PortOpenResult& result, const QString&
                       .arg(result.description);
         break;
     }
-    m_errors.ShowError(message, 0, QStringLiteral("StartCom ") + step);
+    m_errors.ShowError(message, QStringLiteral("StartCom ") + step);
 }
 
 void PortManager::uncheckAllPorts() {

@@ -119,29 +119,29 @@ bool ReplyParser::parseTaskReply(const QByteArray& line) {
         return true;
     }
     if (line.contains("BGERA")) {
-        m_errors.ShowError(QStringLiteral("Image ") + slot + QStringLiteral(" is now erased."), 0,
+        m_errors.ShowError(QStringLiteral("Image ") + slot + QStringLiteral(" is now erased."),
                            QStringLiteral("Task Done"));
         m_state.EraseConfirmed = true;
         return true;
     }
     if (line.contains("BGERR")) {
-        m_errors.ShowError(QStringLiteral("A file transfer error has occured."), 0,
+        m_errors.ShowError(QStringLiteral("A file transfer error has occured."),
                            QStringLiteral("Task incomplete"));
         return true;
     }
     if (line.contains("BGPGM")) {
         m_errors.ShowError(QStringLiteral("Image ") + slot +
                                QStringLiteral(" has been downloaded and saved."),
-                           0, QStringLiteral("Task Done"));
+                           QStringLiteral("Task Done"));
         return true;
     }
     if (line.contains("BGTIM")) {
-        m_errors.ShowError(QStringLiteral("Timing table has been downloaded and saved."), 0,
+        m_errors.ShowError(QStringLiteral("Timing table has been downloaded and saved."),
                            QStringLiteral("Task Done"));
         return true;
     }
     if (line.contains("BGCLK")) {
-        m_errors.ShowError(QStringLiteral("RORU Time Has Been Set."), 0, QStringLiteral("Task Done"));
+        m_errors.ShowError(QStringLiteral("RORU Time Has Been Set."), QStringLiteral("Task Done"));
         return true;
     }
     return line.contains("FOT") && line.contains("PPS");

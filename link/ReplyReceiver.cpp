@@ -219,7 +219,7 @@ void ReplyReceiver::MSComm1_OnComm(PortEvent event, const QString& description) 
     case PortEvent::WriteFailed:
         m_port.setDtr(false);
         m_port.close();
-        m_errors.ShowError(QStringLiteral("Transmit Buffer Full"), 0, QStringLiteral("Mscomm1_OnComm"));
+        m_errors.ShowError(QStringLiteral("Transmit Buffer Full"), QStringLiteral("Mscomm1_OnComm"));
         break;
     case PortEvent::ResourceLost:
         // The device is gone: close it so that the re-open loop takes over.

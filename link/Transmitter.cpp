@@ -27,7 +27,7 @@ void Transmitter::SendCom(const QByteArray& text) {
     if (m_port.dtr()) {
         qCDebug(lcTraffic).noquote() << "write" << VisibleBytes(text);
         if (!m_port.write(text))
-            m_errors.ShowError(QStringLiteral("The port did not accept the data to send."), 0,
+            m_errors.ShowError(QStringLiteral("The port did not accept the data to send."),
                                QStringLiteral("SendCom"));
         link.txtCom.backColour = colours::Red;
     } else {

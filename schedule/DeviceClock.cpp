@@ -47,7 +47,7 @@ QString DeviceClock::NoteFor(const QString& result) {
 void DeviceClock::mnu_send_time_date_Click() {
     if (!m_port.isOpen()) {
         m_ask.beep();
-        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"), 0,
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
                            QStringLiteral("Communication Error!"));
         return;
     }
@@ -61,7 +61,7 @@ void DeviceClock::mnu_send_time_date_Click() {
     const QString result = window.result();
     if (const auto command = BuildTimeCommand(result, m_clock.now(), m_state.ClockAdjust))
         m_sendCom(*command);
-    m_errors.ShowError(NoteFor(result), 0, QStringLiteral("Note!"));
+    m_errors.ShowError(NoteFor(result), QStringLiteral("Note!"));
 }
 
 void DeviceClock::MnuClockSlider_Click() {

@@ -82,7 +82,7 @@ bool DstSetup::accept(const QString& answer, const QString& current, const QStri
         return true;
     const QString title = QStringLiteral("String Format Error!");
     if (answer.size() < 5 || answer.size() > 7) {
-        m_errors.ShowError(QStringLiteral("invalid length %1 date string: Format mm,dw,wk").arg(season), 0,
+        m_errors.ShowError(QStringLiteral("invalid length %1 date string: Format mm,dw,wk").arg(season),
                            title);
         return false;
     }
@@ -90,7 +90,7 @@ bool DstSetup::accept(const QString& answer, const QString& current, const QStri
         return c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char(' ');
     });
     if (!allowed) {
-        m_errors.ShowError(QStringLiteral("Invalid character in %1 date string ").arg(season) + answer, 0,
+        m_errors.ShowError(QStringLiteral("Invalid character in %1 date string ").arg(season) + answer,
                            title);
         return false;
     }

@@ -3,6 +3,8 @@
 #include "core/settings/ValueRules.h"
 #include "schedule/ConflictScan.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTime>
 #include <algorithm>
 #include <limits>
@@ -24,18 +26,6 @@ enum Slider { kStart = 0, kTOn = 1, kRepeat = 2, kEnd = 3 };
 QString logoText(std::int64_t logo) {
     return logo == 0 ? kLogoOff : QString::number(logo);
 }
-
-/// Restores a flag however the scope is left.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -262,7 +252,7 @@ void ScheduleEditor::txtLogo_DblClick(int row) {
 void ScheduleEditor::txtLogo_Do(int row) {
     if (m_logoPress)
         return;
-    const FlagScope press(m_logoPress);
+    const QScopedValueRollback press(m_logoPress, true);
     trap("txtLogo_Do", [&] {
         if (row < 0 || row > lastRow())
             return;
@@ -360,7 +350,7 @@ void ScheduleEditor::Timer1_Timer() {
 void ScheduleEditor::ScanForConflicts() {
     if (m_scanning)
         return;
-    const FlagScope scanning(m_scanning);
+    const QScopedValueRollback scanning(m_scanning, true);
     m_form.chkAutoScanForeColour = kScanning;
     if (m_view.repaintNow)
         m_view.repaintNow();
@@ -411,13 +401,10 @@ void ScheduleMenu::viewSchedule() {
         return;
     m_form.window.pointer = MousePointer::Busy;
     // However the window ends, the editor is unloaded and the pointer comes back.
-    struct Unload {
-        ScheduleMenu& menu;
-        ~Unload() {
-            menu.m_editor.reset();
-            menu.m_form.window.pointer = MousePointer::Default;
-        }
-    } unload{*this};
+    const auto unload = qScopeGuard([this] {
+        m_editor.reset();
+        m_form.window.pointer = MousePointer::Default;
+    });
     m_editor = std::make_unique<ScheduleEditor>(m_state, m_table, m_settings, m_ask, m_clock, m_timers);
     m_editor->Form_Load();
     if (m_show)

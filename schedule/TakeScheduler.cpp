@@ -66,8 +66,28 @@ void TakeScheduler::tmrSchedule_Timer() {
     running.foreColour = running.foreColour != kYellow ? kYellow : kBlue;
 }
 
+QLatin1String TakeScheduler::markerOf(ScanStep step) {
+    switch (step) {
+    case ScanStep::Evaluating:
+        return QLatin1String("x0");
+    case ScanStep::SelectingLogo:
+        return QLatin1String("x5a");
+    case ScanStep::TakingOn:
+        return QLatin1String("x5d");
+    case ScanStep::ColouringOnRow:
+        return QLatin1String("x6");
+    case ScanStep::TakingOff:
+        return QLatin1String("x7");
+    case ScanStep::ColouringOffRow:
+        return QLatin1String("x8");
+    case ScanStep::ColouringIdleRow:
+        return QLatin1String("x9");
+    }
+    return QLatin1String("x0");
+}
+
 void TakeScheduler::Scan_Schedule() {
-    m_step = "x0";
+    m_step = ScanStep::Evaluating;
     try {
         const QDateTime now = m_clock.now();
         int day =
@@ -85,32 +105,24 @@ void TakeScheduler::Scan_Schedule() {
         }
 
         for (int i = 0; i < ScheduleTable::kEntries; ++i) {
-            m_step = "x0";
+            m_step = ScanStep::Evaluating;
             ScheduleEntry& entry = m_table[i];
-            bool active = false;
-            if (entry.eligibleOn(day)) {
-                m_step = "x2";
-                if (!entry.inWindow(t))
-                    m_step = "x3";
-                else
-                    active = entry.onAt(t);
-            }
-            m_step = "x4";
+            const bool active = entry.eligibleOn(day) && entry.onAt(t);
             if (m_lookAhead)
                 logoPass(entry, active);
             else
                 takePass(i, entry, active);
         }
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), 0,
-                           QStringLiteral("Scan_Schedule ") + QLatin1String(m_step));
+        m_errors.ShowError(QString::fromLocal8Bit(failure.what()),
+                           QStringLiteral("Scan_Schedule ") + markerOf(m_step));
     }
 }
 
 void TakeScheduler::logoPass(const ScheduleEntry& entry, bool active) {
     if (!active)
         return;
-    m_step = "x5a";
+    m_step = ScanStep::SelectingLogo;
     if (m_currentLogo == entry.Logo)
         return;
     // A refused request must not count as made, or the logo would never be selected for this on-phase.
@@ -136,29 +148,26 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
     const bool editorOpen = m_state.ScheduleEditorOpen && m_hooks.editorRowColours;
     const bool control = hasControl(entry.Logo);
     if (active) {
-        m_step = "x5";
         // As with the logo, a refused TAKE ON leaves the entry untaken so the next take pass sends it.
         if (!entry.Taken && canBuild(m_state)) {
-            m_step = "x5a";
-            if (control)
+            if (control) {
                 m_form.strip.Shape1[std::size_t(entry.Logo)].fillColour = colours::Red;
-            m_step = "x5b";
-            if (control)
                 m_form.strip.Shape1[std::size_t(entry.Logo)].visible = true;
-            m_step = "x5d";
+            }
+            m_step = ScanStep::TakingOn;
             entry.Taken = true;
             qCInfo(lcSchedule) << "take on for the entry of slot" << entry.Logo;
             m_commands.request(Operation::TakeOn);
             m_form.panel.optTAKE.backColour = colours::Green;
         }
         if (editorOpen) {
-            m_step = "x6";
+            m_step = ScanStep::ColouringOnRow;
             m_hooks.editorRowColours(index, kYellow, colours::WindowBackground);
         }
         return;
     }
 
-    m_step = "x7";
+    m_step = ScanStep::TakingOff;
     if (entry.Taken && canBuild(m_state)) {
         if (control) {
             m_form.strip.Shape1[std::size_t(entry.Logo)].fillColour = colours::ButtonFace;
@@ -170,10 +179,10 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
         m_form.panel.optTAKE.backColour = colours::ButtonFace;
     }
     if (editorOpen) {
-        m_step = "x8";
+        m_step = ScanStep::ColouringOffRow;
         Colour repeat = kYellow;
         if (entry.Logo < 1 || entry.Start < 0) {
-            m_step = "x9";
+            m_step = ScanStep::ColouringIdleRow;
             repeat = colours::WindowBackground;
         }
         m_hooks.editorRowColours(index, colours::WindowBackground, repeat);

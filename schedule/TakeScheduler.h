@@ -69,9 +69,22 @@ private:
     TakeSchedulerHooks m_hooks;
     std::unique_ptr<Timer> m_timer;
 
+    /// What an evaluation was doing when it failed; the error title names it by its marker
+    /// ("Scan_Schedule x5a"). Only steps that call out of the scheduler can fail.
+    enum class ScanStep {
+        Evaluating,      // x0: the clock and the entries' windows
+        SelectingLogo,   // x5a
+        TakingOn,        // x5d
+        ColouringOnRow,  // x6
+        TakingOff,       // x7
+        ColouringOffRow, // x8
+        ColouringIdleRow // x9: an entry without logo or start
+    };
+    static QLatin1String markerOf(ScanStep step);
+
     bool m_lookAhead = false;
     int m_currentLogo = 0;
-    const char* m_step = "x0";
+    ScanStep m_step = ScanStep::Evaluating;
 };
 
 } // namespace hdv

@@ -32,7 +32,7 @@ QByteArray TimingUpload::BuildTimingCommand(const ScheduleTable& table) {
 void TimingUpload::mnu_send_timing_schedule_Click() {
     if (!m_port.isOpen()) {
         m_ask.beep();
-        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"), 0,
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
                            QStringLiteral("Communication Error!"));
         return;
     }

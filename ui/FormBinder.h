@@ -56,8 +56,7 @@ public:
 
     void render();
 
-    // Operator events. Connecting one is one line, e.g. binder.onClick(panel.optTAKE, [&v] {
-    // v.optTAKE_Click(); });
+    // Operator events, one line per control: onClick(panel.optTAKE, handler) runs handler on each click.
     void onClick(CommandButton& button, Handler handler);
     void onClick(OptionButton& option, Handler handler);
     void onClick(CheckBox& box, Handler handler);

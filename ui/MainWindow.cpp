@@ -260,14 +260,14 @@ void MainWindow::wireHandlers() {
                   [&v](int i) { v.handle([&v, i] { v.scheduleMenu().mnuScheduleEdit_Click(i); }); });
     m_menus->wire(menu.MnuSyncSlider, run([](Vistrel& p) { p.scheduleMenu().MnuSyncSlider_Click(); }));
     // The modal windows the core opens. The busy pointer is drawn before the editor takes over.
+    const ScheduleEditorLinks scheduleLinks{[](QWidget* parent) { ScheduleHelpWindow::open(parent); },
+                                            [&v](QWidget* parent) { AboutWindow::open(v, parent); }};
     v.setWindowHooks({[this](ClockWindow& clock) { ShowClockWindow(clock, this); },
                       [this](GpiWindow& gpi) { ShowGpiWindow(gpi, this); },
-                      [this](ScheduleEditor& editor) {
+                      [this, scheduleLinks](ScheduleEditor& editor) {
                           render();
-                          ShowScheduleEditor(editor, this);
+                          ShowScheduleEditor(editor, scheduleLinks, this);
                       }});
-    openScheduleHelp = [](QWidget* parent) { ScheduleHelpWindow::open(parent); };
-    openScheduleAbout = [&v](QWidget* parent) { AboutWindow::open(v, parent); };
     m_menus->wire(menu.mnuDiagSub, [&v](int i) { v.mnuDiagSub_Click(i); });
     m_menus->wire(menu.mnuTerm, [&v] { v.mnuTerm_Click(); });
     m_menus->wire(menu.mnuUserGuide, [&v] { v.mnuUserGuide_Click(); });

@@ -20,9 +20,6 @@
 
 namespace hdv::ui {
 
-std::function<void(QWidget* parent)> openScheduleHelp;
-std::function<void(QWidget* parent)> openScheduleAbout;
-
 namespace {
 
 // The same 8-point dialog font as the main window, 11 pixels high at 96 dpi.
@@ -58,9 +55,9 @@ private:
 
 } // namespace
 
-ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, QWidget* parent)
+ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, ScheduleEditorLinks links, QWidget* parent)
     : ModalFormDialog([&editor] { return editor.closed(); }, [&editor] { editor.mnuExit_Click(); }, parent),
-      m_editor(editor), m_form(editor.form()) {
+      m_editor(editor), m_form(editor.form()), m_links(std::move(links)) {
     setObjectName(QStringLiteral("frmSchedule"));
     m_client = addClientArea(m_form.window.geometry.width, m_form.window.geometry.height);
 
@@ -213,12 +210,12 @@ void ScheduleEditorWindow::wireHandlers() {
         afterEvent();
     });
     connect(m_help, &QAction::triggered, this, [this] {
-        if (openScheduleHelp)
-            openScheduleHelp(this);
+        if (m_links.openHelp)
+            m_links.openHelp(this);
     });
     connect(m_about, &QAction::triggered, this, [this] {
-        if (openScheduleAbout)
-            openScheduleAbout(this);
+        if (m_links.openAbout)
+            m_links.openAbout(this);
     });
 }
 
@@ -232,8 +229,8 @@ void ScheduleEditorWindow::render() {
     renderAutoScanColours();
     if (windowTitle() != m_form.window.caption)
         setWindowTitle(m_form.window.caption);
-    m_help->setEnabled(bool(openScheduleHelp));
-    m_about->setEnabled(bool(openScheduleAbout));
+    m_help->setEnabled(bool(m_links.openHelp));
+    m_about->setEnabled(bool(m_links.openAbout));
 }
 
 void ScheduleEditorWindow::renderAutoScanColours() {
@@ -248,10 +245,10 @@ void ScheduleEditorWindow::renderAutoScanColours() {
     m_autoScan->setPalette(palette);
 }
 
-void ShowScheduleEditor(ScheduleEditor& editor, QWidget* parent) {
+void ShowScheduleEditor(ScheduleEditor& editor, const ScheduleEditorLinks& links, QWidget* parent) {
     if (editor.closed())
         return;
-    ScheduleEditorWindow window(editor, parent);
+    ScheduleEditorWindow window(editor, links, parent);
     window.exec();
 }
 

@@ -21,10 +21,12 @@ namespace hdv::ui {
 
 class FormBinder;
 
-/// What the editor's Help > "&Help" and "&About" open, with the editor window as parent. The program sets
-/// them to its schedule help and about windows; an entry left unset is shown disabled.
-extern std::function<void(QWidget* parent)> openScheduleHelp;
-extern std::function<void(QWidget* parent)> openScheduleAbout;
+/// What the editor's Help > "&Help" and "&About" open, with the editor window as parent. The program
+/// passes its schedule help and about windows; an entry left empty is shown disabled.
+struct ScheduleEditorLinks {
+    std::function<void(QWidget* parent)> openHelp;
+    std::function<void(QWidget* parent)> openAbout;
+};
 
 /// The schedule editor "RORU Take Scheduler" as a modal dialog: the editor's form rendered onto widgets,
 /// the operator's events handed to its handlers. It closes when the editor says so (EXIT, File > Exit) or
@@ -32,7 +34,8 @@ extern std::function<void(QWidget* parent)> openScheduleAbout;
 class ScheduleEditorWindow : public ModalFormDialog {
     Q_OBJECT
 public:
-    explicit ScheduleEditorWindow(ScheduleEditor& editor, QWidget* parent = nullptr);
+    explicit ScheduleEditorWindow(ScheduleEditor& editor, ScheduleEditorLinks links = {},
+                                  QWidget* parent = nullptr);
     ~ScheduleEditorWindow() override;
 
     FormBinder& controls() { return *m_controls; }
@@ -54,6 +57,7 @@ private:
 
     ScheduleEditor& m_editor;
     ScheduleEditorForm& m_form;
+    ScheduleEditorLinks m_links;
     QWidget* m_client = nullptr;
     QCheckBox* m_autoScan = nullptr;
     QAction* m_exit = nullptr;
@@ -65,6 +69,6 @@ private:
 };
 
 /// Shows the editor modally until it closes; the program passes this to the main menu's "Schedule &View".
-void ShowScheduleEditor(ScheduleEditor& editor, QWidget* parent);
+void ShowScheduleEditor(ScheduleEditor& editor, const ScheduleEditorLinks& links, QWidget* parent);
 
 } // namespace hdv::ui

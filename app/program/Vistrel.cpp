@@ -377,7 +377,7 @@ void Vistrel::handle(const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& failure) {
         // A handler's own failure must never reach the event loop: it is shown like any other.
-        m->errors.ShowError(QString::fromLocal8Bit(failure.what()), 0, QStringLiteral("frmVistrel4"));
+        m->errors.ShowError(QString::fromLocal8Bit(failure.what()), QStringLiteral("frmVistrel4"));
     }
     Q_EMIT changed();
 }
@@ -432,8 +432,8 @@ void Vistrel::SendCom(const QByteArray& text) {
     Q_EMIT changed();
 }
 
-void Vistrel::ShowError(const QString& message, int code, const QString& title) {
-    m->errors.ShowError(message, code, title);
+void Vistrel::ShowError(const QString& message, const QString& title) {
+    m->errors.ShowError(message, title);
     Q_EMIT changed();
 }
 

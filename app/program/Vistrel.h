@@ -122,7 +122,7 @@ public:
     /// The transmitter, for callers that send raw command texts.
     void SendCom(const QByteArray& text);
     /// Shows a message in the error frame.
-    void ShowError(const QString& message, int code, const QString& title);
+    void ShowError(const QString& message, const QString& title);
 
 Q_SIGNALS:
     /// The form may have changed: render it.

@@ -11,8 +11,8 @@ using namespace hdv::test;
 namespace {
 
 /// A small 4-bit image whose pixel values differ per column and row.
-BitmapSpec FourBitPattern(std::uint32_t infoSize, int gap) {
-    BitmapSpec s;
+BitmapLayout FourBitPattern(std::uint32_t infoSize, int gap) {
+    BitmapLayout s;
     s.width = 5; // 3 bytes of pixels, 1 byte of padding per row
     s.height = 3;
     s.bitCount = 4;
@@ -32,7 +32,7 @@ int FourBitPixel(const BitmapImage& image, int x, int y) {
 TEST(BitmapFile, ReadsEveryHeaderSizeAndTakesPixelsFromTheStatedOffset) {
     for (std::uint32_t infoSize : {12u, 40u, 52u, 56u, 108u, 124u}) {
         SCOPED_TRACE(infoSize);
-        const BitmapSpec layout = FourBitPattern(infoSize, /*gap=*/6);
+        const BitmapLayout layout = FourBitPattern(infoSize, /*gap=*/6);
         const BitmapImage image = ImageOf(layout);
         const BitmapHeaders& h = image.headers;
         EXPECT_EQ(h.width, 5);
@@ -48,7 +48,7 @@ TEST(BitmapFile, ReadsEveryHeaderSizeAndTakesPixelsFromTheStatedOffset) {
 }
 
 TEST(BitmapFile, PaletteEntriesTheFileDoesNotHoldAreBlack) {
-    BitmapSpec layout = Solid(4, 1, 0, 8);
+    BitmapLayout layout = Solid(4, 1, 0, 8);
     layout.palette = {{10, 20, 30}, {40, 50, 60}}; // colours used: 2
     BitmapImage image = ImageOf(layout);
     ASSERT_EQ(image.headers.palette.size(), 256u);
@@ -66,7 +66,7 @@ TEST(BitmapFile, PaletteEntriesTheFileDoesNotHoldAreBlack) {
 
 struct RefusalCase {
     const char* name;
-    std::function<void(BitmapSpec&)> change;
+    std::function<void(BitmapLayout&)> change;
     std::function<void(QByteArray&)> damage;
     const char* phrase;
 };
@@ -77,11 +77,11 @@ TEST(BitmapFile, RefusesWhatTheConversionCannotHandle) {
             b[at + i] = char((v >> (8 * i)) & 0xFF);
     };
     const std::vector<RefusalCase> cases = {
-        {"compressed", [](BitmapSpec& s) { s.compression = 1; }, nullptr, "Compressed"},
-        {"top-down", [](BitmapSpec& s) { s.topDown = true; }, nullptr, "Top-down"},
-        {"16 bits", [](BitmapSpec& s) { s.bitCount = 16; }, nullptr, "16 bits per pixel"},
-        {"32 bits", [](BitmapSpec& s) { s.bitCount = 32; }, nullptr, "32 bits per pixel"},
-        {"2 bits", [](BitmapSpec& s) { s.bitCount = 2; }, nullptr, "2 bits per pixel"},
+        {"compressed", [](BitmapLayout& s) { s.compression = 1; }, nullptr, "Compressed"},
+        {"top-down", [](BitmapLayout& s) { s.topDown = true; }, nullptr, "Top-down"},
+        {"16 bits", [](BitmapLayout& s) { s.bitCount = 16; }, nullptr, "16 bits per pixel"},
+        {"32 bits", [](BitmapLayout& s) { s.bitCount = 32; }, nullptr, "32 bits per pixel"},
+        {"2 bits", [](BitmapLayout& s) { s.bitCount = 2; }, nullptr, "2 bits per pixel"},
         {"unknown header", nullptr, [&](QByteArray& b) { put32(b, 14, 64); }, "unknown header size 64"},
         {"negative width", nullptr, [&](QByteArray& b) { put32(b, 18, std::uint32_t(-4)); }, "width -4"},
         {"pixels cut short", nullptr, [](QByteArray& b) { b.chop(1); }, "cut short"},
@@ -97,7 +97,7 @@ TEST(BitmapFile, RefusesWhatTheConversionCannotHandle) {
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BitmapSpec layout = Solid(4, 2, 0x102030);
+        BitmapLayout layout = Solid(4, 2, 0x102030);
         if (c.change)
             c.change(layout);
         QByteArray bytes = MakeBitmap(layout);

@@ -10,8 +10,8 @@ using namespace hdv::test;
 namespace {
 
 /// A 24-bit image whose colour changes with the row, so that row order shows in the words.
-BitmapSpec Gradient(int width, int height) {
-    BitmapSpec s;
+BitmapLayout Gradient(int width, int height) {
+    BitmapLayout s;
     s.width = width;
     s.height = height;
     s.bitCount = 24;

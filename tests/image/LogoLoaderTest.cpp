@@ -40,7 +40,7 @@ protected:
         state.SelectedLogo = 2;
     }
 
-    QString file(const QString& name, const BitmapSpec& layout) {
+    QString file(const QString& name, const BitmapLayout& layout) {
         const QString path = dir.filePath(name);
         WriteBytes(path, MakeBitmap(layout));
         return path;
@@ -106,7 +106,7 @@ TEST_F(LogoLoaderTest, ModelLimits) {
         errors.cmdErrOK_Click();
         state.ModelNumber = c.model;
         state.HdFlag = c.hd;
-        BitmapSpec layout = Solid(c.width, c.height, 0x808080, c.bits);
+        BitmapLayout layout = Solid(c.width, c.height, 0x808080, c.bits);
         const QString path = file(QStringLiteral("limit.bmp"), layout);
         const int status = read(path);
         if (!c.message) {
@@ -144,14 +144,14 @@ TEST_F(LogoLoaderTest, RefusedNamesAndEmptyFiles) {
     errors.cmdErrOK_Click();
 
     // Upper-case extensions are bitmaps too; a zero-width header is empty.
-    BitmapSpec zeroWide = Solid(0, 4, 0);
+    BitmapLayout zeroWide = Solid(0, 4, 0);
     const QString empty = file(QStringLiteral("EMPTY.BMP"), zeroWide);
     EXPECT_EQ(read(empty), -1);
     EXPECT_EQ(errorText(), empty + QStringLiteral("\r\n Is an empty Image file. "));
 }
 
 TEST_F(LogoLoaderTest, BitmapsTheConversionCannotUseAreRefusedWithTheReason) {
-    BitmapSpec layout = Solid(4, 4, 0x102030);
+    BitmapLayout layout = Solid(4, 4, 0x102030);
     layout.topDown = true;
     const QString path = file(QStringLiteral("topdown.bmp"), layout);
     EXPECT_EQ(read(path), -1);
@@ -247,7 +247,7 @@ TEST_F(LogoLoaderTest, LogoBytesComeFromThePixelDataOffset) {
     ImageState::LogoBytes& logo = images.LogoStore[2];
     logo.fill(0x77);
 
-    BitmapSpec shortLogo = MonochromeLogo(32);
+    BitmapLayout shortLogo = MonochromeLogo(32);
     shortLogo.infoSize = 124;
     shortLogo.gap = 10;
     ASSERT_EQ(read(file(QStringLiteral("short.bmp"), shortLogo)), 0) << errorText().toStdString();

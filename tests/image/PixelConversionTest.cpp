@@ -26,7 +26,7 @@ ConversionColours KeyTen() {
 }
 
 /// The converted entries; progress receives each step and 100 when the conversion reports completion.
-Entries Convert(const BitmapSpec& layout, PixelFormat format, const ConversionColours& colours,
+Entries Convert(const BitmapLayout& layout, PixelFormat format, const ConversionColours& colours,
                 std::vector<int>* progress = nullptr) {
     Entries out(ImageState::kPixelBufferEntries, 0);
     const bool complete = ConvertPixels(ImageOf(layout), format, colours, out, [&](int percent) {
@@ -39,8 +39,8 @@ Entries Convert(const BitmapSpec& layout, PixelFormat format, const ConversionCo
 }
 
 /// One row of palette indices (1 row above it is left at index 0 for the dimension words).
-BitmapSpec PaletteRow(int bits, std::vector<PaletteColour> palette, std::vector<int> row) {
-    BitmapSpec s;
+BitmapLayout PaletteRow(int bits, std::vector<PaletteColour> palette, std::vector<int> row) {
+    BitmapLayout s;
     s.width = int(row.size());
     s.height = 2;
     s.bitCount = bits;
@@ -50,8 +50,8 @@ BitmapSpec PaletteRow(int bits, std::vector<PaletteColour> palette, std::vector<
     return s;
 }
 
-BitmapSpec TrueColourRow(std::vector<std::uint32_t> row) {
-    BitmapSpec s;
+BitmapLayout TrueColourRow(std::vector<std::uint32_t> row) {
+    BitmapLayout s;
     s.width = int(row.size());
     s.height = 2;
     s.bitCount = 24;
@@ -158,7 +158,7 @@ TEST(PixelConversion, OneBitLumaChroma) {
 }
 
 TEST(PixelConversion, DimensionWordsReplaceTheTopRowsFirstTwoPixels) {
-    BitmapSpec layout = Solid(256, 64, 0x808080);
+    BitmapLayout layout = Solid(256, 64, 0x808080);
     std::vector<int> progress;
     const Entries out = Convert(layout, PixelFormat::YCbCr, ConversionColours{}, &progress);
     EXPECT_EQ(out[16127], 28288);
@@ -180,7 +180,7 @@ TEST(PixelConversion, RowPaddingIsSkippedNotReadAsPixels) {
     const std::array<std::int32_t, 3> rowCodes{131, 136, 144};
     for (int bits : {24, 8, 4, 1}) {
         SCOPED_TRACE(bits);
-        BitmapSpec s;
+        BitmapLayout s;
         s.width = bits == 1 ? 10 : 6;
         s.height = 3;
         s.bitCount = bits;
@@ -215,7 +215,7 @@ protected:
         state.ModelNumber = 5;
     }
 
-    void useFile(const BitmapSpec& layout, int slot = 1) {
+    void useFile(const BitmapLayout& layout, int slot = 1) {
         const QString path = dir.filePath(QStringLiteral("slot%1.bmp").arg(slot));
         WriteBytes(path, MakeBitmap(layout));
         images.LogoName[std::size_t(slot)] = path;
@@ -243,7 +243,7 @@ TEST_F(FetchLogoTest, WithoutTheHdFlagTheBufferIsLeftAsHandedIn) {
 
 TEST_F(FetchLogoTest, ConvertsTheSlotsFileInTheChosenFormatIntoAClearedBuffer) {
     Entries buffer(ImageState::kPixelBufferEntries, 0x5555);
-    BitmapSpec logo = PaletteRow(1, {{}, {255, 255, 255}}, {1, 1, 1, 1});
+    BitmapLayout logo = PaletteRow(1, {{}, {255, 255, 255}}, {1, 1, 1, 1});
     useFile(logo, 2);
     chooseRgb(true);
     ASSERT_TRUE(conversion.FetchLogo(2, buffer));
@@ -298,7 +298,7 @@ TEST_F(FetchLogoTest, FilesThatCannotBeConvertedAreReportedAndLeaveNothingBehind
     EXPECT_TRUE(form.error.lblErrMsg.caption.endsWith(QLatin1String("Actual size: 6 pixels 3W by 2 h")));
 
     errors.cmdErrOK_Click();
-    BitmapSpec compressed = Solid(4, 4, 0, 8);
+    BitmapLayout compressed = Solid(4, 4, 0, 8);
     compressed.compression = 1;
     useFile(compressed);
     EXPECT_FALSE(conversion.FetchLogo(1, buffer));
@@ -315,12 +315,12 @@ namespace {
 TEST(PixelConversionRobustness, DamagedHeadersAreRefusedOrConvertedWithinTheFile) {
     // Every header byte of small images of each depth is damaged in turn; whatever the reader still
     // accepts must convert without reading outside the pixel data or writing outside the image's entries.
-    std::vector<BitmapSpec> layouts = {Solid(6, 3, 0x336699), Solid(6, 3, 0x336699, 8),
-                                       Solid(6, 3, 0x336699, 4), Solid(10, 3, 0x336699, 1)};
-    BitmapSpec core = Solid(6, 3, 0x336699, 8);
+    std::vector<BitmapLayout> layouts = {Solid(6, 3, 0x336699), Solid(6, 3, 0x336699, 8),
+                                         Solid(6, 3, 0x336699, 4), Solid(10, 3, 0x336699, 1)};
+    BitmapLayout core = Solid(6, 3, 0x336699, 8);
     core.infoSize = 12;
     layouts.push_back(core);
-    for (const BitmapSpec& layout : layouts) {
+    for (const BitmapLayout& layout : layouts) {
         const QByteArray whole = MakeBitmap(layout);
         const qsizetype pixelsAt = ParseBitmapHeaders(whole, whole.size()).pixelOffset;
         for (qsizetype at = 0; at < std::min<qsizetype>(pixelsAt, 64); ++at) {

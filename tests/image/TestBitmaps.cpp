@@ -18,7 +18,7 @@ void Put32(QByteArray& b, int at, std::uint32_t v) {
 
 } // namespace
 
-QByteArray MakeBitmap(const BitmapSpec& s) {
+QByteArray MakeBitmap(const BitmapLayout& s) {
     const bool core = s.infoSize == 12;
     const int entrySize = core ? 3 : 4;
     const int paletteBytes = int(s.palette.size()) * entrySize;
@@ -88,7 +88,7 @@ QByteArray MakeBitmap(const BitmapSpec& s) {
     return b;
 }
 
-BitmapImage ImageOf(const BitmapSpec& layout) {
+BitmapImage ImageOf(const BitmapLayout& layout) {
     const QByteArray bytes = MakeBitmap(layout);
     BitmapImage image;
     image.headers = ParseBitmapHeaders(bytes, bytes.size());
@@ -104,8 +104,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write test bitmap");
 }
 
-BitmapSpec MonochromeLogo(int height) {
-    BitmapSpec s;
+BitmapLayout MonochromeLogo(int height) {
+    BitmapLayout s;
     s.width = 256;
     s.height = height;
     s.bitCount = 1;
@@ -115,8 +115,8 @@ BitmapSpec MonochromeLogo(int height) {
     return s;
 }
 
-BitmapSpec Solid(int width, int height, std::uint32_t rgb, int bitCount) {
-    BitmapSpec s;
+BitmapLayout Solid(int width, int height, std::uint32_t rgb, int bitCount) {
+    BitmapLayout s;
     s.width = width;
     s.height = height;
     s.bitCount = bitCount;

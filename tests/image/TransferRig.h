@@ -116,7 +116,8 @@ struct TransferRig {
     }
 
     /// Writes a bitmap, records it as slot's image and selects the slot on the strip.
-    QString useBitmap(int slot, const BitmapSpec& layout, const QString& name = QStringLiteral("logo.bmp")) {
+    QString useBitmap(int slot, const BitmapLayout& layout,
+                      const QString& name = QStringLiteral("logo.bmp")) {
         const QString path = dir.filePath(name);
         WriteBytes(path, MakeBitmap(layout));
         images.LogoName[std::size_t(slot)] = path;

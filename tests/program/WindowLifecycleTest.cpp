@@ -11,16 +11,16 @@ class WindowLifecycle : public ::testing::Test, protected ProgramFixture {};
 
 TEST_F(WindowLifecycle, ErrorFramePilesUpMessagesAndHidesAfter25Ticks) {
     start();
-    vistrel().ShowError(QStringLiteral("first"), 0, QStringLiteral("One"));
+    vistrel().ShowError(QStringLiteral("first"), QStringLiteral("One"));
     ticks(10);
-    vistrel().ShowError(QStringLiteral("second"), 0, QStringLiteral("Two"));
+    vistrel().ShowError(QStringLiteral("second"), QStringLiteral("Two"));
     EXPECT_EQ(form().error.frameError.caption, QStringLiteral("Two"));
     EXPECT_EQ(form().error.lblErrMsg.caption, QStringLiteral("first\r\nsecond"));
     ticks(24);
     EXPECT_TRUE(form().error.frameError.visible);
     ticks(1);
     EXPECT_FALSE(form().error.frameError.visible);
-    vistrel().ShowError(QStringLiteral("third"), 0, QStringLiteral("Three"));
+    vistrel().ShowError(QStringLiteral("third"), QStringLiteral("Three"));
     EXPECT_EQ(form().error.lblErrMsg.caption, QStringLiteral("third"));
     vistrel().cmdErrOK_Click();
     EXPECT_FALSE(form().error.frameError.visible);

@@ -172,7 +172,7 @@ TEST_F(MainWindowUi, ErrorFrameShowsTitleAndMessageAndHidesOnOkOrByItself) {
     ASSERT_TRUE(frame && message && ok);
     ASSERT_TRUE(frame->isHidden());
 
-    vistrel().ShowError(QStringLiteral("Image 2 is now erased."), 0, QStringLiteral("Task Done"));
+    vistrel().ShowError(QStringLiteral("Image 2 is now erased."), QStringLiteral("Task Done"));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->title(), QStringLiteral("Task Done"));
     EXPECT_EQ(message->text(), QStringLiteral("Image 2 is now erased."));
@@ -182,7 +182,7 @@ TEST_F(MainWindowUi, ErrorFrameShowsTitleAndMessageAndHidesOnOkOrByItself) {
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(frame->isHidden());
 
-    vistrel().ShowError(QStringLiteral("A file transfer error has occured."), 0,
+    vistrel().ShowError(QStringLiteral("A file transfer error has occured."),
                         QStringLiteral("Task incomplete"));
     ASSERT_TRUE(frame->isVisible());
     ticks(26);
@@ -272,7 +272,7 @@ TEST_F(MainWindowUi, RenderingAnUnchangedFormTouchesNoWidget) {
     port.present = {1};
     store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
     open();
-    vistrel().ShowError(QStringLiteral("shown"), 0, QStringLiteral("title"));
+    vistrel().ShowError(QStringLiteral("shown"), QStringLiteral("title"));
     QApplication::processEvents();
 
     TouchCounter counter(window.get());

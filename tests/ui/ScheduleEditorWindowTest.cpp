@@ -49,16 +49,12 @@ protected:
         for (ScheduleEntry& e : table.entries())
             e = entry(-1, 0, 0, 0, 0, 0);
     }
-    ~ScheduleEditorUi() override {
-        ui::openScheduleHelp = nullptr;
-        ui::openScheduleAbout = nullptr;
-    }
 
     ScheduleEditorWindow& open() {
         window.reset();
         editor = std::make_unique<ScheduleEditor>(state, table, settings, ask, time, time);
         editor->Form_Load();
-        window = std::make_unique<ScheduleEditorWindow>(*editor);
+        window = std::make_unique<ScheduleEditorWindow>(*editor, links);
         window->show();
         return *window;
     }
@@ -78,6 +74,7 @@ protected:
     test::ScriptedOperator ask;
     ScheduleTable table;
     std::unique_ptr<ScheduleEditor> editor;
+    ui::ScheduleEditorLinks links;
     std::unique_ptr<ScheduleEditorWindow> window; // destroyed before the editor it shows
 };
 
@@ -232,7 +229,7 @@ TEST_F(ScheduleEditorUi, ModalEditorClosesByExitFileExitOrCloseBoxButNotByEscape
     MainForm main = DesignMainForm();
     QWidget parent;
     ScheduleMenu menu(state, main, settings, table, ask, time, time,
-                      [&parent](ScheduleEditor& e) { ui::ShowScheduleEditor(e, &parent); });
+                      [&parent](ScheduleEditor& e) { ui::ShowScheduleEditor(e, {}, &parent); });
     const std::function<void(QWidget*)> ways[] = {
         [](QWidget* m) {
             QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("cmdButtons_0")), Qt::LeftButton);
@@ -264,8 +261,8 @@ TEST_F(ScheduleEditorUi, HelpAndAboutOpenWhatTheProgramConnected) {
 
     QList<QWidget*> helpParents;
     int abouts = 0;
-    ui::openScheduleHelp = [&](QWidget* parent) { helpParents << parent; };
-    ui::openScheduleAbout = [&](QWidget*) { ++abouts; };
+    links.openHelp = [&](QWidget* parent) { helpParents << parent; };
+    links.openAbout = [&](QWidget*) { ++abouts; };
     open();
     ASSERT_TRUE(window->helpAction()->isEnabled());
     window->helpAction()->trigger();

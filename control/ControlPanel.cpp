@@ -12,7 +12,6 @@
 namespace hdv {
 namespace {
 
-constexpr int kStripButtons = 15;
 constexpr int kStripGroup = 4;
 
 int roundEven(double value) {

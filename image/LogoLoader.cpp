@@ -20,11 +20,6 @@ constexpr qint64 kMaxHdWidth = 4096;
 constexpr qint64 kMaxHdHeight = 2048;
 constexpr int kLargeHdImage = 384;
 
-/// Form arrays of the logo strip hold slots 0..15; the slots of larger models have no controls there.
-bool HasStripControls(int slot) {
-    return slot >= 0 && slot < 16;
-}
-
 /// The caption keeps only the file name, whichever separator the path uses.
 QString BareFileName(QString caption) {
     const qsizetype cut =
@@ -179,7 +174,7 @@ void LogoLoader::recordSlot(int slot, const QString& path, const QByteArray& pix
         std::copy_n(reinterpret_cast<const std::uint8_t*>(pixels.constData()), count, logo.begin());
         m_images.LogoName[std::size_t(slot)] = path;
     }
-    if (!HasStripControls(slot))
+    if (!HasSlotPlace(slot))
         return;
     LogoStripForm& strip = m_form.strip;
     strip.lblLogoName[slot].caption = BareFileName(path);
@@ -203,7 +198,7 @@ void LogoLoader::showLargePreview(const QString& path) {
 }
 
 void LogoLoader::showSlotPreview(int slot, const QString& path) {
-    if (!HasStripControls(slot))
+    if (!HasSlotPlace(slot))
         return;
     PictureBox& thumbnail = m_form.strip.picPicture2[slot];
     const int twipsPerPixel = m_state.ModelNumber == 5 ? 3 : 8;

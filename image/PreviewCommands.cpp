@@ -2,16 +2,9 @@
 
 #include "core/settings/ValueRules.h"
 
+#include <QFileInfo>
+
 namespace hdv {
-namespace {
-
-/// Form arrays of the logo strip hold slots 0..15.
-bool HasStripControls(int slot) {
-    return slot >= 0 && slot < 16;
-}
-
-} // namespace
-
 PreviewCommands::PreviewCommands(SharedState& state, MainForm& form, ImageState& images, LogoLoader& loader,
                                  Shell& shell, QStringList paintPrograms)
     : m_state(state), m_form(form), m_images(images), m_loader(loader), m_shell(shell),
@@ -44,7 +37,7 @@ void PreviewCommands::RedrawPreview() {
     const int mix = m_state.ShowMix ? panel.hscrMix.value : 100;
     const Colour colour = PreviewColour(intensity, mix);
     const int slot = m_state.SelectedLogo;
-    if (HasStripControls(slot)) {
+    if (HasSlotPlace(slot)) {
         PictureBox& preview = m_form.strip.picPicture2[slot];
         const bool negative = panel.NEGATE.value != 0;
         preview.foreColour = negative ? Colour(0xFF0000) : colour;
@@ -61,7 +54,7 @@ void PreviewCommands::RedrawPreview() {
 void PreviewCommands::mnuZoom_Click() {
     m_form.link.lblUpLoadStatus.caption.clear();
     const int slot = m_state.SelectedLogo;
-    if (!HasStripControls(slot))
+    if (!HasSlotPlace(slot))
         return;
     PictureBox& large = m_form.strip.picPicture1;
     PictureBox& small = m_form.strip.picPicture2[slot];
@@ -79,9 +72,10 @@ void PreviewCommands::mnuPaintBrush_Click() {
     const int last = std::min<int>(m_state.ModelNumber, int(m_form.menus.mnuLogoSel.size()) - 1);
     for (int i = 1; i <= last; ++i) {
         if (m_form.menus.mnuLogoSel[i].checked) {
-            // The path is one argument however many spaces it holds; the process layer quotes it.
+            // The path is one argument however many spaces it holds; the process layer quotes it. It goes
+            // absolute, so that a stored path beginning with "-" cannot be read as an option of the program.
             if (i < int(m_state.LogoBitmapPath.size()) && !m_state.LogoBitmapPath[i].isEmpty())
-                arguments << m_state.LogoBitmapPath[i];
+                arguments << QFileInfo(m_state.LogoBitmapPath[i]).absoluteFilePath();
             break;
         }
     }

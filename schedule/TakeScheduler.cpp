@@ -13,10 +13,10 @@ constexpr Colour kYellow = colours::Rgb(255, 255, 0);
 constexpr Colour kBlue = colours::Rgb(0, 0, 255);
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-/// The strip and the logo menu have controls for slots 1..15 only; larger models' slots are still selected
-/// and taken on the device, just without a control to colour.
+/// Every slot a model has has its place in the strip and the logo menu; a stored logo number beyond them
+/// is still sent to the device, just without a control to colour.
 bool hasControl(int slot) {
-    return slot >= 1 && slot <= 15;
+    return slot >= 1 && HasSlotPlace(slot);
 }
 
 } // namespace

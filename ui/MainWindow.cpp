@@ -115,15 +115,15 @@ void MainWindow::buildControls() {
         auto* w = named<PictureView>(preview, QStringLiteral("picPicture1"));
         b.bind(w, strip.picPicture1);
     }
-    for (std::size_t n = 1; n < strip.picPicture2.size(); ++n)
-        b.bind(named<PictureView>(preview, indexed("picPicture2", n)), strip.picPicture2[n]);
+    for (int n = 1; n <= kStripButtons; ++n)
+        b.bind(named<PictureView>(preview, indexed("picPicture2", std::size_t(n))), strip.picPicture2[n]);
 
     b.bind(named<QGroupBox>(c, QStringLiteral("fraLogoSelect")), strip.fraLogoSelect);
     QWidget* strips = area(c, QStringLiteral("logoStrip"), kStripArea);
-    for (std::size_t n = 1; n < strip.optLOGO.size(); ++n) {
-        b.bind(named<ShapeView>(strips, indexed("Shape1", n)), strip.Shape1[n]);
-        b.bind(named<QRadioButton>(strips, indexed("optLOGO", n)), strip.optLOGO[n]);
-        b.bind(named<QLabel>(strips, indexed("lblLogoName", n)), strip.lblLogoName[n]);
+    for (int n = 1; n <= kStripButtons; ++n) {
+        b.bind(named<ShapeView>(strips, indexed("Shape1", std::size_t(n))), strip.Shape1[n]);
+        b.bind(named<QRadioButton>(strips, indexed("optLOGO", std::size_t(n))), strip.optLOGO[n]);
+        b.bind(named<QLabel>(strips, indexed("lblLogoName", std::size_t(n))), strip.lblLogoName[n]);
     }
     b.bind(named<QLabel>(c, QStringLiteral("RORU_mode")), strip.RORU_mode);
     b.bind(named<QLabel>(c, QStringLiteral("lblImageSettings")), strip.lblImageSettings);

@@ -35,7 +35,7 @@ MenuBinder::MenuBinder(QMenuBar* bar, MenuBarForm& m, Handler afterEvent)
     addCommand(bar, m.mnuPaintBrush);
 
     QMenu* logo = addMenu(bar, m.mnuLogo);
-    for (std::size_t i = 1; i < m.mnuLogoSel.size(); ++i)
+    for (int i = 1; i <= kStripButtons; ++i)
         addItem(logo, m.mnuLogoSel[i]);
     for (MenuItem& mode : m.mnuShowMode)
         addItem(logo, mode);

@@ -286,10 +286,8 @@ void Vistrel::Form_Unload() {
     m->tmrSplash->setEnabled(false);
     m->terminal.Form_Unload();
     m->form.strip.picPicture1.imagePath.clear();
-    // Slots above the strip's fifteen (a model with 31 slots) have no preview of their own to clear.
-    auto& previews = m->form.strip.picPicture2;
-    if (const int slot = m->state.SelectedLogo; slot >= 0 && slot < int(previews.size()))
-        previews[std::size_t(slot)].imagePath.clear();
+    if (HasSlotPlace(m->state.SelectedLogo))
+        m->form.strip.picPicture2[std::size_t(m->state.SelectedLogo)].imagePath.clear();
     if (m->io.port.isOpen()) {
         m->io.port.setDtr(false);
         m->io.port.setRts(false);

@@ -6,6 +6,15 @@
 
 namespace hdv {
 
+/// One place per slot of the largest model (slots 0..31; 0 stands for "no logo"), so a slot of any model
+/// indexes the slot arrays safely. Only slots 1..kStripButtons have a button, a menu entry and a preview
+/// on screen; the others keep their state all the same.
+inline constexpr int kSlotPlaces = 32;
+inline constexpr int kStripButtons = 15;
+inline constexpr bool HasSlotPlace(int slot) {
+    return slot >= 0 && slot < kSlotPlaces;
+}
+
 /// The main window's menu bar, item by item, in menu order.
 struct MenuBarForm {
     // "&File"
@@ -28,7 +37,7 @@ struct MenuBarForm {
     MenuItem mnuPaintBrush;
     // "&Logo"
     MenuItem mnuLogo;
-    std::array<MenuItem, 16> mnuLogoSel; // entries 1..15; 0 is never shown
+    std::array<MenuItem, kSlotPlaces> mnuLogoSel; // entries 1..15 are shown; 0 never
     std::array<MenuItem, 3> mnuShowMode;
     MenuItem mnu_Transparent;
     // "&Schedule"
@@ -92,10 +101,10 @@ struct ErrorFrameForm {
 /// The logo selection strip with one preview per slot, and the large preview.
 struct LogoStripForm {
     Frame fraLogoSelect;
-    std::array<OptionButton, 16> optLOGO; // buttons 1..15; 0 is never shown
-    std::array<Shape, 16> Shape1;
-    std::array<Label, 16> lblLogoName;
-    std::array<PictureBox, 16> picPicture2;
+    std::array<OptionButton, kSlotPlaces> optLOGO; // buttons 1..15 are shown; 0 never
+    std::array<Shape, kSlotPlaces> Shape1;
+    std::array<Label, kSlotPlaces> lblLogoName;
+    std::array<PictureBox, kSlotPlaces> picPicture2;
     PictureBox picPicture1; // large preview
     Label lblImgSize;
     Label lblImageSettings;

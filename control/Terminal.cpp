@@ -1,8 +1,7 @@
 #include "control/Terminal.h"
 
+#include "core/files/WholeFile.h"
 #include "core/text/ByteText.h"
-
-#include <QSaveFile>
 
 namespace hdv {
 namespace {
@@ -148,16 +147,13 @@ void Terminal::SaveLog() {
                                             QStringLiteral("Text Files (*.txt);;All Files (*)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
     QString text = m_form.RichTextBox1.text;
     if (!text.isEmpty())
         text += QLatin1Char('\n');
     // The log holds only ASCII: every other byte is already in its visible form.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toLatin1()) < 0 ||
-        !file.commit()) {
-        m_errors.ShowError(
-            QStringLiteral("The log could not be saved to %1: %2").arg(path, file.errorString()),
-            QStringLiteral("SaveLog"));
+    QString error;
+    if (!WriteWholeFile(path, text.toLatin1(), error, QIODevice::Text)) {
+        m_errors.ShowError(QStringLiteral("The log could not be saved. ") + error, QStringLiteral("SaveLog"));
         return;
     }
     focusEntry();

@@ -5,7 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace hdv {
 namespace {
@@ -60,6 +67,26 @@ void ReadPalette(const LeadingBytes& bytes, BitmapHeaders& h) {
         const qint64 at = start + i * entrySize;
         h.palette[std::size_t(i)] = PaletteColour{bytes.u8(at + 2), bytes.u8(at + 1), bytes.u8(at)};
     }
+}
+
+/// Opens a regular file for reading. Anything else (a FIFO, a device, a folder) is refused without
+/// waiting: opening a FIFO for reading blocks until a writer comes, which may be never. The check is made
+/// on the opened file itself, so a file swapped after a look at its name cannot slip through.
+bool OpenRegularFile(QFile& file, const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+#endif
 }
 
 } // namespace
@@ -136,13 +163,18 @@ std::int32_t PixelByteCount(const BitmapHeaders& h) {
 
 BitmapHeaderRead ReadBitmapHeaders(const QString& path) {
     BitmapHeaderRead result;
-    // Checked first so that a missing file is never created by opening it.
-    if (!QFileInfo::exists(path))
+    // Checked first so that a missing file is never created by opening it. Only a regular file is a
+    // bitmap: anything else reads as missing.
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
+        const int cause = errno;
+        if (!QFileInfo(path).isFile())
+            return result;
         result.status = BitmapHeaderRead::Status::Unreadable;
-        result.error = file.errorString();
+        result.error = qt_error_string(cause);
         return result;
     }
     const qint64 length = file.size();
@@ -153,9 +185,9 @@ BitmapHeaderRead ReadBitmapHeaders(const QString& path) {
 }
 
 bool ReadBitmapPixels(const QString& path, const BitmapHeaders& headers, QByteArray& pixels, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
+        error = QStringLiteral("The file %1 is no longer there or is not a regular file.").arg(path);
         return false;
     }
     const qint64 length = headers.pixelDataLength();

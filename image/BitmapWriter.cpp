@@ -1,8 +1,8 @@
 #include "image/BitmapWriter.h"
 
+#include "core/files/WholeFile.h"
 #include "core/settings/ValueRules.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 namespace hdv {
@@ -81,21 +81,7 @@ QByteArray TrueColourBitmap(int width, int height, std::span<const std::uint8_t>
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, bytes, error);
 }
 
 } // namespace hdv

@@ -76,6 +76,9 @@ public:
     /// Returns false, with the reason in the error frame and the buffer all zero, when the slot's file
     /// cannot be converted.
     bool FetchLogo(int slot, std::vector<std::int32_t>& buffer);
+    /// Width and height of the last conversion, from the same read of the file as its pixels.
+    int convertedWidth() const { return m_images.ImageWidth; }
+    int convertedHeight() const { return m_images.ImageHeight; }
 
     PixelFormat format() const;
     /// "Data Type": 0 "RGB", 1 "YCbCr"; the choice applies from the next conversion.

@@ -1,6 +1,7 @@
 #include "app/cli/Session.h"
 
 #include "control/ControlPanel.h"
+#include "core/files/WholeFile.h"
 #include "core/text/ByteEncoding.h"
 #include "image/BitmapFile.h"
 #include "image/LogoDownload.h"
@@ -9,7 +10,6 @@
 #include "image/PixelConversion.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace hdv::cli {
 namespace {
@@ -74,19 +74,19 @@ int Session::convert() {
     if (!converted)
         return kBadInput;
 
-    const BitmapHeaderRead read = ReadBitmapHeaders(QFileInfo(arg(0)).absoluteFilePath());
-    const int width = read.headers.width;
-    const int height = read.headers.height;
+    // The geometry the pixels were converted with: reading the file again could find another one there.
+    const int width = program().conversion().convertedWidth();
+    const int height = program().conversion().convertedHeight();
     // The rows as a download sends them: top row first, each pixel's word low byte first.
     QByteArray words;
     words.reserve(qsizetype(width) * height * 2);
     for (int row = height - 1; row >= 0; --row)
         words += LogoDownload::ImageLine(m_pixels, width, row);
 
-    QSaveFile out(m_run.output);
-    if (!out.open(QIODevice::WriteOnly) || out.write(words) != words.size() || !out.commit()) {
-        say(QStringLiteral("%1 could not be written: %2").arg(m_run.output, out.errorString()));
-        return kBadInput;
+    QString error;
+    if (!WriteWholeFile(m_run.output, words, error)) {
+        say(error);
+        return kRefused;
     }
     return kDone;
 }
@@ -180,8 +180,9 @@ int Session::getLogo() {
             say(QStringLiteral("The device sent no logo."));
         return kRefused;
     }
+    // The logo came but could not be saved (a full disk, a folder without write access).
     if (messageSince(mark, [](const Message& m) { return m.title.trimmed() == kSaveTitle; }))
-        return kBadInput;
+        return kRefused;
     return kDone;
 }
 

@@ -20,16 +20,6 @@
 
 using namespace hdv;
 
-namespace {
-
-QString instanceName() {
-    const QString user =
-        qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("user")));
-    return QStringLiteral("HDVistrel-") + user;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Morva"));
@@ -46,7 +36,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    SingleInstance instance(instanceName());
+    SingleInstance instance;
     StartOptions start;
     start.commandLine = options.commandLine;
     start.otherInstanceRunning = instance.signalRunningInstance();
@@ -87,6 +77,9 @@ int main(int argc, char** argv) {
     ui::QtOperator ask;
     ui::QtShell shell;
     Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);
+    // A settings file set aside, or settings that cannot be saved, is told in the error frame.
+    store.setProblemReport(
+        [&vistrel](const QString& message, const QString& title) { vistrel.ShowError(message, 0, title); });
     ui::MainWindow window(vistrel);
     ask.setParentWindow(&window);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {

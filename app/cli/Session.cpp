@@ -39,6 +39,9 @@ Session::Session(const Invocation& run, Console console)
     m_ask.onMessage = [this](const QString& title, const QString& text) {
         say(title + QStringLiteral(": ") + text);
     };
+    m_stored.setProblemReport([this](const QString& message, const QString& title) {
+        say(title + QStringLiteral(": ") + message);
+    });
 }
 
 Session::~Session() = default;

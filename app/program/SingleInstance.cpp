@@ -1,6 +1,8 @@
 #include "app/program/SingleInstance.h"
 
+#include <QDir>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 namespace hdv {
 
@@ -25,12 +27,24 @@ bool SingleInstance::signalRunningInstance() {
     return true;
 }
 
-void SingleInstance::listen() {
-    if (m_server.listen(m_name))
-        return;
-    // A server name left behind by a crashed instance: nobody answered, so it is stale.
+QString SingleInstance::defaultName() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("HDVistrel-instance"));
+}
+
+bool SingleInstance::listen() {
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    // With access options Qt puts its socket in place by renaming it over the name, which would take the
+    // name from a running instance: ask first.
+    QLocalSocket probe;
+    probe.connectToServer(m_name);
+    if (probe.waitForConnected(300)) {
+        probe.abort();
+        return false;
+    }
+    // Nobody answers: the socket was left by an instance that did not end cleanly.
     QLocalServer::removeServer(m_name);
-    m_server.listen(m_name);
+    return m_server.listen(m_name);
 }
 
 } // namespace hdv

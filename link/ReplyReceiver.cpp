@@ -86,6 +86,7 @@ void ReplyReceiver::CollectReply() {
 
     if (m_state.QxUploadActive)
         progress.visible = false;
+    m_floodTold = false;
     m_completeReply.swap(m_replyBuffer);
     m_replyBuffer.clear();
     if (m_state.QxUploadActive) {
@@ -137,6 +138,9 @@ void ReplyReceiver::collectByte(char byte) {
         // Every byte of the stream keeps the full quiet time, so that a pause cannot cut the stream.
         return;
     }
+    // Dropped in halves, so that a flood costs one move per kLongestReply bytes, not one per byte.
+    if (m_replyBuffer.size() > 2 * kLongestReply)
+        dropOldestBytes();
     if (!m_state.QxUploadActive) {
         ReplyCountdown = m_replyBuffer.startsWith("(C)") ? 3 : 2;
     } else if (!m_state.HdFlag) {
@@ -151,6 +155,18 @@ void ReplyReceiver::collectByte(char byte) {
     } else {
         ReplyCountdown = std::max(ReplyCountdown, kUploadQuietTicks);
     }
+}
+
+void ReplyReceiver::dropOldestBytes() {
+    m_replyBuffer.remove(0, m_replyBuffer.size() - kLongestReply);
+    if (m_floodTold)
+        return;
+    m_floodTold = true;
+    m_errors.ShowError(
+        QStringLiteral("The device sends without a pause, so no reply can end; its oldest bytes are "
+                       "dropped and only the last %1 are kept.")
+            .arg(kLongestReply),
+        0, QStringLiteral("CollectReply"));
 }
 
 void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {

@@ -53,6 +53,10 @@ public:
     static constexpr int kStandardUploadLength = 2051;
     /// Quiet ticks that end an upload stream.
     static constexpr int kUploadQuietTicks = 20;
+    /// Bytes kept of a reply that never ends (a device or line noise that never pauses): far above any
+    /// reply or standard upload stream. The HD upload hands its stream over in chunks and is not bounded
+    /// here.
+    static constexpr int kLongestReply = 8192;
 
 private:
     void collectByte(char byte);
@@ -62,6 +66,7 @@ private:
     void endHdUpload();
     void finishStandardUpload(const QByteArray& stream);
     void deliverReply(const QByteArray& reply);
+    void dropOldestBytes();
 
     SharedState& m_state;
     MainForm& m_form;
@@ -73,6 +78,7 @@ private:
 
     QByteArray m_replyBuffer;
     QByteArray m_completeReply;
+    bool m_floodTold = false; // one message per flood, until a reply completes again
     int m_pollCounter = 0;
     int m_pollStep = 0;
 };

@@ -162,15 +162,12 @@ TEST_F(LogoLoaderTest, BitmapsTheConversionCannotUseAreRefusedWithTheReason) {
     EXPECT_TRUE(form.strip.picPicture1.imagePath.isEmpty());
 }
 
-TEST_F(LogoLoaderTest, UnreadableFileIsReportedUnderTheRoutineName) {
-    // A folder with a bitmap's name exists but cannot be read as a file, whoever runs the test.
+TEST_F(LogoLoaderTest, AFolderWithABitmapsNameIsRefusedAsAMissingFile) {
+    // Only a regular file is a bitmap: a folder (like a FIFO or a device) reads as missing.
     const QString path = dir.filePath(QStringLiteral("folder.bmp"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
     EXPECT_EQ(read(path), -1);
-    // The open failure comes first, then the file reads as empty.
-    EXPECT_TRUE(errorText().endsWith(QStringLiteral("\r\n") + path +
-                                     QStringLiteral("\r\n Is an empty Image file. ")));
-    EXPECT_FALSE(errorText().startsWith(path));
+    EXPECT_EQ(errorText(), path + QStringLiteral("\r\n Is an empty Image file. "));
     EXPECT_EQ(errorTitle(), QStringLiteral("Read_File-A"));
 }
 

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);
     // A settings file set aside, or settings that cannot be saved, is told in the error frame.
     store.setProblemReport(
-        [&vistrel](const QString& message, const QString& title) { vistrel.ShowError(message, 0, title); });
+        [&vistrel](const QString& message, const QString& title) { vistrel.ShowError(message, title); });
     ui::MainWindow window(vistrel);
     ask.setParentWindow(&window);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {

@@ -166,7 +166,7 @@ void ReplyReceiver::dropOldestBytes() {
         QStringLiteral("The device sends without a pause, so no reply can end; its oldest bytes are "
                        "dropped and only the last %1 are kept.")
             .arg(kLongestReply),
-        0, QStringLiteral("CollectReply"));
+        QStringLiteral("CollectReply"));
 }
 
 void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {

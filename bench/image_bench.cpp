@@ -64,8 +64,12 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
     ErrorFrame errors(form.error);
     ImageState images;
     images.LogoName[1] = path;
-    int yields = 0;
-    PixelConversion conversion(state, form, errors, images, [&yields] { ++yields; });
+    struct CountingPump final : EventPump {
+        void pump() override {}
+        void pumpPending() override { ++yields; }
+        int yields = 0;
+    } pump;
+    PixelConversion conversion(state, form, errors, images, &pump);
     std::vector<std::int32_t> buffer(ImageState::kPixelBufferEntries);
 
     for (auto _ : bench) {
@@ -76,7 +80,7 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    bench.counters["yields"] = double(yields) / double(bench.iterations());
+    bench.counters["yields"] = double(pump.yields) / double(bench.iterations());
     bench.SetItemsProcessed(bench.iterations() * 512 * 512);
 }
 BENCHMARK(FetchLogoYCbCr512)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "link/ReplyParser.h"
 #include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -263,8 +264,7 @@ double DeviceReadingSpeed(LineRig& rig, DeviceThread& device) {
     const qint64 before = device.received;
     const SteadyClock::time_point start = SteadyClock::now();
     rig.port.write(QByteArray(kBytes, '\0'));
-    while (device.received - before < kBytes && MillisecondsSince(start) < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::runEventsUntil([&] { return device.received - before >= kBytes; }, 60000);
     const double speed = double(kBytes) * 1000.0 / double(MillisecondsSince(start));
     // A long silence of the device for the link supervision: it starts afresh.
     rig.ports.replyReceived();
@@ -311,13 +311,11 @@ int MeasureLine() {
         std::chrono::duration_cast<std::chrono::milliseconds>(rig.started - origin).count();
     const qint64 returnedMs = MillisecondsSince(rig.started);
     const SteadyClock::time_point settle = SteadyClock::now();
-    while (device.imageEndedAtMs < 0 && MillisecondsSince(settle) < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::runEventsUntil([&] { return device.imageEndedAtMs >= 0; }, 60000);
     const qint64 doneMs = device.imageEndedAtMs - startedMs;
     // The device's confirmation must have been handled first: a completed reply purges the port's queues.
-    while (!rig.form.error.lblErrMsg.caption.contains(QStringLiteral("saved")) &&
-           MillisecondsSince(settle) < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::runEventsUntil([&] { return rig.form.error.lblErrMsg.caption.contains(QStringLiteral("saved")); },
+                         int(60000 - std::min<qint64>(60000, MillisecondsSince(settle))));
     const double speedAfter = DeviceReadingSpeed(rig, device);
     device.quit();
     device.wait();

@@ -233,9 +233,8 @@ bool ConvertPixels(const BitmapImage& image, PixelFormat format, const Conversio
 }
 
 PixelConversion::PixelConversion(SharedState& state, MainForm& form, ErrorFrame& errors, ImageState& images,
-                                 std::function<void()> processEvents)
-    : m_state(state), m_form(form), m_errors(errors), m_images(images),
-      m_processEvents(std::move(processEvents)) {}
+                                 EventPump* pump)
+    : m_state(state), m_form(form), m_errors(errors), m_images(images), m_pump(pump) {}
 
 PixelFormat PixelConversion::format() const {
     return m_form.transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
@@ -289,8 +288,8 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
         const bool complete =
             ConvertPixels(image, format(), ConversionColours::From(m_state), buffer, [this](int percent) {
                 setProgress(percent);
-                if (m_processEvents)
-                    m_processEvents();
+                if (m_pump)
+                    m_pump->pumpPending();
             });
         if (complete)
             setProgress(100);

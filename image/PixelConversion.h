@@ -2,6 +2,7 @@
 
 #include "core/form/MainForm.h"
 #include "core/state/SharedState.h"
+#include "core/time/TimerService.h"
 #include "image/BitmapFile.h"
 #include "image/ImageState.h"
 #include "link/ErrorFrame.h"
@@ -67,9 +68,9 @@ bool ConvertPixels(const BitmapImage& image, PixelFormat format, const Conversio
 /// Turns the current slot's bitmap into the words an HD device stores, in the format the operator chose.
 class PixelConversion {
 public:
-    /// processEvents lets the window work during a long conversion; it must return at once.
+    /// A long conversion lets the window work through the pump's pending events (none without a pump).
     PixelConversion(SharedState& state, MainForm& form, ErrorFrame& errors, ImageState& images,
-                    std::function<void()> processEvents = {});
+                    EventPump* pump = nullptr);
 
     /// Fills buffer (grown to ImageState::kPixelBufferEntries when smaller) with the slot's pixel words and
     /// records the converted geometry in the image state. Without the HD flag the buffer is left alone.
@@ -91,7 +92,7 @@ private:
     MainForm& m_form;
     ErrorFrame& m_errors;
     ImageState& m_images;
-    std::function<void()> m_processEvents;
+    EventPump* m_pump;
 };
 
 } // namespace hdv

@@ -45,7 +45,7 @@ struct Vistrel::Impl final : public StartupHooks {
           transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }),
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
-          conversion(state, form, errors, images, [] { QCoreApplication::processEvents(); }),
+          conversion(state, form, errors, images, &io.pump),
           download(state, form, errors, io.ask, images, pixels, conversion, io.port, sendCom(), io.pump,
                    io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
           preview(state, form, images, loader, io.shell),

@@ -44,4 +44,8 @@ void QtEventPump::pump() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void QtEventPump::pumpPending() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 } // namespace hdv

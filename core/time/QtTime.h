@@ -19,6 +19,7 @@ public:
 class QtEventPump final : public EventPump {
 public:
     void pump() override;
+    void pumpPending() override;
 };
 
 } // namespace hdv

@@ -42,6 +42,9 @@ class EventPump {
 public:
     virtual ~EventPump() = default;
     virtual void pump() = 0;
+    /// Lets the events that are already pending run and returns at once, never waiting for the next one:
+    /// for long computations that keep the window working. In virtual time no time passes.
+    virtual void pumpPending() = 0;
 };
 
 } // namespace hdv

@@ -21,6 +21,8 @@ public:
     std::unique_ptr<Timer> createTimer(const QString& name, int intervalMilliseconds) override;
     /// One pump is one 25 ms tick of virtual time.
     void pump() override;
+    /// Nothing is pending in virtual time: timers fire only when time advances.
+    void pumpPending() override {}
 
     void advance(std::int64_t milliseconds);
     void advanceTicks(int ticks) { advance(std::int64_t(ticks) * kTickMilliseconds); }

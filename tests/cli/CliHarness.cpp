@@ -3,15 +3,12 @@
 #include "app/cli/Tool.h"
 #include "core/settings/QSettingsStore.h"
 #include "image/BitmapWriter.h"
+#include "support/EventLoopWait.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTimer>
 #include <vector>
 
 namespace hdv::test {
@@ -91,10 +88,7 @@ QStringList CliBench::withOptions(const QStringList& arguments, bool withPort) c
 }
 
 bool CliBench::settle(const std::function<bool()>& condition, int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return condition();
+    return runEventsUntil(condition, milliseconds);
 }
 
 ToolRun CliBench::run(const QStringList& arguments, bool withPort) {
@@ -121,13 +115,9 @@ ToolRun CliBench::run(const QStringList& arguments, bool withPort) {
 
 ToolRun CliBench::runProcess(const QStringList& arguments, bool withPort, int timeoutMs) {
     QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     process.start(QStringLiteral(HDV_CLI_PATH), withOptions(arguments, withPort));
     // The emulated device lives in this process: it must keep answering while the tool runs.
-    loop.exec();
+    runEventsUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     ToolRun result;
     if (process.state() != QProcess::NotRunning) {
         process.kill();

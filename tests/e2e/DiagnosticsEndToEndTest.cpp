@@ -1,16 +1,7 @@
-#include "app/program/Vistrel.h"
-#include "core/text/ByteText.h"
 #include "control/Terminal.h"
-#include "core/settings/MemorySettingsStore.h"
-#include "core/time/VirtualTime.h"
-#include "emulator/DeviceEmulator.h"
-#include "emulator/LogoGenerator.h"
-#include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
-#include "support/ScriptedOperator.h"
+#include "core/text/ByteText.h"
+#include "support/EmulatedDeviceFixture.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -19,35 +10,15 @@ using namespace hdv;
 namespace {
 
 /// The program against the emulated logo generator over a pseudo-terminal, program timers in virtual time.
-class DiagnosticsEndToEnd : public ::testing::Test {
+class DiagnosticsEndToEnd : public ::testing::Test, protected test::EmulatedDeviceFixture {
 protected:
     void start(int deviceModel) {
-        if (!device.open())
-            GTEST_SKIP() << "no pseudo-terminal: " << device.errorString().toStdString();
-        generator = std::make_unique<emu::LogoGenerator>(deviceModel);
-        device.setResponder(generator.get());
-        ports.attach(PortMap::kAttachPort, device.slavePath());
+        QString reason;
+        if (!openDevice(deviceModel, reason))
+            GTEST_SKIP() << reason.toStdString();
         store.set(QStringLiteral("QX_Model"), QString::number(deviceModel));
-        options.portOverride = PortMap::kAttachPort;
-        options.commandLine = QStringLiteral("SKIPCOM1");
-        options.otherInstanceRunning = true;
-        program =
-            std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
-        program->Form_Load();
-        heartbeat.start(5); // bounds every wait for line events
-        ASSERT_TRUE(tickUntil([&] { return program->state().LinkReady; }));
-    }
-
-    /// Runs virtual ticks, letting the line move between them, until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition, int maxTicks = 600) {
-        for (int i = 0; i < maxTicks; ++i) {
-            if (condition())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            time.advanceTicks(1);
-        }
-        return condition();
+        EmulatedDeviceFixture::start();
+        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
     }
 
     /// The bytes of the terminal's log lines of one direction, joined.
@@ -62,17 +33,6 @@ protected:
         }
         return bytes;
     }
-
-    emu::DeviceEmulator device;
-    std::unique_ptr<emu::LogoGenerator> generator;
-    PortMap ports;
-    QtSerialPortAdapter port{ports};
-    VirtualTime time;
-    MemorySettingsStore store;
-    test::ScriptedOperator ask;
-    StartOptions options;
-    std::unique_ptr<Vistrel> program;
-    QTimer heartbeat;
 };
 
 } // namespace

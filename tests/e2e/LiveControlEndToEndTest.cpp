@@ -1,16 +1,6 @@
-#include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
-#include "core/settings/MemorySettingsStore.h"
-#include "core/time/VirtualTime.h"
-#include "emulator/DeviceEmulator.h"
-#include "emulator/LogoGenerator.h"
-#include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
-#include "support/ScriptedOperator.h"
+#include "support/EmulatedDeviceFixture.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hdv;
@@ -19,48 +9,15 @@ namespace {
 
 /// The whole program against the emulated logo generator over a pseudo-terminal: real serial stack and
 /// device, program timers in virtual time. Between two virtual ticks the real line gets its chance to move.
-class LiveControl : public ::testing::Test {
+class LiveControl : public ::testing::Test, protected test::EmulatedDeviceFixture {
 protected:
     void start(int deviceModel, const QString& storedModel) {
-        if (!device.open())
-            GTEST_SKIP() << "no pseudo-terminal: " << device.errorString().toStdString();
-        generator = std::make_unique<emu::LogoGenerator>(deviceModel);
-        device.setResponder(generator.get());
-        ports.attach(PortMap::kAttachPort, device.slavePath());
+        QString reason;
+        if (!openDevice(deviceModel, reason))
+            GTEST_SKIP() << reason.toStdString();
         store.set(QStringLiteral("QX_Model"), storedModel);
-        options.portOverride = PortMap::kAttachPort;
-        options.commandLine = QStringLiteral("SKIPCOM1");
-        options.otherInstanceRunning = true;
-        program =
-            std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
-        program->Form_Load();
-        heartbeat.start(5); // bounds every wait for line events
+        EmulatedDeviceFixture::start();
     }
-
-    /// Runs virtual ticks, letting the line move between them, until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition, int maxTicks = 600) {
-        for (int i = 0; i < maxTicks; ++i) {
-            if (condition())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            time.advanceTicks(1);
-        }
-        return condition();
-    }
-    int recognised() const { return program->form().link.lblCount.caption.toInt(); }
-    MainForm& form() { return program->form(); }
-
-    emu::DeviceEmulator device;
-    std::unique_ptr<emu::LogoGenerator> generator;
-    PortMap ports;
-    QtSerialPortAdapter port{ports};
-    VirtualTime time;
-    MemorySettingsStore store;
-    test::ScriptedOperator ask;
-    StartOptions options;
-    std::unique_ptr<Vistrel> program;
-    QTimer heartbeat;
 };
 
 } // namespace
@@ -68,7 +25,7 @@ protected:
 TEST_F(LiveControl, StatusPollReachesTheDeviceInOrderAndMirrorsItsSettings) {
     start(5, QStringLiteral("5"));
     ASSERT_TRUE(port.isOpen());
-    ASSERT_TRUE(tickUntil([&] { return program->state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
     device.clearReceived();
     ASSERT_TRUE(tickUntil([&] { return device.received().contains("ART    "); }, 400));
     const QByteArray sent = device.received();
@@ -88,7 +45,7 @@ TEST_F(LiveControl, StatusPollReachesTheDeviceInOrderAndMirrorsItsSettings) {
 
 TEST_F(LiveControl, TakeReachesTheDeviceAndTheNextSettingsReplyShowsItOnAir) {
     start(5, QStringLiteral("5"));
-    ASSERT_TRUE(tickUntil([&] { return program->state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
     device.clearReceived();
     program->handle([&] { program->panel().optTAKE_Click(); });
     ASSERT_TRUE(tickUntil([&] { return device.received().contains("ATT    "); }));
@@ -105,8 +62,8 @@ TEST_F(LiveControl, HdIdentitySwitchesAStandardModelProgramToTheHdControls) {
     start(5, QStringLiteral("3"));
     ASSERT_TRUE(form().panel.hscrIntensity.visible);
     ASSERT_TRUE(form().panel.NEGATE.visible);
-    ASSERT_TRUE(tickUntil([&] { return program->state().HdFlag; }, 400));
-    EXPECT_EQ(program->state().ModelNumber, 5);
+    ASSERT_TRUE(tickUntil([&] { return state().HdFlag; }, 400));
+    EXPECT_EQ(state().ModelNumber, 5);
     EXPECT_EQ(store.value(QStringLiteral("QX_Model")), QStringLiteral("5"));
     EXPECT_FALSE(form().panel.hscrIntensity.visible);
     EXPECT_FALSE(form().panel.NEGATE.visible);
@@ -117,7 +74,7 @@ TEST_F(LiveControl, HdIdentitySwitchesAStandardModelProgramToTheHdControls) {
 TEST_F(LiveControl, SilentDeviceIsSupervisedAndTheLinkRecoversWhenItAnswersAgain) {
     start(5, QStringLiteral("5"));
     generator->setMisbehaviour(emu::LogoGenerator::Misbehaviour::Silent);
-    ASSERT_TRUE(tickUntil([&] { return program->state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
     ASSERT_TRUE(tickUntil([&] { return !form().menus.mnuUpLoadLogo.enabled; }, 900))
         << "20 s without a reply";
     EXPECT_NE(form().link.txtCom.backColour, colours::Green);

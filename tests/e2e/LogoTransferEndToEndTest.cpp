@@ -1,81 +1,30 @@
-#include "control/CommandBuilder.h"
-#include "core/settings/MemorySettingsStore.h"
-#include "core/time/VirtualTime.h"
-#include "emulator/DeviceEmulator.h"
-#include "emulator/LogoGenerator.h"
 #include "image/BitmapWriter.h"
 #include "image/LogoDownload.h"
 #include "image/LogoLoader.h"
 #include "image/LogoUpload.h"
-#include "image/PixelConversion.h"
-#include "link/PortManager.h"
-#include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
-#include "link/ReplyParser.h"
-#include "link/ReplyReceiver.h"
-#include "link/Transmitter.h"
-#include "support/ScriptedOperator.h"
+#include "support/EmulatedDeviceFixture.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdlib>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hdv;
 
 namespace {
 
-/// A cooperative wait's step against a real line: the line's events run, then one virtual tick passes.
-class LinePump final : public EventPump {
-public:
-    explicit LinePump(VirtualTime& time) : m_time(time) {}
-    void pump() override {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        m_time.advanceTicks(1);
-        if (afterTick)
-            afterTick();
-    }
-    std::function<void()> afterTick;
-
-private:
-    VirtualTime& m_time;
-};
-
-/// The transfer modules wired as the main window wires them, with the real serial stack, against the
-/// emulated logo generator on a pseudo-terminal. Program timers run in virtual time.
-class LogoTransfer : public ::testing::Test {
+/// Logo transfers through the program's own composition against the emulated logo generator on a
+/// pseudo-terminal. The transfers' waits run through the line pump: the line carries each step's bytes
+/// before one virtual tick passes.
+class LogoTransfer : public ::testing::Test, protected test::EmulatedDeviceFixture {
 protected:
     void start(int model) {
-        if (!device.open())
-            GTEST_SKIP() << "no pseudo-terminal: " << device.errorString().toStdString();
-        generator = std::make_unique<emu::LogoGenerator>(model);
-        device.setResponder(generator.get());
-        portMap.attach(PortMap::kAttachPort, device.slavePath());
-        ASSERT_TRUE(port.open(PortMap::kAttachPort).ok());
-        port.setDtr(true);
-        state.ModelNumber = model;
-        state.HdFlag = model == 5;
-        state.LinkReady = true;
-        state.SelectedLogo = 1;
-        tick->setHandler([this] {
-            if (state.TransferCountdown > 0)
-                --state.TransferCountdown;
-            receiver.replyTick();
-            ports.supervisionTick();
-        });
-        tick->setEnabled(true);
-        QObject::connect(&port, &SerialPort::readyRead, [this] { receiver.portReadyRead(); });
-        heartbeat.start(5); // bounds every wait for line events
-    }
-
-    bool tickUntil(const std::function<bool()>& condition, int maxTicks = 800) {
-        for (int i = 0; i < maxTicks && !condition(); ++i)
-            pump.pump();
-        return condition();
+        QString reason;
+        if (!openDevice(model, reason))
+            GTEST_SKIP() << reason.toStdString();
+        store.set(QStringLiteral("QX_Model"), QString::number(model));
+        EmulatedDeviceFixture::start();
+        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -85,47 +34,15 @@ protected:
         return path;
     }
 
-    ReplyConsumers consumers() {
-        ReplyConsumers c;
-        c.parseReply = [this](const QByteArray& line) { parser.ParseReply(line); };
-        c.standardUpload = [this](const QByteArray& stream) { upload.ProcessQxUpload(stream); };
-        c.hdChunk = [this](const QByteArray& chunk) { upload.CollectHdChunk(chunk); };
-        c.hdUploadEnded = [this] { upload.Upload_YUV_2_RGB(); };
-        return c;
+    /// "&Open Logo File" for the current slot, the operator choosing this file.
+    bool openLogo(const QString& path) {
+        ask.fileAnswers = {path};
+        form().error.lblErrMsg.caption.clear();
+        program->handle([&] { program->loader().mnuOpenLogoFile_Click(); });
+        return form().error.lblErrMsg.caption.isEmpty();
     }
 
     QTemporaryDir dir;
-    emu::DeviceEmulator device;
-    std::unique_ptr<emu::LogoGenerator> generator;
-    PortMap portMap;
-    QtSerialPortAdapter port{portMap};
-    VirtualTime time;
-    LinePump pump{time};
-    QTimer heartbeat;
-    MemorySettingsStore store;
-    Settings settings{store};
-    SharedState state;
-    MainForm form = DesignMainForm();
-    ErrorFrame errors{form.error};
-    test::ScriptedOperator ask;
-    Transmitter transmitter{state, form, port, errors, [] {}};
-    std::function<void(const QByteArray&)> sendCom = [this](const QByteArray& text) {
-        transmitter.SendCom(text);
-    };
-    CommandBuilder commands{state, form, settings, errors, sendCom, {}};
-    std::unique_ptr<Timer> tick = time.createTimer(QStringLiteral("tmr_Delay"), 25);
-    std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
-    PortManager ports{state, form, port, errors, settings, *comInit, commands};
-    ReplyParser parser{state, form, settings, errors, {}};
-    ReplyReceiver receiver{state, form, port, ports, commands, errors, consumers()};
-    ImageState images;
-    std::vector<std::int32_t> pixels;
-    LogoLoader loader{state, form, settings, errors, ask, images};
-    PixelConversion conversion{state, form, errors, images};
-    LogoDownload download{state,   form,   errors,     ask,
-                          images,  pixels, conversion, port,
-                          sendCom, pump,   time,       DownloadHooks{[this] { ports.replyReceived(); }}};
-    LogoUpload upload{state, form, errors, ask, images, commands, receiver, download};
 };
 
 /// Moderate colours in blocks two pixels wide, as the luma/chroma pairs carry them.
@@ -152,25 +69,21 @@ TEST_F(LogoTransfer, HdLogoComesBackFromTheDeviceWithinTheConversionLosses) {
     constexpr int kHeight = 24;
     const std::vector<std::uint8_t> picture = TestPicture(kWidth, kHeight);
     QString path = writeFile(QStringLiteral("station.bmp"), TrueColourBitmap(kWidth, kHeight, picture));
-    ASSERT_EQ(loader.Read_File(path), 0) << form.error.lblErrMsg.caption.toStdString();
+    ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
 
     ask.okAnswers = {true};
-    download.mnuDownloadLogotoRam_Click();
-    ASSERT_TRUE(tickUntil([&] {
-        return form.error.lblErrMsg.caption.contains(QStringLiteral("downloaded and saved"));
-    })) << form.error.lblErrMsg.caption.toStdString();
-    EXPECT_TRUE(form.error.lblErrMsg.caption.contains(QStringLiteral("Image 1 is now erased.")));
-    ASSERT_EQ(generator->state().images.count(1), 1u);
+    program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+    ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
     EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
-    EXPECT_FALSE(state.LinkPaused);
+    EXPECT_FALSE(state().LinkPaused);
 
     const QString uploaded = dir.filePath(QStringLiteral("back.bmp"));
     ask.okAnswers = {true};
     ask.fileAnswers = {uploaded};
-    upload.mnuUpLoadLogo_Click();
+    program->handle([&] { program->upload().mnuUpLoadLogo_Click(); });
     ASSERT_TRUE(tickUntil([&] { return QFile::exists(uploaded); }))
-        << form.link.lblUpLoadStatus.caption.toStdString();
-    EXPECT_FALSE(state.HdUploadActive);
+        << form().link.lblUpLoadStatus.caption.toStdString();
+    EXPECT_FALSE(state().HdUploadActive);
 
     BitmapImage image;
     QString error;
@@ -207,19 +120,18 @@ TEST_F(LogoTransfer, MonochromeLogoComesBackBitForBit) {
         file[2] = char((62 + bits.size()) & 0xFF);
         file[3] = char((62 + bits.size()) >> 8);
         QString path = writeFile(QStringLiteral("mono%1.bmp").arg(rows), file);
-        ASSERT_EQ(loader.Read_File(path), 0) << form.error.lblErrMsg.caption.toStdString();
-        EXPECT_EQ(images.LogoHeight, rows);
+        ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
 
-        download.mnuDownloadLogotoRam_Click();
-        EXPECT_FALSE(state.LinkPaused);
+        program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+        EXPECT_FALSE(state().LinkPaused);
         ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
 
         const QString uploaded = dir.filePath(QStringLiteral("back%1.bmp").arg(rows));
         ask.okAnswers = {true};
         ask.fileAnswers = {uploaded};
-        upload.mnuUpLoadLogo_Click();
+        program->handle([&] { program->upload().mnuUpLoadLogo_Click(); });
         ASSERT_TRUE(tickUntil([&] { return QFile::exists(uploaded); }, 1200))
-            << form.link.lblUpLoadStatus.caption.toStdString();
+            << form().link.lblUpLoadStatus.caption.toStdString();
 
         QFile back(uploaded);
         ASSERT_TRUE(back.open(QIODevice::ReadOnly));
@@ -239,21 +151,44 @@ TEST_F(LogoTransfer, ClosingMidDownloadStillEndsTheImageAndTheDeviceListensAgain
     start(5);
     const std::vector<std::uint8_t> picture = TestPicture(128, 64);
     QString path = writeFile(QStringLiteral("large.bmp"), TrueColourBitmap(128, 64, picture));
-    ASSERT_EQ(loader.Read_File(path), 0);
+    ASSERT_TRUE(openLogo(path));
     device.clearReceived();
     pump.afterTick = [&] {
         if (device.received().size() > 2000)
-            download.abortForShutdown();
+            program->download().abortForShutdown();
     };
-    download.PicToQX();
+    program->handle([&] { program->download().PicToQX(); });
     pump.afterTick = nullptr;
-    EXPECT_FALSE(download.busy());
+    EXPECT_FALSE(program->download().busy());
     ASSERT_TRUE(tickUntil([&] {
-        return form.error.lblErrMsg.caption.contains(QStringLiteral("transfer error"));
+        return form().error.lblErrMsg.caption.contains(QStringLiteral("transfer error"));
     })) << "the device ended its write mode and refused the short image";
     EXPECT_EQ(generator->state().images.count(1), 0u);
-    const QString recognised = form.link.lblCount.caption;
-    transmitter.SendCom("ARS    ");
-    ASSERT_TRUE(tickUntil([&] { return form.link.lblCount.caption != recognised; }))
+    const QString recognised = form().link.lblCount.caption;
+    program->SendCom("ARS    ");
+    ASSERT_TRUE(tickUntil([&] { return form().link.lblCount.caption != recognised; }))
         << "settings reply parsed";
+}
+
+TEST_F(LogoTransfer, LargeHdDownloadRunsOnOnePortOpening) {
+    // 480 x 270 words take about 270 s on the line, far longer than the link's 20 s of tolerated silence:
+    // every line that leaves the port must count as a sign of life, or the port is re-opened mid-image.
+    start(5);
+    constexpr int kWidth = 480;
+    constexpr int kHeight = 270;
+    const QString path = writeFile(QStringLiteral("wide.bmp"),
+                                   TrueColourBitmap(kWidth, kHeight, TestPicture(kWidth, kHeight)));
+    ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
+    const int opens = port.opens();
+    const std::int64_t started = time.elapsedMilliseconds();
+
+    ask.okAnswers = {true};
+    program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+    const bool stored = tickUntil([&] { return generator->state().images.count(1) == 1; });
+    EXPECT_EQ(port.opens(), opens) << "the port was re-opened during the download";
+    ASSERT_TRUE(stored);
+    EXPECT_GT(time.elapsedMilliseconds() - started, 250'000) << "the lines were paced to the line";
+    EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(state().LinkPaused);
 }

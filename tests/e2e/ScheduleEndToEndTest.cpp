@@ -1,21 +1,10 @@
-#include "app/program/Vistrel.h"
-#include "core/settings/MemorySettingsStore.h"
-#include "core/time/VirtualTime.h"
-#include "emulator/DeviceEmulator.h"
-#include "emulator/LogoGenerator.h"
-#include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
 #include "schedule/ClockWindow.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleTable.h"
 #include "schedule/TimingUpload.h"
-#include "support/ScriptedOperator.h"
+#include "support/EmulatedDeviceFixture.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hdv;
@@ -28,57 +17,21 @@ constexpr qsizetype kTimeCommandLength = 7 + 12 + 3 + 4 + 4;
 /// The program with the schedule editor's logic against the emulated logo generator on a pseudo-terminal.
 /// Program timers run in virtual time, and the device's clock runs from the same virtual time, so the clock
 /// it was set to can be compared to the millisecond.
-class ScheduleEndToEnd : public ::testing::Test {
+class ScheduleEndToEnd : public ::testing::Test, protected test::EmulatedDeviceFixture {
 protected:
     void SetUp() override {
-        if (!device.open())
-            GTEST_SKIP() << "no pseudo-terminal: " << device.errorString().toStdString();
-        generator.setClock([this] { return time.now(); });
-        device.setResponder(&generator);
-        ports.attach(PortMap::kAttachPort, device.slavePath());
+        QString reason;
+        if (!openDevice(emu::DeviceState::kHdModel, reason))
+            GTEST_SKIP() << reason.toStdString();
+        time.setNow(QDateTime(QDate(2026, 12, 4), QTime(14, 0, 0)));
+        generator->setClock([this] { return time.now(); });
         store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
-        options.portOverride = PortMap::kAttachPort;
-        options.commandLine = QStringLiteral("SKIPCOM1");
-        options.otherInstanceRunning = true;
-        program =
-            std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
-        program->Form_Load();
-        heartbeat.start(5); // bounds every wait for line events
-        ASSERT_TRUE(tickUntil([&] { return program->state().LinkReady; }));
-    }
-
-    /// Virtual ticks with the real line moving between them, until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition, int maxTicks = 600) {
-        for (int i = 0; i < maxTicks; ++i) {
-            if (condition())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            time.advanceTicks(1);
-        }
-        return condition();
-    }
-    /// Only the real line moves; virtual time stands still.
-    bool lineUntil(const std::function<bool()>& condition) {
-        QDeadlineTimer deadline(5000);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return condition();
+        start();
+        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
     }
     bool frameShows(const char* text) const {
         return program->form().error.lblErrMsg.caption.contains(QLatin1String(text));
     }
-
-    emu::DeviceEmulator device;
-    emu::LogoGenerator generator{emu::DeviceState::kHdModel};
-    PortMap ports;
-    QtSerialPortAdapter port{ports};
-    VirtualTime time{QDateTime(QDate(2026, 12, 4), QTime(14, 0, 0))};
-    MemorySettingsStore store;
-    test::ScriptedOperator ask;
-    StartOptions options;
-    std::unique_ptr<Vistrel> program;
-    QTimer heartbeat;
 };
 
 } // namespace
@@ -126,16 +79,16 @@ TEST_F(ScheduleEndToEnd, TableEditedInTheEditorIsStoredByTheDeviceAsTheEditorLef
 
     for (int i = 0; i < ScheduleTable::kEntries; ++i) {
         const ScheduleEntry& e = table[i];
-        const emu::TimingEntry& stored = generator.state().timing[std::size_t(i)];
+        const emu::TimingEntry& stored = generator->state().timing[std::size_t(i)];
         EXPECT_EQ(stored, (emu::TimingEntry{e.Start, e.End, e.TOn, e.Repeat, e.Logo, e.dayMask()}))
             << "entry " << i << ": the device has start " << stored.start << " end " << stored.end << " on "
             << stored.timeOn << " repeat " << stored.repeat << " logo " << stored.logo << " days "
             << stored.days;
     }
-    EXPECT_EQ(generator.state().timing[0], (emu::TimingEntry{240, 480, 4, 8, 3, 62}));
-    EXPECT_EQ(generator.state().timing[7], (emu::TimingEntry{5759, 5760, 480, 480, 1, 127}));
-    EXPECT_EQ(generator.state().timing[19], (emu::TimingEntry{-1, -1, 0, 0, 1, 1}));
-    EXPECT_EQ(generator.state().timing[1], (emu::TimingEntry{-1, 0, 0, 0, 0, 0}))
+    EXPECT_EQ(generator->state().timing[0], (emu::TimingEntry{240, 480, 4, 8, 3, 62}));
+    EXPECT_EQ(generator->state().timing[7], (emu::TimingEntry{5759, 5760, 480, 480, 1, 127}));
+    EXPECT_EQ(generator->state().timing[19], (emu::TimingEntry{-1, -1, 0, 0, 1, 1}));
+    EXPECT_EQ(generator->state().timing[1], (emu::TimingEntry{-1, 0, 0, 0, 0, 0}))
         << "untouched entries stay Off";
 }
 
@@ -168,13 +121,13 @@ TEST_F(ScheduleEndToEnd, ClockWindowSetsTheDeviceToThePcTimeLessTheOffset) {
             const qsizetype at = device.received().indexOf("    BGC");
             return at >= 0 && device.received().size() >= at + kTimeCommandLength;
         }));
-        EXPECT_EQ(generator.deviceTime(), c.pc.addSecs(-c.offset));
+        EXPECT_EQ(generator->deviceTime(), c.pc.addSecs(-c.offset));
         EXPECT_EQ(program->state().ClockAdjust, c.offset);
         ASSERT_TRUE(tickUntil([&] { return frameShows("RORU Time Has Been Set."); }));
     }
 
     // The trim buttons move the running device clock at once, while the window stays open; EXIT sets no time.
-    const qint64 before = generator.state().clockOffsetMs;
+    const qint64 before = generator->state().clockOffsetMs;
     program->setWindowHooks({[](ClockWindow& w) {
                                  w.btn_sooner_Click();
                                  w.btn_sooner_Click();
@@ -186,8 +139,8 @@ TEST_F(ScheduleEndToEnd, ClockWindowSetsTheDeviceToThePcTimeLessTheOffset) {
     device.clearReceived();
     program->handle([&] { program->deviceClock().mnu_send_time_date_Click(); });
     ASSERT_TRUE(lineUntil([&] { return device.received().count("    ASO") == 3; }));
-    lineUntil([&] { return generator.state().clockOffsetMs == before + 1000; });
-    EXPECT_EQ(generator.state().clockOffsetMs, before + 1000);
+    lineUntil([&] { return generator->state().clockOffsetMs == before + 1000; });
+    EXPECT_EQ(generator->state().clockOffsetMs, before + 1000);
     EXPECT_FALSE(device.received().contains("BGC")) << "EXIT sets no time";
     EXPECT_TRUE(frameShows("Time Not Changed"));
 }

@@ -10,9 +10,9 @@
 namespace hdv::emu {
 namespace {
 
+using hdv::test::runEventsFor;
+using hdv::test::runEventsUntil;
 using test::allByteValues;
-using test::drainEvents;
-using test::waitUntil;
 
 // Answers the settings request the way a device does, to show a round trip through both ends.
 struct SettingsAnswer : Responder {
@@ -53,7 +53,7 @@ TEST_F(AdapterAgainstEmulatorTest, DeviceRecordsExactlyWhatTheProgramWrites) {
     ASSERT_TRUE(port.write(QByteArray("ATT    ")));
     ASSERT_TRUE(port.write(QByteArray("    BGE    ")));
     ASSERT_TRUE(port.write(allByteValues()));
-    ASSERT_TRUE(waitUntil([&] { return device.received().size() >= expected.size(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return device.received().size() >= expected.size(); }));
     EXPECT_EQ(device.received(), expected);
     EXPECT_TRUE(events.isEmpty());
 }
@@ -62,7 +62,7 @@ TEST_F(AdapterAgainstEmulatorTest, ResponderAnswerArrivesThroughReadyRead) {
     SettingsAnswer responder;
     device.setResponder(&responder);
     ASSERT_TRUE(port.write(QByteArray("ARS    ")));
-    ASSERT_TRUE(waitUntil([&] { return arrived.size() >= 7; }));
+    ASSERT_TRUE(runEventsUntil([&] { return arrived.size() >= 7; }));
     EXPECT_EQ(arrived, QByteArray("Logo 1\r"));
 }
 
@@ -70,15 +70,15 @@ TEST_F(AdapterAgainstEmulatorTest, ProgramReopeningThePortKeepsTheDeviceUsable) 
     port.close();
     ASSERT_TRUE(port.open(PortMap::kAttachPort).ok());
     ASSERT_TRUE(port.write(QByteArray("ARC    BGS    ")));
-    ASSERT_TRUE(waitUntil([&] { return device.received().size() >= 14; }));
+    ASSERT_TRUE(runEventsUntil([&] { return device.received().size() >= 14; }));
     EXPECT_EQ(device.received(), QByteArray("ARC    BGS    "));
     EXPECT_TRUE(device.isOpen());
 }
 
 TEST_F(AdapterAgainstEmulatorTest, DeviceVanishingIsReportedAsResourceLost) {
     device.close();
-    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
-    drainEvents();
+    ASSERT_TRUE(runEventsUntil([&] { return !events.isEmpty(); }));
+    runEventsFor(100);
     EXPECT_EQ(events, QList<PortEvent>{PortEvent::ResourceLost});
     EXPECT_FALSE(port.write(QByteArray("ATT    ")));
 }

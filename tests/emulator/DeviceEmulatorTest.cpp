@@ -15,10 +15,10 @@
 namespace hdv::emu {
 namespace {
 
+using hdv::test::runEventsFor;
+using hdv::test::runEventsUntil;
 using test::allByteValues;
-using test::drainEvents;
 using test::ProgramEnd;
-using test::waitUntil;
 
 struct ScriptedResponder : Responder {
     std::function<void(const QByteArray&, DeviceEmulator&)> answer;
@@ -40,7 +40,7 @@ protected:
     }
 
     bool received(const QByteArray& expected) {
-        return waitUntil([&] { return device.received().size() >= expected.size(); }) &&
+        return runEventsUntil([&] { return device.received().size() >= expected.size(); }) &&
                device.received() == expected;
     }
 
@@ -126,7 +126,7 @@ TEST_F(DeviceEmulatorTest, ProgramMayCloseAndReopenItsPortWithoutDisturbingTheDe
         ASSERT_TRUE(received(expected)) << "round " << round;
     }
     // Between the rounds nobody had the line open; the device must neither fail nor spin on hang-ups.
-    drainEvents();
+    runEventsFor(100);
     EXPECT_TRUE(device.isOpen());
     EXPECT_TRUE(failures.isEmpty());
     ProgramEnd program(device.slavePath());
@@ -141,7 +141,7 @@ TEST_F(DeviceEmulatorTest, ClosingMakesTheDeviceVanishFromTheProgram) {
     EXPECT_FALSE(device.isOpen());
     EXPECT_TRUE(program.hungUp());
     EXPECT_FALSE(device.send(QByteArray("late")));
-    drainEvents();
+    runEventsFor(100);
     EXPECT_TRUE(failures.isEmpty()) << "closing on purpose is not a line failure";
 
     ASSERT_TRUE(device.open());
@@ -156,8 +156,8 @@ TEST_F(DeviceEmulatorTest, ResponderMayMakeTheDeviceVanishWhileItReads) {
     device.setResponder(&responder);
     ProgramEnd program(device.slavePath());
     ASSERT_TRUE(program.write(QByteArray("    BGW")));
-    ASSERT_TRUE(waitUntil([&] { return !device.isOpen(); }));
-    drainEvents();
+    ASSERT_TRUE(runEventsUntil([&] { return !device.isOpen(); }));
+    runEventsFor(100);
     EXPECT_TRUE(program.hungUp());
     EXPECT_EQ(responder.seen, QByteArray("    BGW"));
     EXPECT_EQ(chunks.join(), QByteArray("    BGW"));

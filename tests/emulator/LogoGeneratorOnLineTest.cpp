@@ -12,8 +12,8 @@
 namespace hdv::emu {
 namespace {
 
+using hdv::test::runEventsUntil;
 using test::ProgramEnd;
-using test::waitUntil;
 
 /// Reads until the answer ends with `ending` (or the time is up).
 QByteArray readUntil(ProgramEnd& program, const QByteArray& ending, int timeoutMs = 5000) {
@@ -37,7 +37,7 @@ protected:
 TEST_F(LogoGeneratorOnLine, AnswersACommandThatArrivesInPieces) {
     ProgramEnd program(device.slavePath());
     ASSERT_TRUE(program.write("AT1    AR"));
-    ASSERT_TRUE(waitUntil([&] { return device.received().size() == 9; }));
+    ASSERT_TRUE(runEventsUntil([&] { return device.received().size() == 9; }));
     ASSERT_TRUE(program.write("S    "));
     EXPECT_EQ(readUntil(program, "\r\n"), "Logo1,255,50,99,128,130,1,19,\r\n");
 }
@@ -52,7 +52,7 @@ TEST_F(LogoGeneratorOnLine, VanishingClosesTheLineUnderTheProgram) {
     generator.setVanishAfter(7);
     ProgramEnd program(device.slavePath());
     ASSERT_TRUE(program.write("AT1    ARS    "));
-    EXPECT_TRUE(waitUntil([&] { return program.hungUp(); }));
+    EXPECT_TRUE(runEventsUntil([&] { return program.hungUp(); }));
     EXPECT_FALSE(device.isOpen());
     EXPECT_TRUE(generator.state().onAir);
 }
@@ -110,8 +110,8 @@ TEST_F(EmulatorProgram, SilentAndVanishingDeviceAnswersNothingAndEnds) {
     ProgramEnd program(path);
     ASSERT_TRUE(program.write("ARS    "));
     ASSERT_TRUE(program.write("ARS    "));
-    EXPECT_TRUE(waitUntil([&] { return program.hungUp(); }));
-    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }))
+    EXPECT_TRUE(runEventsUntil([&] { return program.hungUp(); }));
+    EXPECT_TRUE(runEventsUntil([&] { return process.state() == QProcess::NotRunning; }))
         << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);

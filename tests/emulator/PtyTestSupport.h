@@ -1,11 +1,10 @@
 #pragma once
 
+#include "support/EventLoopWait.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QString>
-#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,30 +13,6 @@
 #include <unistd.h>
 
 namespace hdv::emu::test {
-
-/// Runs the event loop until `done` holds or the timeout passes; returns whether it holds.
-/// Pseudo-terminal traffic is asynchronous, so tests wait for what they expect instead of sleeping.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(5);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
-
-/// Lets everything that is already queued (posted events, ready notifiers) run once more.
-inline void drainEvents() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 /// The program's end of the line, opened with plain POSIX calls so that emulator tests depend on
 /// nothing but the emulator.
@@ -69,7 +44,7 @@ public:
             else if (count < 0 && errno != EAGAIN && errno != EINTR)
                 return false;
             else
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                hdv::test::runEventsUntil([this] { return writable(); }, 10);
         }
         return done == bytes.size();
     }
@@ -88,9 +63,7 @@ public:
             }
             if (got == 0 || (errno != EAGAIN && errno != EINTR))
                 break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pollfd ready{m_fd, POLLIN, 0};
-            ::poll(&ready, 1, 5);
+            hdv::test::runEventsUntil([this] { return readable(); }, 10);
         }
         return bytes;
     }
@@ -102,6 +75,13 @@ public:
     }
 
 private:
+    bool ready(short events) const {
+        pollfd line{m_fd, events, 0};
+        return ::poll(&line, 1, 0) > 0;
+    }
+    bool readable() const { return ready(POLLIN); }
+    bool writable() const { return ready(POLLOUT); }
+
     int m_fd = -1;
 };
 

@@ -229,8 +229,14 @@ protected:
     ErrorFrame errors{form.error};
     ImageState images;
     std::vector<int> progressSeen;
-    PixelConversion conversion{state, form, errors, images,
-                               [this] { progressSeen.push_back(form.transfer.ProgressBar1.value); }};
+    /// Records the progress shown each time the conversion lets the window work.
+    struct ProgressPump final : EventPump {
+        explicit ProgressPump(FetchLogoTest& test) : owner(test) {}
+        void pump() override {}
+        void pumpPending() override { owner.progressSeen.push_back(owner.form.transfer.ProgressBar1.value); }
+        FetchLogoTest& owner;
+    } pump{*this};
+    PixelConversion conversion{state, form, errors, images, &pump};
 };
 
 TEST_F(FetchLogoTest, WithoutTheHdFlagTheBufferIsLeftAsHandedIn) {

@@ -1,12 +1,10 @@
 #include "link/QtSerialPortAdapter.h"
 #include "link/PortMap.h"
+#include "support/EventLoopWait.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QList>
 #include <QTemporaryFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,25 +19,8 @@
 namespace hdv {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(5);
-    loop.exec();
-    return done();
-}
-
-void drainEvents() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using test::runEventsFor;
+using test::runEventsUntil;
 
 QByteArray allByteValues() {
     QByteArray bytes(256, '\0');
@@ -94,9 +75,12 @@ public:
                 bytes.append(buffer, got);
                 continue;
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pollfd ready{m_master, POLLIN, 0};
-            ::poll(&ready, 1, 5);
+            runEventsUntil(
+                [this] {
+                    pollfd ready{m_master, POLLIN, 0};
+                    return ::poll(&ready, 1, 0) > 0;
+                },
+                10);
         }
         return bytes;
     }
@@ -150,7 +134,7 @@ TEST_F(QtSerialPortAdapterTest, CarriesCommandsAndEveryByteValueUnchangedBothWay
 
     const QByteArray reply = QByteArray("Logo 1\r") + allByteValues();
     device.send(reply);
-    ASSERT_TRUE(waitUntil([&] { return arrived.size() >= reply.size(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return arrived.size() >= reply.size(); }));
     EXPECT_EQ(arrived, reply);
     EXPECT_TRUE(events.isEmpty()) << descriptions.join(QLatin1String("; ")).toStdString();
 }
@@ -176,7 +160,7 @@ TEST_F(QtSerialPortAdapterTest, RemembersDtrAndRtsThoughAPseudoTerminalRejectsTh
     EXPECT_TRUE(port.isOpen());
     ASSERT_TRUE(port.write(QByteArray("ARS    ")));
     EXPECT_EQ(device.receive(7), QByteArray("ARS    "));
-    drainEvents();
+    runEventsFor(100);
     EXPECT_TRUE(events.isEmpty()) << descriptions.join(QLatin1String("; ")).toStdString();
 
     port.close();
@@ -210,7 +194,7 @@ TEST_P(QtSerialPortAdapterOpenFailure, ReportsWhyAndStaysClosed) {
     EXPECT_FALSE(result.description.isEmpty());
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(port.write(QByteArray("ATT    ")));
-    drainEvents();
+    runEventsFor(100);
     EXPECT_EQ(events, 0) << "a failed open is reported by its result only";
 }
 
@@ -263,7 +247,7 @@ TEST_F(QtSerialPortAdapterTest, ClosedPortRefusesWritesAndReopensOnTheSameDevice
         ASSERT_TRUE(port.write(command));
         EXPECT_EQ(device.receive(command.size()), command) << "round " << round;
         device.send(QByteArray("ok"));
-        ASSERT_TRUE(waitUntil([&] { return arrived.endsWith("ok"); })) << "round " << round;
+        ASSERT_TRUE(runEventsUntil([&] { return arrived.endsWith("ok"); })) << "round " << round;
         port.close();
     }
     EXPECT_TRUE(events.isEmpty()) << descriptions.join(QLatin1String("; ")).toStdString();
@@ -273,13 +257,13 @@ TEST_F(QtSerialPortAdapterTest, PurgeDropsWhatIsWaiting) {
     QObject::disconnect(&port, &SerialPort::readyRead, nullptr, nullptr);
     openPort();
     device.send(QByteArray("stale reply\r"));
-    ASSERT_TRUE(waitUntil([&] { return port.bytesAvailable() == 12; }));
+    ASSERT_TRUE(runEventsUntil([&] { return port.bytesAvailable() == 12; }));
     port.purge();
     EXPECT_EQ(port.bytesAvailable(), 0);
     EXPECT_TRUE(port.readAll().isEmpty());
 
     device.send(QByteArray("fresh\r"));
-    ASSERT_TRUE(waitUntil([&] { return port.bytesAvailable() == 6; }));
+    ASSERT_TRUE(runEventsUntil([&] { return port.bytesAvailable() == 6; }));
     EXPECT_EQ(port.readAll(), QByteArray("fresh\r"));
 }
 
@@ -289,8 +273,8 @@ TEST_F(QtSerialPortAdapterTest, PurgeDropsWhatIsWaiting) {
 TEST_F(QtSerialPortAdapterTest, VanishingDeviceIsReportedOnceAndRefusesWrites) {
     openPort();
     device.vanish();
-    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
-    drainEvents();
+    ASSERT_TRUE(runEventsUntil([&] { return !events.isEmpty(); }));
+    runEventsFor(100);
 
     ASSERT_EQ(events, QList<PortEvent>{PortEvent::ResourceLost});
     EXPECT_FALSE(descriptions.first().isEmpty());
@@ -310,7 +294,7 @@ TEST_F(QtSerialPortAdapterTest, VanishingDeviceIsReportedOnceAndRefusesWrites) {
     openPort();
     ASSERT_TRUE(port.write(QByteArray("ATT    ")));
     EXPECT_EQ(back.receive(7), QByteArray("ATT    "));
-    drainEvents();
+    runEventsFor(100);
     EXPECT_EQ(events.size(), 1);
 }
 
@@ -321,8 +305,8 @@ TEST_F(QtSerialPortAdapterTest, OwnerMayCloseThePortWhileTheLossIsReported) {
     });
     openPort();
     device.vanish();
-    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
-    drainEvents();
+    ASSERT_TRUE(runEventsUntil([&] { return !events.isEmpty(); }));
+    runEventsFor(100);
     EXPECT_EQ(events, QList<PortEvent>{PortEvent::ResourceLost});
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(port.deviceLost());

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/FormBinder.h"
 #include "ui/MenuBinder.h"
@@ -273,16 +274,16 @@ TEST_F(MainWindowUi, RenderingAnUnchangedFormTouchesNoWidget) {
     store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
     open();
     vistrel().ShowError(QStringLiteral("shown"), QStringLiteral("title"));
-    QApplication::processEvents();
+    test::runPendingEvents();
 
     TouchCounter counter(window.get());
     for (int i = 0; i < 3; ++i)
         window->render();
-    QApplication::processEvents();
+    test::runPendingEvents();
     EXPECT_EQ(counter.touches, 0);
 
     form().link.lblUpLoadStatus.caption = QStringLiteral("Transfering");
     window->render();
-    QApplication::processEvents();
+    test::runPendingEvents();
     EXPECT_GT(counter.touches, 0) << "the counter sees a real change";
 }

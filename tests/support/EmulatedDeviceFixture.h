@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/program/Vistrel.h"
+#include "core/settings/MemorySettingsStore.h"
+#include "core/time/VirtualTime.h"
+#include "emulator/DeviceEmulator.h"
+#include "emulator/LogoGenerator.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPortAdapter.h"
+#include "support/CountingPort.h"
+#include "support/LinePump.h"
+#include "support/ScriptedOperator.h"
+
+#include <functional>
+#include <memory>
+
+namespace hdv::test {
+
+/// The program as the window composes it (class Vistrel, every module and hook), against the emulated logo
+/// generator on a pseudo-terminal through the real QSerialPort adapter. The program's timers and clock run
+/// in virtual time; its cooperative waits and the tests' own go through the line pump, so between two
+/// ticks the line carries whatever is in flight.
+///
+///   QString reason;
+///   if (!openDevice(5, reason)) GTEST_SKIP() << reason.toStdString();
+///   store.set("QX_Model", "5");              // settings, options and the generator before start()
+///   start();
+///   tickUntil([&] { return state().LinkReady; });
+class EmulatedDeviceFixture {
+public:
+    EmulatedDeviceFixture();
+    ~EmulatedDeviceFixture();
+
+    /// Opens the device's pseudo-terminal, answering as a logo generator of this model code, and attaches
+    /// it as the program's port 16. False, with the reason, when no pseudo-terminal can be had here.
+    bool openDevice(int model, QString& reason);
+    /// Builds the program on the attached port and runs its load step.
+    Vistrel& start();
+
+    /// Runs virtual ticks, the line moving between them, until the condition holds.
+    bool tickUntil(const std::function<bool()>& condition, int maxTicks = 600);
+    /// Only the line moves, for up to this long; virtual time stands still.
+    bool lineUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+    Vistrel& vistrel() { return *program; }
+    MainForm& form() { return program->form(); }
+    SharedState& state() { return program->state(); }
+
+    VirtualTime time;
+    emu::DeviceEmulator device;
+    std::unique_ptr<emu::LogoGenerator> generator;
+    PortMap portMap;
+    QtSerialPortAdapter adapter{portMap};
+    /// The port the program uses: the adapter, with its opens counted.
+    CountingPort port{adapter};
+    LineTraffic traffic{port, device};
+    LinePump pump{time, traffic};
+    MemorySettingsStore store;
+    ScriptedOperator ask;
+    /// Port 16 for this run, no probe of the machine's first real port, no splash.
+    StartOptions options;
+    std::unique_ptr<Vistrel> program;
+};
+
+} // namespace hdv::test

@@ -6,12 +6,17 @@
 #include "support/EventLoopWait.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <vector>
 
 namespace hdv::test {
+namespace {
+/// How long the device must have read nothing before the line counts as settled.
+constexpr int kQuietLineMs = 50;
+} // namespace
 
 StoredValues ChangedValues(const StoredValues& before, const StoredValues& after) {
     StoredValues changed;
@@ -101,15 +106,19 @@ ToolRun CliBench::run(const QStringList& arguments, bool withPort) {
                            cli::Console{out, err, false});
     result.out = QString::fromUtf8(out.data());
     result.err = QString::fromUtf8(err.data());
-    // What the tool wrote last may still wait in the terminal for the device to read it.
+    // What the tool wrote last may still wait in the terminal for the device to read it: the line counts as
+    // settled once the device has read nothing new for a while.
     qsizetype seen = -1;
+    QDeadlineTimer quiet;
     settle(
         [&] {
-            const bool still = device.received().size() == seen;
-            seen = device.received().size();
-            return still;
+            if (device.received().size() != seen) {
+                seen = device.received().size();
+                quiet.setRemainingTime(kQuietLineMs);
+            }
+            return quiet.hasExpired();
         },
-        300);
+        1000);
     return result;
 }
 

@@ -82,7 +82,10 @@ void runConvert(const QStringList& arguments, const cli::Invocation& run, const 
 
     const QByteArray written = fuzz::readFile(run.output);
     if (code == cli::kDone) {
-        const BitmapHeaderRead read = ReadBitmapHeaders(run.arguments.first());
+        // A swapped file is converted as it was when the conversion read it: the logo it started as.
+        const QString converted =
+            faults.swap ? fuzz::scratchPath(QStringLiteral("logo.bmp")) : run.arguments.first();
+        const BitmapHeaderRead read = ReadBitmapHeaders(converted);
         FUZZ_CHECK_FAULT(2, written.size() == qint64(read.headers.width) * read.headers.height * 2,
                          "convert said it was done but its output is not whole");
     } else {

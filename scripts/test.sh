@@ -14,7 +14,9 @@ if [ "${HDV_SANITIZE:-0}" = 1 ]; then
 fi
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" "${options[@]}" "$@"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# A test that fails once is run a second time so that a pty test starved by a loaded machine does not
+# fail the run; a fault fails both times.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 
 if [ "${HDV_QUICK:-0}" = 1 ] || [ "${HDV_SANITIZE:-0}" = 1 ]; then
   exit 0

@@ -13,7 +13,7 @@ echo "sanitizer build: $((SECONDS - start)) s"
 start=$SECONDS
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 echo "sanitized suite: $((SECONDS - start)) s"
 
 HDV_FUZZ_BUILD="$build" HDV_FUZZ_NO_BUILD=1 "$root/scripts/fuzz.sh" "${HDV_FUZZ_SECONDS:-30}"

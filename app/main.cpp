@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
                   << "port override" << start.portOverride.value_or(0)
                   << (start.otherInstanceRunning ? "another instance runs" : "");
     vistrel.Form_Load();
+    vistrel.checkDstRules();
     window.render();
     window.show();
     return app.exec();

@@ -116,6 +116,8 @@ bool ReplyParser::parseTaskReply(const QByteArray& line) {
         if (fot >= 0)
             m_form.link.lblDiag.caption =
                 QString::fromLatin1(line.mid(from, std::max<qsizetype>(0, fot - from)));
+        if (m_hooks.clockReply)
+            m_hooks.clockReply(line);
         return true;
     }
     if (line.contains("BGERA")) {

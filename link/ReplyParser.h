@@ -21,6 +21,8 @@ struct ParserHooks {
     std::function<void(int slot)> selectSlot;
     /// The fade label follows the fade slider.
     std::function<void()> refreshFadeLabel;
+    /// A "Time=" line: the device reports its clock.
+    std::function<void(const QByteArray& line)> clockReply;
 };
 
 /// Recognises one reply line by its marker texts and mirrors what it reports in the window.

@@ -58,9 +58,9 @@ DataEntry EnterDataThrough(Operator& ask) {
 }
 
 DstSetup::DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
-                   std::function<void(const QByteArray&)> sendCom)
+                   std::function<void(const QByteArray&)> sendCom, DstRuleHooks ruleCheck)
     : m_state(state), m_settings(settings), m_errors(errors), m_enterData(std::move(enterData)),
-      m_sendCom(std::move(sendCom)) {}
+      m_sendCom(std::move(sendCom)), m_ruleCheck(std::move(ruleCheck)) {}
 
 QString DstSetup::Prompt(const QString& season) {
     return QStringLiteral("Enter The %1 Daylight Saving Time data:\n"
@@ -107,8 +107,13 @@ void DstSetup::mnu_dst_setup_Click() {
 
     const QString spring = m_settings.read(springKey, springDefault);
     const QString fall = m_settings.read(fallKey, fallDefault);
-    const QString a1 = m_enterData(Prompt(QStringLiteral("spring")), spring).trimmed();
-    const QString a2 = m_enterData(Prompt(QStringLiteral("fall")), fall).trimmed();
+    // The operator sees, while typing, where the stored rules part from this PC's zone.
+    QString warning;
+    if (m_ruleCheck.differences)
+        if (const QString differences = m_ruleCheck.differences(spring, fall); !differences.isEmpty())
+            warning = QStringLiteral("\n") + differences;
+    const QString a1 = m_enterData(Prompt(QStringLiteral("spring")) + warning, spring).trimmed();
+    const QString a2 = m_enterData(Prompt(QStringLiteral("fall")) + warning, fall).trimmed();
     if (!accept(a1, spring, QStringLiteral("Spring"), springKey))
         return;
     if (!accept(a2, fall, QStringLiteral("Fall"), fallKey))
@@ -118,6 +123,10 @@ void DstSetup::mnu_dst_setup_Click() {
     m_state.DstFallRule = m_settings.read(fallKey, fallDefault);
     if (const auto command = BuildDstCommand(m_state.DstSpringRule, m_state.DstFallRule))
         m_sendCom(*command);
+    if (m_ruleCheck.differences && m_ruleCheck.note)
+        if (const QString differences = m_ruleCheck.differences(m_state.DstSpringRule, m_state.DstFallRule);
+            !differences.isEmpty())
+            m_ruleCheck.note(QStringLiteral("Daylight saving: ") + differences);
 }
 
 } // namespace hdv

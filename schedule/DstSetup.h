@@ -19,12 +19,19 @@ using DataEntry = std::function<QString(const QString& prompt, const QString& in
 /// as Cancel does.
 DataEntry EnterDataThrough(Operator& ask);
 
+/// How the set-up learns whether the rules change the device's clock on the days this PC's zone changes.
+struct DstRuleHooks {
+    /// What differs between the rules and the PC's zone, in sentences; empty when nothing does.
+    std::function<QString(const QString& spring, const QString& fall)> differences;
+    std::function<void(const QString& text)> note;
+};
+
 /// "Daylight Saving Time Setup": asks for the spring and fall change rules (month, day of week, week of
 /// month), stores the ones that changed and sends both to the device.
 class DstSetup {
 public:
     DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
-             std::function<void(const QByteArray&)> sendCom);
+             std::function<void(const QByteArray&)> sendCom, DstRuleHooks ruleCheck = {});
 
     void mnu_dst_setup_Click();
 
@@ -43,6 +50,7 @@ private:
     ErrorFrame& m_errors;
     DataEntry m_enterData;
     std::function<void(const QByteArray&)> m_sendCom;
+    DstRuleHooks m_ruleCheck;
 };
 
 } // namespace hdv

@@ -8,9 +8,11 @@
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
 #include "schedule/ScheduleTable.h"
+#include "schedule/ScheduleTime.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace hdv {
 
@@ -26,6 +28,8 @@ struct TakeSchedulerHooks {
     std::function<void(int entry, Colour txtTON, Colour txtOFF)> editorRowColours;
     /// After every tick of the schedule timer, e.g. to render the form.
     std::function<void()> ticked;
+    /// What the scheduler did on its own account (a clock jump), for the operator's message log.
+    std::function<void(const QString& text)> note;
 };
 
 /// The PC-side take scheduler: while running, every 500 ms tick evaluates the schedule table against the PC
@@ -54,8 +58,23 @@ public:
     static constexpr int kIntervalMilliseconds = 500;
     /// The logo pass looks this many seconds ahead, so the device shows the right logo when the take comes.
     static constexpr int kLookAheadSeconds = 8;
+    /// The PC clock moved this far against the time that really passed between two ticks: it was set (an
+    /// NTP step, the operator) or the PC slept. Less is left to the ordinary evaluation.
+    static constexpr std::int64_t kClockJumpMilliseconds = 2000;
 
 private:
+    /// The instant (seconds since the epoch) the table is evaluated at: the PC clock with the sync
+    /// adjustment, plus the look-ahead on a logo pass.
+    std::int64_t evaluationInstant(const QDateTime& now, bool lookAhead) const;
+    /// Whether an entry is active at the point: eligible that day, in its window and in an on-phase.
+    static bool activeAt(const ScheduleEntry& entry, const ScheduleTime& time,
+                         const ScheduleTime::Point& point);
+    /// How far the clock jumped since the last tick (0 when it did not), in milliseconds.
+    std::int64_t clockJump();
+    /// After a clock jump: the logo and the take as they should be now, at most one command each, without
+    /// replaying what the jump passed over. False when the builder cannot send now (retried next tick).
+    bool catchUp(std::int64_t jumpedMilliseconds);
+    void selectLogo(int logo);
     void logoPass(const ScheduleEntry& entry, bool active);
     void takePass(int index, ScheduleEntry& entry, bool active);
 
@@ -84,6 +103,12 @@ private:
 
     bool m_lookAhead = false;
     int m_currentLogo = 0;
+    /// The last TAKE the scheduler sent, while it knows one.
+    std::optional<bool> m_takeSent;
+    /// The wall clock and the steady clock at the last tick, to tell a jump from passing time.
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_lastTick;
+    std::int64_t m_pendingJump = 0;
+    LocalClockCache m_localClock;
     ScanStep m_step = ScanStep::Evaluating;
 };
 

@@ -187,6 +187,7 @@ void MainWindow::buildControls() {
     } labels[] = {
         {"lblUpLoadStatus", &l.lblUpLoadStatus},
         {"lblCurrentTime", &l.lblCurrentTime},
+        {"lblClockDrift", &l.lblClockDrift},
         {"lblCopyRight", &l.lblCopyRight},
         {"lblFirmware", &l.lblFirmware},
         {"lblDiagSend", &l.lblDiagSend},

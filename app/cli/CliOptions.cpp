@@ -19,9 +19,10 @@ struct CommandShape {
     bool clock = false;
     bool output = false;
     bool json = false;
+    bool listing = false; // --from, --count
 };
 
-const std::array<CommandShape, 18> kCommands{{
+const std::array<CommandShape, 21> kCommands{{
     {"take", 1, "take on|off|toggle"},
     {"select-logo", 1, "select-logo N"},
     {"fade", 1, "fade N"},
@@ -40,6 +41,9 @@ const std::array<CommandShape, 18> kCommands{{
     {"dst", 2, "dst SPRING FALL"},
     {"gpi", 2, "gpi MODE TYPE"},
     {"convert", 1, "convert FILE -o OUT", false, false, true},
+    {"clock", 0, "clock", false, false, false, true},
+    {"dst-check", 0, "dst-check", false, false, false, true},
+    {"schedule-next", 0, "schedule-next [--from ISO-8601] [--count N]", false, false, false, true, true},
 }};
 
 const CommandShape kRaw{"raw", 1, "raw TEXT"};
@@ -195,7 +199,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("rgb|ycbcr"));
     const QCommandLineOption negate(QStringLiteral("negate"),
                                     QStringLiteral("Tick \"Negative\" for this run."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("status: print one JSON object."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("status, clock, dst-check, schedule-next: print JSON."));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Seconds to wait for the device's confirmation or "
                                                     "reply (default 10; raw listens 1 s)."),
@@ -215,7 +220,17 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("convert: the file for the device pixel words."),
                                     QStringLiteral("OUT"));
-    parser.addOptions({port, model, settings, format, negate, json, timeout, slot, offset, clear, output});
+    const QCommandLineOption from(
+        QStringLiteral("from"),
+        QStringLiteral(
+            "schedule-next: list from this date and time (ISO 8601; the PC's zone unless an offset "
+            "is given); now otherwise."),
+        QStringLiteral("ISO-8601"));
+    const QCommandLineOption count(QStringLiteral("count"),
+                                   QStringLiteral("schedule-next: how many events (default 10)."),
+                                   QStringLiteral("N"));
+    parser.addOptions(
+        {port, model, settings, format, negate, json, timeout, slot, offset, clear, output, from, count});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -295,6 +310,20 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     run.clear = parser.isSet(clear);
     run.output = parser.value(output);
+    if (parser.isSet(from)) {
+        run.from = QDateTime::fromString(parser.value(from), Qt::ISODateWithMs);
+        if (!run.from.isValid())
+            return fail(
+                QStringLiteral("--from takes an ISO 8601 date and time, such as 2026-03-29T01:30:00 or "
+                               "2026-03-29T01:30:00+01:00, not '%1'.")
+                    .arg(parser.value(from)));
+    }
+    if (parser.isSet(count)) {
+        const auto value = wholeNumber(parser.value(count), 1, 10000, QStringLiteral("The count"), error);
+        if (!value)
+            return fail(error);
+        run.count = *value;
+    }
 
     QStringList words = parser.positionalArguments();
     if (words.isEmpty())
@@ -316,6 +345,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail(QStringLiteral("-o") + usage);
     if (run.json && !shape->json)
         return fail(QStringLiteral("--json") + usage);
+    if ((run.from.isValid() || parser.isSet(count)) && !shape->listing)
+        return fail((run.from.isValid() ? QStringLiteral("--from") : QStringLiteral("--count")) + usage);
     if (const QString problem = checkWords(run); !problem.isEmpty())
         return fail(problem);
     result.action = ParsedCommandLine::Action::Run;

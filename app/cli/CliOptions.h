@@ -2,6 +2,7 @@
 
 #include "image/PixelConversion.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -37,6 +38,8 @@ struct Invocation {
     std::optional<int> offset; // set-time --offset S
     bool clear = false;        // set-time --clear
     QString output;            // convert -o OUT
+    QDateTime from;            // schedule-next --from, in the PC's zone unless it names an offset
+    int count = 10;            // schedule-next --count N
 };
 
 struct ParsedCommandLine {

@@ -1,5 +1,7 @@
 #include "app/cli/Session.h"
 
+#include "app/cli/TimeCommands.h"
+
 #include "control/ControlPanel.h"
 #include "image/PixelConversion.h"
 #include "link/PortAccess.h"
@@ -47,7 +49,7 @@ Session::Session(const Invocation& run, Console console)
 Session::~Session() = default;
 
 bool Session::offline() const {
-    return m_run.command == QLatin1String("convert");
+    return m_run.command == QLatin1String("convert") || IsOfflineTimeCommand(m_run.command);
 }
 
 void Session::say(const QString& text) {
@@ -104,8 +106,10 @@ int Session::exec() {
     int code = kNoSuchOperation;
     if (const std::optional<QString> missing = missingOperation())
         say(*missing);
+    else if (!offline())
+        code = online();
     else
-        code = offline() ? convert() : online();
+        code = m_run.command == QLatin1String("convert") ? convert() : timeCommand();
     m_program->Form_Unload();
     observeErrorFrame();
     endProgress();
@@ -339,6 +343,8 @@ int Session::dispatch() {
         return getLogo();
     if (c == QLatin1String("erase"))
         return erase();
+    if (IsTimeCommand(c))
+        return timeCommand();
     say(QStringLiteral("Unknown command '%1'.").arg(c));
     return kBadInput;
 }

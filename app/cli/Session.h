@@ -75,6 +75,11 @@ private:
     int sendLogo();
     int getLogo();
     int erase();
+    /// The time commands (TimeCommands.cpp): clock, dst-check, schedule-next.
+    int timeCommand();
+    int deviceClock();
+    int dstCheck();
+    int scheduleNext();
 
     /// Makes a slot the current one on the strip, and the device's, as a click on its button does.
     int selectSlot(int slot);

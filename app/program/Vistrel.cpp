@@ -18,9 +18,12 @@
 #include "link/ReplyParser.h"
 #include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
+#include "schedule/ClockDrift.h"
 #include "schedule/DeviceClock.h"
+#include "schedule/DstRuleCheck.h"
 #include "schedule/DstSetup.h"
 #include "schedule/GpiSetup.h"
+#include "schedule/LocalClock.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleTable.h"
 #include "schedule/TakeScheduler.h"
@@ -65,7 +68,10 @@ struct Vistrel::Impl final : public StartupHooks {
                           if (windows.showClock)
                               windows.showClock(window);
                       }),
-          dst(state, settings, errors, EnterDataThrough(io.ask), sendCom()),
+          dst(state, settings, errors, EnterDataThrough(io.ask), sendCom(),
+              DstRuleHooks{
+                  [this](const QString& spring, const QString& fall) { return dstDifferences(spring, fall); },
+                  [this](const QString& text) { timeNote(text); }}),
           gpi(state, form.menus, settings, sendCom(),
               [this](GpiWindow& window) {
                   if (windows.showGpi)
@@ -94,7 +100,15 @@ struct Vistrel::Impl final : public StartupHooks {
         hooks.editorRowColours = [this](int entry, Colour ton, Colour off) {
             scheduleMenu.editorRowColours(entry, ton, off);
         };
+        hooks.note = [this](const QString& text) { timeNote(text); };
         return hooks;
+    }
+    /// What the scheduler and the clock checks report on their own account. The window has no message log
+    /// yet, so the notes go to the error frame; this is the one place that decides where they go.
+    void timeNote(const QString& text) { errors.ShowError(text, QStringLiteral("Note!")); }
+    QString dstDifferences(const QString& spring, const QString& fall) {
+        const QDateTime now = io.clock.now();
+        return CompareDstRules(spring, fall, LocalClock::zoneOf(now), now).differences();
     }
 
     ParserHooks parserHooks() {
@@ -105,6 +119,7 @@ struct Vistrel::Impl final : public StartupHooks {
         hooks.selectSlot = [this](int slot) { panel.selectSlotFromDevice(slot); };
         hooks.applyHdSet = [this] { models.applyHdSet(); };
         hooks.terminalLog = [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); };
+        hooks.clockReply = [this](const QByteArray& line) { clockDrift.clockReplyReceived(line); };
         return hooks;
     }
     /// Items 8 and 19 of the Diag menu start the logo download and ready the HD upload.
@@ -178,6 +193,8 @@ struct Vistrel::Impl final : public StartupHooks {
     DstSetup dst;
     GpiSetup gpi;
     ScheduleMenu scheduleMenu;
+    ClockDriftMonitor clockDrift{state, settings, io.clock, form.link.lblClockDrift,
+                                 [this](const QString& text) { timeNote(text); }};
 
     int clockTick = 0;
     int demoCountdown = -1;
@@ -336,6 +353,9 @@ TimingUpload& Vistrel::timingUpload() {
 DeviceClock& Vistrel::deviceClock() {
     return m->deviceClock;
 }
+ClockDriftMonitor& Vistrel::clockDrift() {
+    return m->clockDrift;
+}
 DstSetup& Vistrel::dst() {
     return m->dst;
 }
@@ -430,6 +450,17 @@ void Vistrel::request(Operation operation, QByteArray parameter) {
 
 void Vistrel::SendCom(const QByteArray& text) {
     m->transmitter.SendCom(text);
+    Q_EMIT changed();
+}
+
+void Vistrel::checkDstRules() {
+    const QString spring =
+        m->settings.read(settings::DST_SpringDate.key(), QLatin1String(settings::kDstSpringDialogDefault));
+    const QString fall =
+        m->settings.read(settings::DST_FallDate.key(), QLatin1String(settings::kDstFallDialogDefault));
+    if (const QString differences = m->dstDifferences(spring, fall); !differences.isEmpty())
+        m->timeNote(QStringLiteral("Daylight saving: ") + differences +
+                    QStringLiteral(" Set the device's rules with \"Daylight Saving Time Setup\"."));
     Q_EMIT changed();
 }
 

@@ -18,6 +18,7 @@
 
 namespace hdv {
 
+class ClockDriftMonitor;
 class ClockWindow;
 class ColourSettings;
 class ControlPanel;
@@ -84,6 +85,7 @@ public:
     TakeScheduler& scheduler();
     TimingUpload& timingUpload();
     DeviceClock& deviceClock();
+    ClockDriftMonitor& clockDrift();
     DstSetup& dst();
     GpiSetup& gpi();
     LogoDownload& download();
@@ -123,6 +125,9 @@ public:
     void SendCom(const QByteArray& text);
     /// Shows a message in the error frame.
     void ShowError(const QString& message, const QString& title);
+    /// Notes where the stored daylight-saving rules of the device and this PC's zone change on different
+    /// days (the window does this once it has started).
+    void checkDstRules();
 
 Q_SIGNALS:
     /// The form may have changed: render it.

@@ -189,6 +189,7 @@ MainForm DesignMainForm() {
     l.lblCopyRight = label(QString(), {60, 4710, 6060, 240});
     l.lblFirmware = label(QStringLiteral("Firmware:"), {6300, 4710, 3180, 240});
     l.lblCurrentTime = label(QStringLiteral("00:00:00"), {8400, 4420, 1080, 240});
+    l.lblClockDrift = label(QString(), {6180, 4420, 2160, 240});
     l.lblDiagSend = label(QString(), {60, 5010, 4860, 240});
     l.lblDiag = label(QStringLiteral("No Reply"), {5000, 5010, 2800, 240});
     l.lblSCount = label(QStringLiteral("0"), {7900, 5010, 700, 240}, false);

@@ -83,6 +83,7 @@ struct LinkStatusForm {
     Label lblDiag;
     Label lblUpLoadStatus;
     Label lblCurrentTime;
+    Label lblClockDrift; // the device's clock against the PC's, once the device has reported it
     Label lblCopyRight;
     Label lblFirmware;
 

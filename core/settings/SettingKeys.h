@@ -82,6 +82,8 @@ inline constexpr Key GPI_Type{"GPI_Type", "0"};
 inline constexpr Key GPI_Mode{"GPI_Mode", "0"};
 inline constexpr Key gsync_adjust{"gsync_adjust", "0"};
 inline constexpr Key gclock_adjust{"gclock_adjust", "0"};
+/// Seconds the device's clock may drift from the PC's before the program warns; read when the device reports.
+inline constexpr Key ClockDriftWarn{"ClockDriftWarn", "2"};
 inline constexpr Key Option_Slider{"Option_Slider", "False"}; // FALSE-test
 inline constexpr Key AutoScan{"AutoScan", "False"};           // trimmed "1" = on
 inline constexpr const char* g_clock_slider_visible = "g_clock_slider_visible";

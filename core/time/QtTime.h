@@ -3,11 +3,19 @@
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
 
+#include <QElapsedTimer>
+
 namespace hdv {
 
 class QtClock final : public Clock {
 public:
+    QtClock() { m_steady.start(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    /// The monotonic clock, which on Linux does not count suspended time.
+    std::int64_t steadyMilliseconds() const override { return m_steady.elapsed(); }
+
+private:
+    QElapsedTimer m_steady;
 };
 
 /// Timers backed by QTimer on the calling thread's event loop.

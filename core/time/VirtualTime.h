@@ -18,6 +18,8 @@ public:
     ~VirtualTime() override;
 
     QDateTime now() const override;
+    /// Virtual time passed: setNow() moves the wall clock without it, as a clock jump does.
+    std::int64_t steadyMilliseconds() const override { return m_elapsed; }
     std::unique_ptr<Timer> createTimer(const QString& name, int intervalMilliseconds) override;
     /// One pump is one 25 ms tick of virtual time.
     void pump() override;

@@ -90,11 +90,13 @@ protected:
     ScheduleTable table;
     QList<int> clickedSlots;
     QList<std::tuple<int, Colour, Colour>> rowColours;
+    QStringList notes;
     TakeSchedulerHooks hooks{[this](int slot) { clickedSlots << slot; },
                              [this](int entry, Colour tOn, Colour repeat) {
                                  rowColours << std::tuple{entry, tOn, repeat};
                              },
-                             {}};
+                             {},
+                             [this](const QString& text) { notes << text; }};
     TakeScheduler scheduler{state, form, settings, errors, builder, table, time, time, hooks};
 };
 
@@ -293,9 +295,10 @@ TEST_F(TakeSchedulerTest, AFailureEndsTheEvaluationUnderItsStepMarker) {
         for (ScheduleEntry& e : table.entries())
             e.Taken = false;
         state.ScheduleEditorOpen = c.editorOpen;
-        TakeScheduler failing{state,  form,    settings,
-                              errors, builder, table,
-                              time,   time,    TakeSchedulerHooks{c.optLOGO_Click, c.editorRowColours, {}}};
+        TakeScheduler failing{
+            state,  form,    settings,
+            errors, builder, table,
+            time,   time,    TakeSchedulerHooks{c.optLOGO_Click, c.editorRowColours, {}, {}}};
         time.setNow(at(2026, 1, 5, 12, 0, 0));
         failing.tmrSchedule_Timer(); // logo pass
         failing.tmrSchedule_Timer(); // take pass

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(ClockWindowUi, TrimsAtOnceAndSetsTheClockWithTheOffsetChosenOnTheSlider) {
     state.ClockAdjust = -2;
-    whenModalShows([this](QWidget* modal) {
+    whenModalShows([](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("RORU Clock Set"));
         EXPECT_EQ(in<QLabel>(modal, QStringLiteral("LblQuestion"))->text(),
                   QStringLiteral("RORU Clock Will Be Set To PC Time"));

@@ -1,6 +1,6 @@
 #include "control/Terminal.h"
-#include "core/text/ByteText.h"
 #include "control/ControlPanel.h"
+#include "core/text/ByteText.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>

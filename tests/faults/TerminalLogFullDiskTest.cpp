@@ -1,5 +1,5 @@
-#include "faults/FileSizeLimit.h"
 #include "control/Terminal.h"
+#include "faults/FileSizeLimit.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>

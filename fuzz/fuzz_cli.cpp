@@ -10,6 +10,7 @@
 #include "app/cli/Tool.h"
 #include "core/text/ByteText.h"
 #include "image/BitmapFile.h"
+#include "support/EventLoopWait.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ void runConvert(const QStringList& arguments, const cli::Invocation& run, const 
     const int code = cli::Run(withStore, {out, err, false});
     limit.release();
     // A swap the run never let in happens now, not in the next run.
-    QCoreApplication::processEvents();
+    test::runPendingEvents();
 
     const QByteArray written = fuzz::readFile(run.output);
     if (code == cli::kDone) {

@@ -12,7 +12,7 @@ namespace {
 
 /// Places where a bitmap's name may lead to something that is not a file: reading a FIFO would wait for a
 /// writer for ever, so each must be refused as a missing file, at start-up and from the open dialog.
-QStringList SpecialFiles(const QTemporaryDir& dir) {
+QStringList NonRegularFiles(const QTemporaryDir& dir) {
     const QString fifo = dir.filePath(QStringLiteral("pipe.bmp"));
     EXPECT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = dir.filePath(QStringLiteral("folder.bmp"));
@@ -22,9 +22,9 @@ QStringList SpecialFiles(const QTemporaryDir& dir) {
     return {fifo, folder, device};
 }
 
-TEST(SpecialFiles, AStoredBitmapThatIsNoRegularFileIsRefusedAtStartUp) {
+TEST(NonRegularFiles, AStoredBitmapThatIsNoRegularFileIsRefusedAtStartUp) {
     QTemporaryDir dir;
-    for (const QString& path : SpecialFiles(dir)) {
+    for (const QString& path : NonRegularFiles(dir)) {
         ProgramFixture f;
         f.store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
         f.store.set(QStringLiteral("BMPpath1"), path);
@@ -35,9 +35,9 @@ TEST(SpecialFiles, AStoredBitmapThatIsNoRegularFileIsRefusedAtStartUp) {
     }
 }
 
-TEST(SpecialFiles, ABitmapChosenInTheOpenDialogThatIsNoRegularFileIsRefused) {
+TEST(NonRegularFiles, ABitmapChosenInTheOpenDialogThatIsNoRegularFileIsRefused) {
     QTemporaryDir dir;
-    for (const QString& path : SpecialFiles(dir)) {
+    for (const QString& path : NonRegularFiles(dir)) {
         ProgramFixture f;
         f.store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
         f.start();

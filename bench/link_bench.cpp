@@ -1,8 +1,10 @@
 // The 25 ms tick runs forty times a second for as long as the program runs: it must cost almost nothing.
 #include "app/program/Vistrel.h"
+#include "control/PanelMirror.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
-#include "link/ReplyParser.h"
+#include "link/DeviceEvents.h"
+#include "link/ReplyDisplay.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -72,13 +74,14 @@ void ParseSettingsReply(benchmark::State& state) {
     SharedState shared;
     shared.ModelNumber = 5;
     MainForm form = DesignMainForm();
-    MemorySettingsStore store;
-    Settings settings(store);
     ErrorFrame errors(form.error);
-    ReplyParser parser(shared, form, settings, errors, ParserHooks{});
+    DeviceEvents events;
+    ReplyDisplay display(events, errors, form.link, [&shared] { return shared.SelectedLogo; });
+    PanelMirror mirror(events, shared, form.panel, form.strip,
+                       [&shared](int slot) { shared.SelectedLogo = slot; });
     const QByteArray line("\nLogo3,255,100,50,128,128,1,19,");
     for (auto _ : state)
-        parser.ParseReply(line);
+        events.ParseReply(line);
 }
 BENCHMARK(ParseSettingsReply);
 

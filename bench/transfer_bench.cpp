@@ -15,10 +15,11 @@
 #include "image/LogoDownload.h"
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
+#include "link/DeviceEvents.h"
 #include "link/PortManager.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPortAdapter.h"
-#include "link/ReplyParser.h"
+#include "link/ReplyDisplay.h"
 #include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
 #include "support/EventLoopWait.h"
@@ -124,7 +125,9 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     auto comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
     PortManager ports(state, form, port, errors, settings, *comInit, commands);
     ReplyReceiver receiver(state, form, port, ports, commands, errors, {});
-    LogoDownload download(state, form, errors, ask, images, pixels, conversion, port, {}, pump, clock);
+    DeviceEvents events;
+    LogoDownload download(state, form, errors, events, ask, images, pixels, conversion, port, {}, pump,
+                          clock);
     LogoUpload upload(state, form, errors, ask, images, commands, receiver, download);
 
     const std::vector<std::uint8_t> samples = UploadSamples(512, 512, LogoUpload::kMaxSamples - 7);
@@ -222,7 +225,8 @@ struct LineRig {
     std::unique_ptr<Timer> tick = timers.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::unique_ptr<Timer> comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
     PortManager ports{state, form, port, errors, settings, *comInit, commands};
-    ReplyParser parser{state, form, settings, errors, {}};
+    DeviceEvents events;
+    ReplyDisplay display{events, errors, form.link, [this] { return state.SelectedLogo; }};
     ReplyReceiver receiver{
         state,
         form,
@@ -230,13 +234,23 @@ struct LineRig {
         ports,
         commands,
         errors,
-        ReplyConsumers{[this](const QByteArray& line) { parser.ParseReply(line); }, {}, {}, {}}};
+        ReplyConsumers{[this](const QByteArray& line) { events.ParseReply(line); }, {}, {}, {}}};
     ImageState images;
     std::vector<std::int32_t> pixels;
     PixelConversion conversion{state, form, errors, images};
-    LogoDownload download{state,   form,   errors,     ask,
-                          images,  pixels, conversion, port,
-                          sendCom, pump,   clock,      DownloadHooks{[this] { ports.replyReceived(); }}};
+    LogoDownload download{state,
+                          form,
+                          errors,
+                          events,
+                          ask,
+                          images,
+                          pixels,
+                          conversion,
+                          port,
+                          sendCom,
+                          pump,
+                          clock,
+                          DownloadHooks{[this] { ports.replyReceived(); }}};
 
     bool open(const QString& devicePath) {
         map.attach(PortMap::kAttachPort, devicePath);
@@ -305,6 +319,8 @@ int MeasureLine() {
     QObject::connect(&probe, &QTimer::timeout, [&] { worstGap = std::max(worstGap, sinceProbe.restart()); });
     sinceProbe.start();
     probe.start(5);
+    bool stored = false;
+    QObject::connect(&rig.events, &DeviceEvents::imageStored, [&] { stored = true; });
     rig.download.PicToQX();
     probe.stop();
     const qint64 startedMs =
@@ -314,7 +330,7 @@ int MeasureLine() {
     test::runEventsUntil([&] { return device.imageEndedAtMs >= 0; }, 60000);
     const qint64 doneMs = device.imageEndedAtMs - startedMs;
     // The device's confirmation must have been handled first: a completed reply purges the port's queues.
-    test::runEventsUntil([&] { return rig.form.error.lblErrMsg.caption.contains(QStringLiteral("saved")); },
+    test::runEventsUntil([&] { return stored; },
                          int(60000 - std::min<qint64>(60000, MillisecondsSince(settle))));
     const double speedAfter = DeviceReadingSpeed(rig, device);
     device.quit();

@@ -72,6 +72,26 @@ void ModelSelection::showModelLogoItems() {
         m_form.menus.mnuLogoSel[n].visible = n <= limit;
 }
 
+void ModelSelection::becomeHdModel() {
+    if (m_state.ModelNumber != 5) {
+        m_state.ModelNumber = 5;
+        m_settings.write(settings::QX_Model, QStringLiteral("5"));
+    }
+}
+
+void ModelSelection::deviceNamedHdModel() {
+    becomeHdModel();
+    applyHdSet();
+}
+
+void ModelSelection::deviceIdentified(const Identity& identity) {
+    m_state.HdFlag = true;
+    becomeHdModel();
+    m_form.window.caption = QStringLiteral("HDVistrel - Model DIRU001D");
+    m_form.link.lblFirmware.caption = QStringLiteral("Firmware: ") + QString::fromLatin1(identity.firmware);
+    applyHdSet();
+}
+
 void ModelSelection::applyControlSet(bool hd) {
     if (hd)
         applyHdSet();

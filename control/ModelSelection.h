@@ -3,6 +3,7 @@
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
 #include "core/state/SharedState.h"
+#include "link/DeviceEvent.h"
 
 #include <functional>
 
@@ -31,6 +32,10 @@ public:
     void applyQxSet();
     /// The HD control set; raises the HD flag. Called at start-up and when the device identifies as HD.
     void applyHdSet();
+    /// The device's banner names the HD model: the model becomes 5 (stored) and the HD control set applies.
+    void deviceNamedHdModel();
+    /// The HD model identified itself: as above, and the title and firmware label show the identification.
+    void deviceIdentified(const Identity& identity);
     /// Start-up's choice between the two sets.
     void applyControlSet(bool hd);
 
@@ -44,6 +49,7 @@ public:
 
 private:
     void setCaptionForModel(int model);
+    void becomeHdModel();
 
     SharedState& m_state;
     MainForm& m_form;

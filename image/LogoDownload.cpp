@@ -25,13 +25,15 @@ constexpr qint64 kMinimumLead = 480;
 
 } // namespace
 
-LogoDownload::LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, Operator& ask,
-                           ImageState& images, std::vector<std::int32_t>& pixels, PixelConversion& conversion,
-                           SerialPort& port, SendCom sendCom, EventPump& pump, Clock& clock,
-                           DownloadHooks hooks)
+LogoDownload::LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, DeviceEvents& events,
+                           Operator& ask, ImageState& images, std::vector<std::int32_t>& pixels,
+                           PixelConversion& conversion, SerialPort& port, SendCom sendCom, EventPump& pump,
+                           Clock& clock, DownloadHooks hooks)
     : m_state(state), m_form(form), m_errors(errors), m_ask(ask), m_images(images), m_pixels(pixels),
       m_conversion(conversion), m_port(port), m_sendCom(std::move(sendCom)), m_pump(pump), m_clock(clock),
-      m_hooks(std::move(hooks)) {}
+      m_hooks(std::move(hooks)) {
+    QObject::connect(&events, &DeviceEvents::erased, &m_subscriber, [this] { m_eraseConfirmed = true; });
+}
 
 // ---- Wire formats --------------------------------------------------------------------------------------
 
@@ -202,7 +204,7 @@ void LogoDownload::mnu_Erase_RORU_Logo_Click() {
 }
 
 bool LogoDownload::eraseAndWait() {
-    m_state.EraseConfirmed = false;
+    m_eraseConfirmed = false;
     send(kEraseCommand);
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = true;
@@ -211,9 +213,9 @@ bool LogoDownload::eraseAndWait() {
     while (m_state.TransferCountdown >= 1 && !m_closing) {
         setProgress((kEraseWaitTicks - m_state.TransferCountdown) / double(kEraseWaitTicks) * 100.0);
         m_pump.pump();
-        if (m_state.EraseConfirmed) {
+        if (m_eraseConfirmed) {
             m_state.TransferCountdown = 0;
-            m_state.EraseConfirmed = false;
+            m_eraseConfirmed = false;
             confirmed = true;
         }
     }

@@ -7,11 +7,13 @@
 #include "core/time/TimerService.h"
 #include "image/ImageState.h"
 #include "image/PixelConversion.h"
+#include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
 #include "link/SerialPort.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,15 +33,15 @@ struct DownloadHooks {
 /// write the image as block-memory initialisation text instead. Also the erase of the selected image.
 ///
 /// Waits are cooperative: they pump the window's events and end on the transfer countdown, the device's
-/// flags or the port's queue. The HD lines are paced to the line, so progress, the estimated time
-/// remaining and the cancel button follow the real transfer.
+/// events (the erase waits for Erased) or the port's queue. The HD lines are paced to the line, so progress,
+/// the estimated time remaining and the cancel button follow the real transfer.
 class LogoDownload {
 public:
     using SendCom = std::function<void(const QByteArray&)>;
 
-    LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, Operator& ask, ImageState& images,
-                 std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
-                 SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
+    LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, DeviceEvents& events, Operator& ask,
+                 ImageState& images, std::vector<std::int32_t>& pixels, PixelConversion& conversion,
+                 SerialPort& port, SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
 
     /// "Send Logo to RORU".
     void mnuDownloadLogotoRam_Click();
@@ -113,6 +115,10 @@ private:
     Clock& m_clock;
     DownloadHooks m_hooks;
 
+    /// The device confirmed the erase since the erase command went out.
+    bool m_eraseConfirmed = false;
+    /// Holds the subscription to the device's events for as long as the download lives.
+    QObject m_subscriber;
     int m_running = 0;
     bool m_closing = false;
     bool m_textFileRequested = false;

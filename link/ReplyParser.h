@@ -1,52 +1,18 @@
 #pragma once
 
-#include "core/form/MainForm.h"
-#include "core/settings/Settings.h"
-#include "core/state/SharedState.h"
-#include "link/ErrorFrame.h"
+#include "link/DeviceEvent.h"
 
-#include <functional>
+#include <QString>
+#include <optional>
 
 namespace hdv {
 
-/// What a recognised reply asks of other parts of the window.
-struct ParserHooks {
-    /// Every line goes to the terminal's traffic log.
-    std::function<void(const QByteArray& line)> terminalLog;
-    /// An HD upload ended: its data is complete.
-    std::function<void()> hdUploadComplete;
-    /// The device identified itself as the HD model.
-    std::function<void()> applyHdSet;
-    /// The device reports its slot: select it locally, without sending anything back.
-    std::function<void(int slot)> selectSlot;
-    /// The fade label follows the fade slider.
-    std::function<void()> refreshFadeLabel;
-    /// A "Time=" line: the device reports its clock.
-    std::function<void(const QByteArray& line)> clockReply;
-};
+/// Recognises one reply line by its marker texts, tried in a fixed order (the first match wins): "RORU",
+/// "DO001D", then, without "Logo" in the line, the task replies; a line with "Logo" is the settings reply.
+/// Pure: it changes nothing; what the event means for the window is for the event's subscribers.
+std::optional<DeviceEvent> ParseReplyLine(const QByteArray& line);
 
-/// Recognises one reply line by its marker texts and mirrors what it reports in the window.
-class ReplyParser {
-public:
-    ReplyParser(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
-                ParserHooks hooks);
-
-    void ParseReply(const QByteArray& line);
-
-    /// The name of a video mode (only its low five bits count).
-    static QString VideoModeName(int mode);
-
-private:
-    void parseSettingsReply(const QByteArray& line);
-    bool parseTaskReply(const QByteArray& line);
-    void becomeHdModel();
-    void count();
-
-    SharedState& m_state;
-    MainForm& m_form;
-    Settings& m_settings;
-    ErrorFrame& m_errors;
-    ParserHooks m_hooks;
-};
+/// The name of a video mode (only its low five bits count).
+QString VideoModeName(int mode);
 
 } // namespace hdv

@@ -48,12 +48,9 @@ void ReplyReceiver::endHdUpload() {
             m_consumers.hdChunk(m_completeReply);
         m_completeReply.clear();
     }
-    if (m_consumers.hdUploadEnded) {
-        m_state.HdUploadCount = 0;
+    m_state.HdUploadCount = 0;
+    if (m_consumers.hdUploadEnded)
         m_consumers.hdUploadEnded();
-    } else {
-        m_state.HdUploadCount = -m_state.HdUploadCount;
-    }
 }
 
 void ReplyReceiver::reset() {

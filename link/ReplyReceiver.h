@@ -19,8 +19,7 @@ struct ReplyConsumers {
     /// One chunk of an HD upload, and the last piece when the end marker arrived.
     std::function<void(const QByteArray& chunk)> hdChunk;
     /// The HD upload has ended: its end byte arrived, or the line stayed quiet for the upload's quiet time
-    /// (the stream broke off, or the device never began it). Runs at once, after the last chunk; when it
-    /// is set the parser is not asked to complete the upload.
+    /// (the stream broke off, or the device never began it). Runs at once, after the last chunk.
     std::function<void()> hdUploadEnded;
 };
 

@@ -2,6 +2,7 @@
 
 #include "control/ControlPanel.h"
 #include "control/Terminal.h"
+#include "core/settings/ValueRules.h"
 #include "core/text/ByteEncoding.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
@@ -15,9 +16,6 @@
 namespace hdv::cli {
 namespace {
 
-// The program's announcements of what the device confirmed.
-const QString kTimingStored = QStringLiteral("Timing table has been downloaded and saved.");
-const QString kClockSet = QStringLiteral("RORU Time Has Been Set.");
 const QString kFormatError = QStringLiteral("String Format Error!");
 
 /// Ticks between two steps of the window's status poll; the banner gets as long to answer.
@@ -134,19 +132,27 @@ int Session::blinkTime() {
 int Session::status() {
     const MainForm& f = program().form();
     const SharedState& s = program().state();
-    // The two requests of the window's status poll, with the banner first, each given the poll's spacing
-    // at most: a reply turns the port box green, and the port box turns cyan again when the port re-opens.
+    // The two requests of the window's status poll, with the banner first, given the poll's spacing at most.
+    const qsizetype lines = m_linesReceived;
     program().mnuCopyright_Click();
-    waitFor([&f] { return f.link.txtCom.backColour == colours::Green; }, kPollStepMs);
-    const int counted = f.link.lblCount.caption.toInt();
+    waitFor([this, lines] { return m_linesReceived != lines; }, kPollStepMs);
+    const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
     program().handle([this] { program().request(Operation::RetrieveSettings); });
     if (m_port.written() == before) {
         say(QStringLiteral("The program declined the settings request; nothing was sent."));
         return kRefused;
     }
-    // Only a settings reply with every field is counted: that is the reply this command waits for.
-    switch (waitFor([&f, counted] { return f.link.lblCount.caption.toInt() != counted; }, m_run.timeoutMs)) {
+    // The reply this command waits for is a settings report with every field.
+    std::optional<SettingsReport> report;
+    auto reported = [this, mark, &report] {
+        for (qsizetype i = mark; i < m_events.size() && !report; ++i) {
+            if (const auto* r = std::get_if<SettingsReport>(&m_events[i]); r && r->complete())
+                report = *r;
+        }
+        return report.has_value();
+    };
+    switch (waitFor(reported, m_run.timeoutMs)) {
     case Waited::Done:
         break;
     case Waited::PortFailed:
@@ -163,12 +169,15 @@ int Session::status() {
     const QString video = f.strip.RORU_mode.caption.section(QStringLiteral("\r\n"), 1).trimmed();
     const QString fadeLabel = p.lblFade.caption.trimmed();
     const bool onAir = p.optTAKE.backColour == colours::Green;
+    // The slot the device reports, even one the selected model does not offer (the panel then keeps its
+    // own selection).
+    const int slot = rules::ToInt32(report->values[SettingsReport::Slot]);
     if (m_run.json) {
         QJsonObject o;
         o.insert(QStringLiteral("model"), s.ModelNumber);
         o.insert(QStringLiteral("modelName"), ModelName(s.ModelNumber));
         o.insert(QStringLiteral("firmware"), firmware);
-        o.insert(QStringLiteral("slot"), s.SelectedLogo);
+        o.insert(QStringLiteral("slot"), slot);
         o.insert(QStringLiteral("intensity"), p.hscrIntensity.value);
         o.insert(QStringLiteral("fade"), p.hscrFade.value);
         o.insert(QStringLiteral("fadeSeconds"), fadeLabel.toDouble());
@@ -184,7 +193,7 @@ int Session::status() {
     QString text;
     text += QStringLiteral("model:      %1 (%2)\n").arg(ModelName(s.ModelNumber)).arg(s.ModelNumber);
     text += QStringLiteral("firmware:   %1\n").arg(firmware);
-    text += QStringLiteral("slot:       %1\n").arg(s.SelectedLogo);
+    text += QStringLiteral("slot:       %1\n").arg(slot);
     text += QStringLiteral("intensity:  %1\n").arg(p.hscrIntensity.value);
     text += QStringLiteral("fade:       %1 (%2 s)\n").arg(p.hscrFade.value).arg(fadeLabel);
     text += QStringLiteral("mix:        %1\n").arg(p.hscrMix.value);
@@ -196,25 +205,25 @@ int Session::status() {
 }
 
 int Session::sendSchedule() {
-    const qsizetype mark = m_messages.size();
+    const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
     program().handle([this] { program().timingUpload().mnu_send_timing_schedule_Click(); });
     if (m_port.written() == before) {
         say(QStringLiteral("The timing schedule was not sent."));
         return kRefused;
     }
-    return awaitConfirmation(mark, kTimingStored);
+    return awaitConfirmation<TimingStored>(mark);
 }
 
 int Session::setTime() {
-    const qsizetype mark = m_messages.size();
+    const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
     program().handle([this] { program().deviceClock().mnu_send_time_date_Click(); });
     if (m_port.written() == before) {
         say(QStringLiteral("The time was not sent."));
         return kRefused;
     }
-    return awaitConfirmation(mark, kClockSet);
+    return awaitConfirmation<ClockSet>(mark);
 }
 
 int Session::dst() {

@@ -17,18 +17,11 @@ namespace {
 /// The program ends an upload on its own; this only guards against a run that never ends.
 constexpr std::int64_t kUploadLimitMs = 60LL * 60 * 1000;
 
-// The titles under which the transfer routines report, and the program's announcements of what the device
-// confirmed.
+// The titles under which the transfer routines report.
 const QString kConversionTitle = QStringLiteral("FetchLogo");
 const QString kTransferTitle = QStringLiteral("PicToQX");
 const QString kSaveTitle = QStringLiteral("mnuSaveLogoDisk");
 const QString kOpenTitle = QStringLiteral("mnuOpenLogoFile");
-QString storedMessage(int slot) {
-    return QStringLiteral("Image %1 has been downloaded and saved.").arg(slot);
-}
-QString erasedMessage(int slot) {
-    return QStringLiteral("Image %1 is now erased.").arg(slot);
-}
 
 } // namespace
 
@@ -121,6 +114,7 @@ int Session::sendLogo() {
         return code;
 
     const qsizetype mark = m_messages.size();
+    const qsizetype eventMark = m_events.size();
     const qint64 before = m_port.written();
     m_reportProgress = true;
     program().handle([this] { program().download().mnuDownloadLogotoRam_Click(); });
@@ -138,12 +132,12 @@ int Session::sendLogo() {
     };
     if (titled(kConversionTitle))
         return kBadInput;
-    if (titled(kTransferTitle) || refusedSince(mark))
+    if (titled(kTransferTitle) || eventSince<TransferFailed>(eventMark))
         return kRefused;
     // The monochrome models store the two fields without a word back.
     if (!program().state().HdFlag)
         return kDone;
-    return awaitConfirmation(mark, storedMessage(slot));
+    return awaitConfirmation<ImageStored>(eventMark);
 }
 
 int Session::getLogo() {
@@ -192,7 +186,7 @@ int Session::erase() {
         return kBadInput;
     if (const int code = selectOnDevice(slot); code != kDone)
         return code;
-    const qsizetype mark = m_messages.size();
+    const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
     // The erase waits for the device's confirmation itself, as long as the window waits.
     program().handle([this] { program().download().mnu_Erase_RORU_Logo_Click(); });
@@ -200,7 +194,7 @@ int Session::erase() {
         say(QStringLiteral("The program declined the erase; nothing was sent."));
         return kRefused;
     }
-    if (messageSince(mark, [&](const Message& m) { return m.text == erasedMessage(slot); }))
+    if (eventSince<Erased>(mark))
         return kDone;
     if (m_port.failed() || !m_port.isOpen()) {
         say(QStringLiteral("The port failed during the erase."));

@@ -4,6 +4,7 @@
 
 #include "control/ControlPanel.h"
 #include "image/PixelConversion.h"
+#include "link/DeviceEvents.h"
 #include "link/PortAccess.h"
 #include "schedule/ClockWindow.h"
 #include "schedule/GpiSetup.h"
@@ -16,7 +17,6 @@
 namespace hdv::cli {
 namespace {
 
-const QString kTaskIncomplete = QStringLiteral("Task incomplete");
 /// Time the port gets to take the last bytes before the run ends.
 constexpr std::int64_t kDrainMs = 5000;
 /// The link is ready a fixed 2.1 s after the port opened; well beyond that, something holds it back.
@@ -92,6 +92,10 @@ int Session::exec() {
         ProgramServices{m_clock, m_timers, m_pump, m_store, m_port, m_ask, m_ask}, m_start);
     m_program->setWindowHooks(windowHooks());
     QObject::connect(m_program.get(), &Vistrel::changed, m_program.get(), [this] { onChanged(); });
+    DeviceEvents& events = m_program->deviceEvents();
+    QObject::connect(&events, &DeviceEvents::received, m_program.get(),
+                     [this](const DeviceEvent& event) { m_events.append(event); });
+    QObject::connect(&events, &DeviceEvents::lineReceived, m_program.get(), [this] { ++m_linesReceived; });
 
     m_program->Form_Load();
     // One command, then the run ends: the PC-side schedule stays with the window, whose own timer runs it.
@@ -122,11 +126,13 @@ int Session::online() {
         say(QStringLiteral("No port: give --port N or a device path, or choose the port in the window."));
         return kPortFailed;
     }
-    const QString device = m_ports.deviceFor(s.ComPortNumber);
+    // A number with no device behind it is named as such, so that the reader is not left with "()".
+    const QString path = m_ports.deviceFor(s.ComPortNumber);
+    const QString device = path.isEmpty() ? QStringLiteral("maps to no device") : path;
     if (!m_port.isOpen()) {
         say(QStringLiteral("Port %1 (%2) could not be opened.").arg(s.ComPortNumber).arg(device));
-        if (AccessDeniedTo(device))
-            say(PortAccessHint(device));
+        if (!path.isEmpty() && AccessDeniedTo(path))
+            say(PortAccessHint(path));
         return kPortFailed;
     }
     switch (waitFor([&s] { return s.LinkReady; }, kLinkWaitMs)) {
@@ -270,22 +276,16 @@ bool Session::messageSince(qsizetype fromMessage, const std::function<bool(const
     return false;
 }
 
-bool Session::refusedSince(qsizetype fromMessage) const {
-    return messageSince(fromMessage, [](const Message& m) { return m.title == kTaskIncomplete; });
-}
-
-int Session::awaitConfirmation(qsizetype fromMessage, const QString& confirmation) {
-    auto confirmed = [&] {
-        return messageSince(fromMessage, [&](const Message& m) { return m.text == confirmation; });
-    };
-    const Waited waited = waitFor([&] { return confirmed() || refusedSince(fromMessage); }, m_run.timeoutMs);
+int Session::awaitEvent(qsizetype fromEvent, const std::function<bool(qsizetype)>& confirmed) {
+    auto refused = [&] { return eventSince<TransferFailed>(fromEvent); };
+    const Waited waited = waitFor([&] { return confirmed(fromEvent) || refused(); }, m_run.timeoutMs);
     if (waited == Waited::PortFailed) {
         say(QStringLiteral("The port failed while waiting for the device's confirmation."));
         return kPortFailed;
     }
-    if (confirmed())
+    if (confirmed(fromEvent))
         return kDone;
-    if (refusedSince(fromMessage))
+    if (refused())
         return kRefused;
     say(QStringLiteral("The device did not confirm within %1 s.").arg(m_run.timeoutMs / 1000.0));
     return kRefused;

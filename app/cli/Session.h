@@ -6,6 +6,7 @@
 #include "app/program/Vistrel.h"
 #include "core/settings/QSettingsStore.h"
 #include "core/time/QtTime.h"
+#include "link/DeviceEvent.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPortAdapter.h"
 
@@ -49,11 +50,21 @@ private:
     /// Runs an operation that must put something on the line, then waits until the port has taken it.
     int send(const std::function<void()>& operation);
     int drain();
-    /// Waits for the program to announce the device's confirmation (0), a refusal (1), or neither in time
-    /// (1).
-    int awaitConfirmation(qsizetype fromMessage, const QString& confirmation);
+    /// Waits for the device's confirmation, an event of type Confirmation (0), its refusal of a transfer
+    /// (1), or neither in time (1).
+    template <class Confirmation> int awaitConfirmation(qsizetype fromEvent) {
+        return awaitEvent(fromEvent, [this](qsizetype from) { return eventSince<Confirmation>(from); });
+    }
+    int awaitEvent(qsizetype fromEvent, const std::function<bool(qsizetype)>& confirmed);
+    /// The device reported an event of this type since the mark.
+    template <class Event> bool eventSince(qsizetype fromEvent) const {
+        for (qsizetype i = fromEvent; i < m_events.size(); ++i) {
+            if (std::holds_alternative<Event>(m_events[i]))
+                return true;
+        }
+        return false;
+    }
     bool messageSince(qsizetype fromMessage, const std::function<bool(const Message&)>& test) const;
-    bool refusedSince(qsizetype fromMessage) const;
 
     // Commands
     /// Why the selected model cannot do the command, or nothing when it can. Asked before any byte goes out.
@@ -119,6 +130,10 @@ private:
     std::vector<std::int32_t> m_pixels;
 
     QList<Message> m_messages;
+    /// Every event the device reported during the run, in order.
+    QList<DeviceEvent> m_events;
+    /// Reply lines received during the run.
+    qsizetype m_linesReceived = 0;
     bool m_frameShown = false;
     QString m_frameText;
 

@@ -5,6 +5,7 @@
 #include "control/Diagnostics.h"
 #include "control/HelpMenu.h"
 #include "control/ModelSelection.h"
+#include "control/PanelMirror.h"
 #include "control/Terminal.h"
 #include "image/ColourSettings.h"
 #include "image/ImageState.h"
@@ -13,9 +14,10 @@
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
+#include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
 #include "link/PortManager.h"
-#include "link/ReplyParser.h"
+#include "link/ReplyDisplay.h"
 #include "link/ReplyReceiver.h"
 #include "link/Transmitter.h"
 #include "schedule/ClockDrift.h"
@@ -37,6 +39,7 @@ struct Vistrel::Impl final : public StartupHooks {
     Impl(Vistrel& owner, ProgramServices services, StartOptions options)
         : self(owner), io(services), options(std::move(options)), settings(services.store),
           form(DesignMainForm()), errors(form.error),
+          replyDisplay(events, errors, form.link, [this] { return state.SelectedLogo; }),
           commands(
               state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); },
               [this] { preview.RedrawPreview(); }),
@@ -49,12 +52,13 @@ struct Vistrel::Impl final : public StartupHooks {
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, form, errors, images, &io.pump),
-          download(state, form, errors, io.ask, images, pixels, conversion, io.port, sendCom(), io.pump,
-                   io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
+          download(state, form, errors, events, io.ask, images, pixels, conversion, io.port, sendCom(),
+                   io.pump, io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
           preview(state, form, images, loader, io.shell),
           panel(state, form, settings, errors, commands, panelHooks()),
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
-          parser(state, form, settings, errors, parserHooks()),
+          panelMirror(events, state, form.panel, form.strip,
+                      [this](int slot) { panel.selectSlotFromDevice(slot); }),
           receiver(state, form, io.port, ports, commands, errors, replyConsumers()),
           upload(state, form, errors, io.ask, images, commands, receiver, download),
           terminal(state, form, io.ask, errors,
@@ -81,7 +85,16 @@ struct Vistrel::Impl final : public StartupHooks {
                        [this](ScheduleEditor& editor) {
                            if (windows.showScheduleEditor)
                                windows.showScheduleEditor(editor);
-                       }) {}
+                       }) {
+        QObject::connect(&events, &DeviceEvents::lineReceived, &self,
+                         [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); });
+        QObject::connect(&events, &DeviceEvents::hdModelNamed, &self,
+                         [this] { models.deviceNamedHdModel(); });
+        QObject::connect(&events, &DeviceEvents::identified, &self,
+                         [this](const Identity& identity) { models.deviceIdentified(identity); });
+        QObject::connect(&events, &DeviceEvents::clockReported, &self,
+                         [this](const ClockReport& report) { clockDrift.clockReplyReceived(report.line); });
+    }
 
     std::function<void(const QByteArray&)> sendCom() {
         return [this](const QByteArray& text) { transmitter.SendCom(text); };
@@ -111,17 +124,6 @@ struct Vistrel::Impl final : public StartupHooks {
         return CompareDstRules(spring, fall, LocalClock::zoneOf(now), now).differences();
     }
 
-    ParserHooks parserHooks() {
-        ParserHooks hooks;
-        hooks.refreshFadeLabel = [this] {
-            form.panel.lblFade.caption = CommandBuilder::FadeLabel(form.panel.hscrFade.value);
-        };
-        hooks.selectSlot = [this](int slot) { panel.selectSlotFromDevice(slot); };
-        hooks.applyHdSet = [this] { models.applyHdSet(); };
-        hooks.terminalLog = [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); };
-        hooks.clockReply = [this](const QByteArray& line) { clockDrift.clockReplyReceived(line); };
-        return hooks;
-    }
     /// Items 8 and 19 of the Diag menu start the logo download and ready the HD upload.
     DiagnosticsHooks diagnosticsHooks() {
         DiagnosticsHooks hooks;
@@ -131,7 +133,7 @@ struct Vistrel::Impl final : public StartupHooks {
     }
     ReplyConsumers replyConsumers() {
         ReplyConsumers consumers;
-        consumers.parseReply = [this](const QByteArray& line) { parser.ParseReply(line); };
+        consumers.parseReply = [this](const QByteArray& line) { events.ParseReply(line); };
         consumers.standardUpload = [this](const QByteArray& stream) { upload.ProcessQxUpload(stream); };
         consumers.hdChunk = [this](const QByteArray& chunk) { upload.CollectHdChunk(chunk); };
         consumers.hdUploadEnded = [this] { upload.Upload_YUV_2_RGB(); };
@@ -163,6 +165,8 @@ struct Vistrel::Impl final : public StartupHooks {
     SharedState state;
     MainForm form;
     ErrorFrame errors;
+    DeviceEvents events;
+    ReplyDisplay replyDisplay;
     CommandBuilder commands;
     Vistrel::WindowHooks windows;
     ImageState images;
@@ -181,7 +185,7 @@ struct Vistrel::Impl final : public StartupHooks {
     PreviewCommands preview;
     ControlPanel panel;
     ModelSelection models;
-    ReplyParser parser;
+    PanelMirror panelMirror;
     ReplyReceiver receiver;
     LogoUpload upload;
     Terminal terminal;
@@ -382,6 +386,9 @@ void Vistrel::setWindowHooks(WindowHooks hooks) {
 }
 ModelSelection& Vistrel::models() {
     return m->models;
+}
+DeviceEvents& Vistrel::deviceEvents() {
+    return m->events;
 }
 Diagnostics& Vistrel::diagnostics() {
     return m->diagnostics;

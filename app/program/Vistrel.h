@@ -23,6 +23,7 @@ class ClockWindow;
 class ColourSettings;
 class ControlPanel;
 class DeviceClock;
+class DeviceEvents;
 class Diagnostics;
 class DstSetup;
 class GpiSetup;
@@ -102,6 +103,8 @@ public:
         std::function<void(ScheduleEditor&)> showScheduleEditor;
     };
     void setWindowHooks(WindowHooks hooks);
+    /// What the device said, as typed events.
+    DeviceEvents& deviceEvents();
     /// The Diag menu, the terminal window's logic and the Help menu's own entries (run their handlers
     /// through handle()).
     Diagnostics& diagnostics();

@@ -53,10 +53,8 @@ struct SharedState {
     bool HdFlag = false;
     bool HdVideo = false;
 
-    /// Bytes received during an HD upload; made negative when the upload ends, until the parser completes it.
+    /// Bytes received during an HD upload.
     std::int32_t HdUploadCount = 0;
-    /// Raised by the device's erase confirmation; the erase and download sequences wait for it.
-    bool EraseConfirmed = false;
 
     /// Ticks until the banner label is blanked; -1 when idle.
     std::int32_t BannerCountdown = -1;

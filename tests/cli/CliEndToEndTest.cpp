@@ -161,6 +161,15 @@ TEST_F(CliAgainstDevice, StatusPrintsWhatTheDeviceReportedAsTextAndAsJson) {
     for (const char* key : {"intensity", "fade", "fadeSeconds", "mix", "horizontal", "vertical", "firmware"})
         EXPECT_TRUE(o.contains(QLatin1String(key))) << key;
     EXPECT_EQ(bench.stored(), before) << "the device's report matched the window's state";
+
+    // A slot beyond the selected model's four is reported as the device reports it; the window's own
+    // selection stays where it was.
+    device.slot = 9;
+    const ToolRun beyond = bench.run({"status", "--json"});
+    ASSERT_EQ(beyond.code, 0) << beyond.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(beyond.out.toUtf8()).object().value(QStringLiteral("slot")).toInt(), 9)
+        << beyond.out.toStdString();
+    EXPECT_EQ(bench.stored(), before);
 }
 
 TEST_F(CliAgainstDevice, RawSendsBytesAsTheTerminalDoesAndPrintsTheReply) {

@@ -107,6 +107,12 @@ TEST_F(CliExitCodes, NoPortOrAFailedPortIsThree) {
     EXPECT_EQ(missing.code, 3) << missing.err.toStdString();
     EXPECT_TRUE(missing.err.contains(QStringLiteral("StartCom"))) << "the program's own message";
 
+    // A number with no device behind it says so rather than naming an empty path.
+    const ToolRun unmapped = bench.runProcess({"--port", "13", "take", "on"}, false);
+    EXPECT_EQ(unmapped.code, 3) << unmapped.err.toStdString();
+    EXPECT_TRUE(unmapped.err.contains(QStringLiteral("Port 13 (maps to no device) could not be opened.")))
+        << unmapped.err.toStdString();
+
     // The device goes away while the tool waits for its confirmation.
     bench.generator.setMisbehaviour(emu::LogoGenerator::Misbehaviour::Silent);
     bench.generator.setVanishAfter(8);

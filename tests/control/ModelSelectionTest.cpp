@@ -230,3 +230,20 @@ TEST_F(ModelSelectionTest, DiagnosticToolsFollowTheDiagMenuNotTheSyncItem) {
 }
 
 } // namespace
+
+TEST_F(ModelSelectionTest, DeviceNamingOrIdentifyingTheHdModelSwitchesToIt) {
+    state.ModelNumber = 15;
+    models->deviceNamedHdModel();
+    EXPECT_EQ(state.ModelNumber, 5);
+    EXPECT_EQ(stored("QX_Model"), QStringLiteral("5"));
+    EXPECT_TRUE(state.HdFlag) << "the HD control set applies";
+    EXPECT_EQ(form.window.caption, QStringLiteral("HDVistrel")) << "the banner alone changes no title";
+
+    state.ModelNumber = 3;
+    state.HdFlag = false;
+    models->deviceIdentified(Identity{"DO001D rev 4.2"});
+    EXPECT_EQ(state.ModelNumber, 5);
+    EXPECT_TRUE(state.HdFlag);
+    EXPECT_EQ(form.window.caption, QStringLiteral("HDVistrel - Model DIRU001D"));
+    EXPECT_EQ(form.link.lblFirmware.caption, QStringLiteral("Firmware: DO001D rev 4.2"));
+}

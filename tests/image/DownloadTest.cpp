@@ -99,7 +99,7 @@ TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
     bool cancelShown = false;
     onTick = [&] {
         if (state.TransferCountdown > 0 && sent.size() == 1)
-            state.EraseConfirmed = true;        // the device confirms the erase at once
+            events.publish(Erased{});           // the device confirms the erase at once
         const int lines = int(sent.size()) - 2; // less the erase and "    BGW"
         if (linesAtCancel < 0 && lines >= 5) {
             cancelShown = form.transfer.btn_download.visible;
@@ -217,7 +217,7 @@ TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {
             if (c.cancelDuringErase && rig.ticks == 5)
                 rig.state.CancelRequested = true;
             if (rig.ticks == c.confirmAtTick)
-                rig.state.EraseConfirmed = true;
+                rig.events.publish(Erased{});
         };
         rig.download.mnuDownloadLogotoRam_Click();
         ASSERT_FALSE(rig.ask.questions.isEmpty());
@@ -245,7 +245,6 @@ TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {
             EXPECT_EQ(rig.sent.last(), LogoDownload::EndOfImageCommand());
         }
         EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
-        EXPECT_FALSE(rig.state.EraseConfirmed);
         EXPECT_FALSE(rig.download.busy());
     }
 }
@@ -343,7 +342,10 @@ TEST_F(DownloadTest, TextFileHoldsTwoRowsPerLineAndTheNextSendIsARealDownload) {
     }
 
     ask.okAnswers = {true};
-    onTick = [&] { state.EraseConfirmed = state.EraseConfirmed || sent.size() == 1; };
+    onTick = [&] {
+        if (sent.size() == 1)
+            events.publish(Erased{});
+    };
     download.mnuDownloadLogotoRam_Click();
     EXPECT_EQ(sent.count("    BGW"), 1);
 }
@@ -426,7 +428,7 @@ TEST_F(DownloadTest, NoSecondTransferStartsInsideTheWaitsOfARunningOne) {
             download.mnuDownloadLogotoRam_Click();
         }
         if (ticks == 8)
-            state.EraseConfirmed = true;
+            events.publish(Erased{});
     };
     download.mnuDownloadLogotoRam_Click();
     EXPECT_EQ(sent.count("    BGE    "), 1);
@@ -459,7 +461,7 @@ TEST_F(DownloadTest, EraseAsksFirstAndWaitsForTheConfirmation) {
         int progressAt200 = -1;
         rig.onTick = [&] {
             if (rig.ticks == c.confirmAtTick)
-                rig.state.EraseConfirmed = true;
+                rig.events.publish(Erased{});
             if (rig.ticks == 200)
                 progressAt200 = rig.form.transfer.ProgressBar1.value;
         };
@@ -479,7 +481,6 @@ TEST_F(DownloadTest, EraseAsksFirstAndWaitsForTheConfirmation) {
             EXPECT_EQ(progressAt200, 50);
         }
         EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
-        EXPECT_FALSE(rig.state.EraseConfirmed);
     }
 }
 

@@ -144,9 +144,11 @@ struct TransferRig {
     QList<QByteArray> sent;
     QList<int> sentTicks; // the tick count at each send
     int linesDelivered = 0;
+    DeviceEvents events;
     LogoDownload download{state,
                           form,
                           errors,
+                          events,
                           ask,
                           images,
                           pixels,

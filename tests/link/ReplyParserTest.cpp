@@ -1,5 +1,6 @@
 #include "link/ReplyParser.h"
-#include "core/settings/MemorySettingsStore.h"
+#include "link/DeviceEvents.h"
+#include "link/ReplyDisplay.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -8,110 +9,121 @@ using namespace hdv;
 
 namespace {
 
-class ReplyParserTest : public ::testing::Test {
-protected:
-    ReplyParserTest() {
-        ParserHooks hooks;
-        hooks.terminalLog = [this](const QByteArray& line) { logged << line; };
-        hooks.selectSlot = [this](int slot) {
-            selected << slot;
-            state.SelectedLogo = slot;
-        };
-        hooks.applyHdSet = [this] { ++hdSets; };
-        hooks.refreshFadeLabel = [this] { ++fadeRefreshes; };
-        hooks.hdUploadComplete = [this] { ++hdCompletions; };
-        parser = std::make_unique<ReplyParser>(state, form, settings, errors, hooks);
-        state.ModelNumber = 15;
+template <class Event> bool is(const std::optional<DeviceEvent>& event) {
+    return event && std::holds_alternative<Event>(*event);
+}
+
+SettingsReport report(const QByteArray& line) {
+    const std::optional<DeviceEvent> event = ParseReplyLine(line);
+    EXPECT_TRUE(is<SettingsReport>(event)) << line.constData();
+    return event ? std::get<SettingsReport>(*event) : SettingsReport{};
+}
+
+} // namespace
+
+TEST(ReplyParser, MarkersAreFoundAnywhereAndTriedInOrder) {
+    EXPECT_TRUE(is<HdModelNamed>(ParseReplyLine("(C) RORU DO001D v2.1x"))) << "RORU wins over DO001D";
+    const auto identity = ParseReplyLine("(C)xx DO001D rev 4.2\n");
+    ASSERT_TRUE(is<Identity>(identity));
+    EXPECT_EQ(std::get<Identity>(*identity).firmware, QByteArray("DO001D rev 4.2"));
+    EXPECT_TRUE(is<SettingsReport>(ParseReplyLine("BGERA Logo"))) << "a line with Logo is a settings reply";
+    EXPECT_TRUE(is<Erased>(ParseReplyLine("..BGERA..")));
+    EXPECT_TRUE(is<TransferFailed>(ParseReplyLine("BGERR")));
+    EXPECT_TRUE(is<ImageStored>(ParseReplyLine("xBGPGM")));
+    EXPECT_TRUE(is<TimingStored>(ParseReplyLine("BGTIM")));
+    EXPECT_TRUE(is<ClockSet>(ParseReplyLine("BGCLK")));
+    EXPECT_TRUE(is<SyncReport>(ParseReplyLine("xFOTxPPS")));
+    EXPECT_FALSE(ParseReplyLine("nothing known"));
+    EXPECT_FALSE(ParseReplyLine("\n"));
+
+    const auto clock = ParseReplyLine("Time=12:00:01 FOT 3 PPS");
+    ASSERT_TRUE(is<ClockReport>(clock)) << "the time report wins over the sync report";
+    EXPECT_EQ(std::get<ClockReport>(*clock).timeText, QByteArray("Time=12:00:01 "));
+    const auto noFot = ParseReplyLine("Time=12:00:01");
+    ASSERT_TRUE(is<ClockReport>(noFot));
+    EXPECT_FALSE(std::get<ClockReport>(*noFot).timeText);
+}
+
+TEST(ReplyParser, SettingsFieldsCountOnlyWithACommaAfterThem) {
+    const SettingsReport full = report("\nLogo3,255,100, 50 ,128,128,1,19,");
+    EXPECT_TRUE(full.complete());
+    EXPECT_EQ(full.values, (std::array<double, 8>{3, 255, 100, 50, 128, 128, 1, 19}));
+    EXPECT_EQ(full.mixText, QByteArray(" 50 "));
+
+    const SettingsReport slotOnly = report("Logo2,255");
+    EXPECT_EQ(slotOnly.fieldCount, 1);
+    EXPECT_EQ(slotOnly.value(SettingsReport::Slot), 2.0);
+    EXPECT_FALSE(slotOnly.value(SettingsReport::Intensity));
+
+    const SettingsReport garbage = report("Logo1,abc,3,4,5,6,7,8,");
+    EXPECT_EQ(garbage.fieldCount, 1) << "a field that is not a number ends the report";
+    EXPECT_FALSE(garbage.complete());
+    EXPECT_TRUE(report("Logo1,2,3,4,5,6,7,8,9,10,").complete()) << "fields beyond the eighth are ignored";
+}
+
+TEST(ReplyParser, OnlyTaskRepliesAndCompleteReportsAreCounted) {
+    const std::pair<QByteArray, bool> cases[] = {
+        {"RORU", false},     {"DO001D x", false}, {"BGERA", true},
+        {"Time=1", true},    {"FOT PPS", true},   {"Logo1,2,3,4,5,6,7,8,", true},
+        {"Logo1,2,", false},
+    };
+    for (const auto& [line, counted] : cases)
+        EXPECT_EQ(isCounted(*ParseReplyLine(line)), counted) << line.constData();
+}
+
+TEST(ReplyParser, GarbageNeverCrashes) {
+    report("Logo" + QByteArray(20000, ','));
+    ParseReplyLine(QByteArray(20000, ','));
+    QRandomGenerator random(1234);
+    for (int i = 0; i < 500; ++i) {
+        QByteArray line(int(random.bounded(64)), '\0');
+        for (char& c : line)
+            c = char(random.bounded(256));
+        ParseReplyLine(line);
     }
-    void parse(const QByteArray& line) { parser->ParseReply(line); }
+    SUCCEED();
+}
+
+TEST(ReplyParser, VideoModesAreNamedByTheirLowFiveBits) {
+    EXPECT_EQ(VideoModeName(19), QStringLiteral("HDTV 1080p/30 16:9 4:2:2"));
+    EXPECT_EQ(VideoModeName(51), QStringLiteral("HDTV 1080p/30 16:9 4:2:2"));
+    EXPECT_EQ(VideoModeName(3), QStringLiteral("SDTV 486i 4:3 4:2:2"));
+    EXPECT_EQ(VideoModeName(7), QStringLiteral("unknown"));
+}
+
+namespace {
+
+class DeviceEventsTest : public ::testing::Test {
+protected:
+    DeviceEventsTest() {
+        QObject::connect(&events, &DeviceEvents::lineReceived, [this](const QByteArray& l) { lines << l; });
+        QObject::connect(&events, &DeviceEvents::received, [this](const DeviceEvent& e) { received << e; });
+    }
     QString counted() const { return form.link.lblCount.caption; }
 
-    SharedState state;
     MainForm form = DesignMainForm();
-    MemorySettingsStore store;
-    Settings settings{store};
     ErrorFrame errors{form.error};
-    std::unique_ptr<ReplyParser> parser;
-    QList<QByteArray> logged;
-    QList<int> selected;
-    int hdSets = 0;
-    int fadeRefreshes = 0;
-    int hdCompletions = 0;
+    DeviceEvents events;
+    int slot = 2;
+    ReplyDisplay display{events, errors, form.link, [this] { return slot; }};
+    QList<QByteArray> lines;
+    QList<DeviceEvent> received;
 };
 
 } // namespace
 
-TEST_F(ReplyParserTest, SettingsReplyMirrorsTheDeviceOnThePanel) {
-    parse("\nLogo3,255,100,50,128,128,1,19,");
-    EXPECT_EQ(selected, QList<int>{3});
-    EXPECT_EQ(form.panel.hscrIntensity.value, 99);
-    EXPECT_EQ(form.panel.hscrFade.value, 1);
-    EXPECT_EQ(fadeRefreshes, 1);
-    EXPECT_EQ(form.panel.hscrMix.value, 50);
-    EXPECT_EQ(form.panel.lblRatio.caption, QStringLiteral("50"));
-    EXPECT_EQ(form.panel.txtHPOS.text, QStringLiteral("50"));
-    EXPECT_EQ(form.strip.picPicture2[3].geometry.left, 2078);
-    EXPECT_EQ(form.panel.txtVPOS.text, QStringLiteral("50"));
-    EXPECT_EQ(form.strip.picPicture2[3].geometry.top, 1686);
-    EXPECT_EQ(form.panel.optTAKE.backColour, colours::Green);
-    EXPECT_EQ(form.strip.RORU_mode.caption, QStringLiteral(" Video Mode:\r\n HDTV 1080p/30 16:9 4:2:2"));
-    EXPECT_TRUE(state.HdVideo);
-    EXPECT_EQ(counted(), QStringLiteral("1"));
-    EXPECT_EQ(logged.size(), 1);
+TEST_F(DeviceEventsTest, EveryLineIsLoggedAndRecognisedOnesPublished) {
+    int erased = 0;
+    QObject::connect(&events, &DeviceEvents::erased, [&] { ++erased; });
+    events.ParseReply("BGERA");
+    events.ParseReply("unknown");
+    EXPECT_EQ(lines, (QList<QByteArray>{"BGERA", "unknown"}));
+    EXPECT_EQ(erased, 1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(std::holds_alternative<Erased>(received.first()));
 }
 
-TEST_F(ReplyParserTest, SettingsFieldsAreUsedOnlyWhenACommaFollows) {
-    form.panel.hscrIntensity.value = 40;
-    parse("Logo2,255");
-    EXPECT_EQ(selected, QList<int>{2});
-    EXPECT_EQ(form.panel.hscrIntensity.value, 40);
-    EXPECT_EQ(counted(), QStringLiteral("0"));
-}
-
-TEST_F(ReplyParserTest, SettingsFieldsAreReadAsTheyStand) {
-    struct Case {
-        QByteArray line;
-        int intensity, fade, mix;
-        QString mode;
-        bool hdVideo;
-    };
-    const Case cases[] = {
-        {"Logo1,128,40,150,0,0,0,51,", 50, 60, 99, QStringLiteral("HDTV 1080p/30 16:9 4:2:2"), true},
-        {"Logo1,0,0,0,255,255,0,3,", 0, 100, 0, QStringLiteral("SDTV 486i 4:3 4:2:2"), false},
-        {"xxLogo1,-5,200,-3,0,0,0,7,", 0, 1, 0, QStringLiteral("unknown"), false},
-    };
-    for (const Case& c : cases) {
-        parse(c.line);
-        EXPECT_EQ(form.panel.hscrIntensity.value, c.intensity) << c.line.constData();
-        EXPECT_EQ(form.panel.hscrFade.value, c.fade) << c.line.constData();
-        EXPECT_EQ(form.panel.hscrMix.value, c.mix) << c.line.constData();
-        EXPECT_EQ(form.strip.RORU_mode.caption, QStringLiteral(" Video Mode:\r\n ") + c.mode)
-            << c.line.constData();
-        EXPECT_EQ(state.HdVideo, c.hdVideo) << c.line.constData();
-    }
-    EXPECT_EQ(form.strip.picPicture2[1].geometry.left, 60);
-    EXPECT_EQ(form.strip.picPicture2[1].geometry.top, 240);
-}
-
-TEST_F(ReplyParserTest, MarkersAreTriedInOrder) {
-    parse("BGERA Logo");
-    EXPECT_FALSE(state.EraseConfirmed) << "a line with Logo is a settings reply";
-    parse("RORU DO001D v2.1x");
-    EXPECT_EQ(form.window.caption, QStringLiteral("HDVistrel")) << "RORU wins over DO001D";
-    EXPECT_EQ(hdSets, 1);
-    EXPECT_EQ(state.ModelNumber, 5);
-    EXPECT_EQ(store.value(QStringLiteral("QX_Model")), QStringLiteral("5"));
-    EXPECT_EQ(counted(), QStringLiteral("0"));
-
-    parse("(C)xx DO001D rev 4.2\n");
-    EXPECT_TRUE(state.HdFlag);
-    EXPECT_EQ(form.window.caption, QStringLiteral("HDVistrel - Model DIRU001D"));
-    EXPECT_EQ(form.link.lblFirmware.caption, QStringLiteral("Firmware: DO001D rev 4.2"));
-    EXPECT_EQ(counted(), QStringLiteral("0"));
-}
-
-TEST_F(ReplyParserTest, TaskRepliesBecomeMessagesAndAreCounted) {
-    state.SelectedLogo = 2;
+TEST_F(DeviceEventsTest, TaskRepliesShowTheirMessagesAndAreCounted) {
     const std::tuple<QByteArray, QString, QString> cases[] = {
         {"..BGERA..", QStringLiteral("Task Done"), QStringLiteral("Image 2 is now erased.")},
         {"BGERR", QStringLiteral("Task incomplete"), QStringLiteral("A file transfer error has occured.")},
@@ -122,49 +134,25 @@ TEST_F(ReplyParserTest, TaskRepliesBecomeMessagesAndAreCounted) {
     int expectedCount = 0;
     for (const auto& [line, title, message] : cases) {
         errors.cmdErrOK_Click();
-        parse(line);
+        events.ParseReply(line);
         EXPECT_EQ(form.error.frameError.caption, title);
         EXPECT_EQ(form.error.lblErrMsg.caption, message);
         EXPECT_EQ(counted(), QString::number(++expectedCount));
     }
-    EXPECT_TRUE(state.EraseConfirmed);
-
-    parse("xFOTxPPS");
+    events.ParseReply("xFOTxPPS");
     EXPECT_EQ(counted(), QString::number(++expectedCount));
-    parse("Time=12:00:01 FOT 3 PPS");
+    events.ParseReply("Time=12:00:01 FOT 3 PPS");
     EXPECT_EQ(form.link.lblDiag.caption, QStringLiteral("Time=12:00:01 "));
     EXPECT_EQ(counted(), QString::number(++expectedCount));
-    parse("nothing known");
+    events.ParseReply("RORU");
+    events.ParseReply("Logo1,2,");
     EXPECT_EQ(counted(), QString::number(expectedCount));
+    events.ParseReply("Logo1,2,3,4,5,6,7,8,");
+    EXPECT_EQ(counted(), QString::number(++expectedCount));
 }
 
-TEST_F(ReplyParserTest, CounterWrapsAtTenThousand) {
+TEST_F(DeviceEventsTest, CounterWrapsAtTenThousand) {
     form.link.lblCount.caption = QStringLiteral("9999");
-    parse("FOT PPS");
+    events.ParseReply("FOT PPS");
     EXPECT_EQ(counted(), QStringLiteral("0"));
-}
-
-TEST_F(ReplyParserTest, EndedHdUploadIsCompletedByTheNextLine) {
-    state.HdUploadCount = -900;
-    parse("\n");
-    EXPECT_EQ(hdCompletions, 1);
-    EXPECT_EQ(state.HdUploadCount, 0);
-}
-
-TEST_F(ReplyParserTest, GarbageNeverCrashesNorCounts) {
-    parse("Logo1,abc,3,4,5,6,7,8,");
-    EXPECT_EQ(selected, QList<int>{1});
-    EXPECT_EQ(counted(), QStringLiteral("0"));
-    parse("Logo99,1,2,3,4,5,6,7,");
-    EXPECT_EQ(selected, QList<int>{1}) << "a slot the model does not have is not selected";
-    parse(QByteArray(20000, ','));
-    parse(QByteArray("Logo") + QByteArray(20000, ','));
-    QRandomGenerator random(1234);
-    for (int i = 0; i < 500; ++i) {
-        QByteArray line(int(random.bounded(64)), '\0');
-        for (char& c : line)
-            c = char(random.bounded(256));
-        parse(line);
-    }
-    SUCCEED();
 }

@@ -103,12 +103,17 @@ TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
 }
 
 TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
+    int ended = 0;
+    receiver = std::make_unique<ReplyReceiver>(
+        state, form, port, ports, commands, errors,
+        ReplyConsumers{{}, {}, [this](const QByteArray& chunk) { chunks << chunk; }, [&] { ++ended; }});
     state.HdUploadActive = true;
     QByteArray stream(300, 'p');
     stream.append('\xff');
     port.feed(stream);
     EXPECT_FALSE(state.HdUploadActive);
-    EXPECT_LT(state.HdUploadCount, 0);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(state.HdUploadCount, 0);
     ASSERT_GE(chunks.size(), 2);
     QByteArray joined;
     for (const QByteArray& chunk : chunks)

@@ -1,0 +1,44 @@
+#include "link/ReplyDisplay.h"
+
+#include "core/settings/ValueRules.h"
+
+namespace hdv {
+
+ReplyDisplay::ReplyDisplay(DeviceEvents& events, ErrorFrame& errors, LinkStatusForm& link,
+                           std::function<int()> selectedSlot)
+    : m_errors(errors), m_link(link), m_selectedSlot(std::move(selectedSlot)) {
+    const QString done = QStringLiteral("Task Done");
+    connect(&events, &DeviceEvents::clockReported, this, [this](const ClockReport& report) {
+        if (report.timeText)
+            m_link.lblDiag.caption = QString::fromLatin1(*report.timeText);
+    });
+    connect(&events, &DeviceEvents::erased, this,
+            [this, done] { show(image() + QStringLiteral(" is now erased."), done); });
+    connect(&events, &DeviceEvents::transferFailed, this, [this] {
+        show(QStringLiteral("A file transfer error has occured."), QStringLiteral("Task incomplete"));
+    });
+    connect(&events, &DeviceEvents::imageStored, this,
+            [this, done] { show(image() + QStringLiteral(" has been downloaded and saved."), done); });
+    connect(&events, &DeviceEvents::timingStored, this,
+            [this, done] { show(QStringLiteral("Timing table has been downloaded and saved."), done); });
+    connect(&events, &DeviceEvents::clockSet, this,
+            [this, done] { show(QStringLiteral("RORU Time Has Been Set."), done); });
+    connect(&events, &DeviceEvents::received, this, [this](const DeviceEvent& event) {
+        if (isCounted(event))
+            count();
+    });
+}
+
+QString ReplyDisplay::image() const {
+    return QStringLiteral("Image ") + QString::number(m_selectedSlot ? m_selectedSlot() : 0);
+}
+
+void ReplyDisplay::show(const QString& message, const QString& title) {
+    m_errors.ShowError(message, title);
+}
+
+void ReplyDisplay::count() {
+    m_link.lblCount.caption = QString::number((rules::Number(m_link.lblCount.caption) + 1) % kCounterWrap);
+}
+
+} // namespace hdv

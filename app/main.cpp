@@ -13,6 +13,7 @@
 #include "ui/QtOperator.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
 #include <cstdio>
@@ -20,11 +21,44 @@
 
 using namespace hdv;
 
+namespace {
+
+/// --help and --version are answered before any window system is touched, so that they work without a
+/// display.
+bool asksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--") // what follows is not an option
+            return false;
+        if (word == "-h" || word == "--help" || word == "-?" || word == "--help-all" || word == "-v" ||
+            word == "--version")
+            return true;
+    }
+    return false;
+}
+
+void nameApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Morva"));
+    QCoreApplication::setApplicationName(QStringLiteral("HDVistrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HDV_VERSION));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameApplication();
+        // Prints and exits; a command line with errors besides says so.
+        const ProgramOptions options = ParseProgramOptions(QCoreApplication::arguments());
+        if (!options.error.isEmpty()) {
+            std::fprintf(stderr, "hdvistrel: %s\nTry 'hdvistrel --help'.\n", qPrintable(options.error));
+            return 2;
+        }
+        return 0;
+    }
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Morva"));
-    QApplication::setApplicationName(QStringLiteral("HDVistrel"));
-    QApplication::setApplicationVersion(QStringLiteral(HDV_VERSION));
+    nameApplication();
     // The desktop matches the window to its menu entry (and icon) by this name; where a window manager
     // does not, the window carries the installed icon itself.
     QApplication::setDesktopFileName(QStringLiteral("com.morva.hdvistrel"));
@@ -82,6 +116,7 @@ int main(int argc, char** argv) {
         [&vistrel](const QString& message, const QString& title) { vistrel.ShowError(message, title); });
     ui::MainWindow window(vistrel);
     ask.setParentWindow(&window);
+    window.setPortNames([&ports](int port) { return ports.deviceFor(port); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.showNormal();
         window.raise();

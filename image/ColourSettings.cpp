@@ -32,7 +32,8 @@ QString ColourSettings::OneBitColourCaption(const SharedState& s) {
 
 void ColourSettings::mnu_Transparent_Click() {
     const QString answer =
-        m_ask.enterData(QStringLiteral("Enter a Color Key value to use as transparent  (0-255)"));
+        m_ask.enterData(QStringLiteral("Enter a Color Key value to use as transparent  (0-255)"),
+                        QString::number(m_state.ColourKey[0]));
     if (answer.isEmpty())
         return;
     const std::int32_t level = std::clamp<std::int32_t>(rules::Number(answer), 0, 255);
@@ -47,7 +48,11 @@ void ColourSettings::mnu_Transparent_Click() {
 
 void ColourSettings::mnu_set_1bit_color_Click() {
     const QString answer = m_ask.enterData(QStringLiteral("Enter Red, Green, Blue values for desired color") +
-                                           QStringLiteral(" 0-255, 0-255, 0-255; <Return> to exit"));
+                                               QStringLiteral(" 0-255, 0-255, 0-255; <Return> to exit"),
+                                           QStringLiteral("%1,%2,%3")
+                                               .arg(m_state.OneBitColour[0])
+                                               .arg(m_state.OneBitColour[1])
+                                               .arg(m_state.OneBitColour[2]));
     if (answer.isEmpty())
         return;
     QString text = answer;

@@ -159,6 +159,10 @@ void LogoDownload::runDownloadMenu() {
         transferCurrentImage();
         return;
     }
+    // The erase destroys the stored image: the new one must be readable and converted before it is asked
+    // for, or a missing or broken file would leave the slot empty.
+    if (!checkAndConvertBeforeErase())
+        return;
     if (!m_ask.askOkCancel(QStringLiteral("Caution, This action will erase the currently selected image and "
                                           "\r\n will download and store the new image.\r\n"
                                           "If download fails, cycle the power on the RORU and repeat."),
@@ -180,9 +184,38 @@ void LogoDownload::runDownloadMenu() {
     cancel.visible = true;
     status.caption.clear();
     m_images.UploadTargetMarker = 0;
+    m_preconverted = true;
     transferCurrentImage();
+    m_preconverted = false;
     m_state.CancelRequested = false;
     cancel.visible = false;
+}
+
+bool LogoDownload::checkAndConvertBeforeErase() {
+    if (m_state.Loading || !m_state.LinkReady)
+        return false;
+    if (!m_port.isOpen()) {
+        m_ask.beep();
+        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
+                           QStringLiteral("Communication Error!"));
+        return false;
+    }
+    const int slot = selectedSlot();
+    if (slot == 0) {
+        m_errors.ShowError(QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo"));
+        return false;
+    }
+    // The conversion reports its own failure (missing, unreadable or unfitting file) in the error frame.
+    return m_conversion.FetchLogo(slot, m_pixels);
+}
+
+int LogoDownload::selectedSlot() const {
+    int slot = 0;
+    for (int i = 1; i <= 4; ++i) {
+        if (m_form.strip.optLOGO[i].value)
+            slot = i;
+    }
+    return slot;
 }
 
 void LogoDownload::mnu_Erase_RORU_Logo_Click() {
@@ -242,11 +275,7 @@ void LogoDownload::transferCurrentImage() {
                            QStringLiteral("Communication Error!"));
         return;
     }
-    int slot = 0;
-    for (int i = 1; i <= 4; ++i) {
-        if (m_form.strip.optLOGO[i].value)
-            slot = i;
-    }
+    const int slot = selectedSlot();
     if (slot == 0) {
         m_errors.ShowError(QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo"));
         return;
@@ -261,7 +290,8 @@ void LogoDownload::transferCurrentImage() {
         progress.visible = true;
         progress.value = 1;
         m_form.link.lblUpLoadStatus.caption = QStringLiteral("Preparing For Download");
-        const bool converted = m_conversion.FetchLogo(slot, m_pixels);
+        // The download menu converted the image before its erase; the slot cannot have changed since.
+        const bool converted = m_preconverted || m_conversion.FetchLogo(slot, m_pixels);
         if (m_state.CancelRequested) {
             abortedByUser();
             return;
@@ -291,6 +321,8 @@ void LogoDownload::finish() {
     progress.enabled = false;
     progress.visible = false;
     progress.text.clear();
+    progress.bytesDone = 0;
+    progress.bytesTotal = 0;
     m_form.link.lblUpLoadStatus.caption.clear();
     m_form.window.pointer = MousePointer::Default;
     m_state.LinkPaused = false;
@@ -307,6 +339,8 @@ void LogoDownload::abortedByUser() {
 void LogoDownload::hdProcedure() {
     m_form.link.lblCopyRight.caption = QStringLiteral("Starting Download");
     m_form.link.lblCopyRight.caption = QStringLiteral("Sending Image");
+    // The status line follows the step too, beside the progress bar.
+    m_form.link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
     const int width = m_images.ImageWidth;
     const int height = m_images.ImageHeight;
     const qint64 total = qint64(width) * height * 2;
@@ -385,7 +419,10 @@ void LogoDownload::showRemainingTime(qint64 sentBytes, qint64 totalBytes) {
     double rate = kLineBytesPerSecond;
     if (seconds >= 5.0)
         rate = std::clamp(double(sentBytes) / seconds, 1.0, kLineBytesPerSecond);
-    m_form.transfer.ProgressBar1.text = RemainingTimeText((double(totalBytes) - carried) / rate);
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    progress.text = RemainingTimeText((double(totalBytes) - carried) / rate);
+    progress.bytesDone = sentBytes;
+    progress.bytesTotal = totalBytes;
 }
 
 void LogoDownload::monochromeProcedure() {
@@ -427,12 +464,15 @@ void LogoDownload::monochromeProcedure() {
         return line;
     };
     const char* fieldNames[] = {"Sending Odd Field", "Sending Even Field"};
+    progress.bytesTotal = 2 * 1024;
+    progress.bytesDone = 0;
     for (int field = 0; field < 2; ++field) {
         status.caption = QString::fromLatin1(fieldNames[field]);
         const int top = field == 0 ? kMonochromeRows - 2 : kMonochromeRows - 1;
         for (int row = top, index = 0; row >= 0; row -= 2) {
             send(rowBytes(row));
             index += kMonochromeRowBytes;
+            progress.bytesDone += kMonochromeRowBytes;
             if (shortLogo)
                 setProgress((field * 1024 + index) / 2048.0 * 50.0 + 20.0);
             else

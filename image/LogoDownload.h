@@ -82,6 +82,10 @@ private:
     enum class Outcome { Sent, TimedOut, PortClosed, Closing };
 
     void runDownloadMenu();
+    /// Link, port, slot and the slot's image converted into the pixel buffer; false (said why) otherwise.
+    bool checkAndConvertBeforeErase();
+    /// The highest selected logo option of the four, or 0.
+    int selectedSlot() const;
     /// Sends the erase command and waits up to 400 ticks for its confirmation; true when it came.
     bool eraseAndWait();
     /// The body of PicToQX: converts the current slot's image and sends it, holding the line meanwhile.
@@ -124,6 +128,7 @@ private:
     bool m_textFileRequested = false;
     bool m_linesRunning = false;
     bool m_endOfImageSent = false;
+    bool m_preconverted = false;
     QDateTime m_transferStart;
 };
 

@@ -13,6 +13,8 @@ void ErrorFrame::ShowError(const QString& message, const QString& title) {
         m_form.lblErrMsg.caption = message;
     m_form.frameError.visible = true;
     m_countdown = kShowTicks;
+    if (m_listener)
+        m_listener(message, title);
 }
 
 void ErrorFrame::cmdErrOK_Click() {

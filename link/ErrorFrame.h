@@ -2,6 +2,8 @@
 
 #include "core/form/MainForm.h"
 
+#include <functional>
+
 namespace hdv {
 
 /// The in-window error frame: messages pile up while it is shown and it hides itself after 25 ticks.
@@ -16,11 +18,16 @@ public:
     void tick();
 
     int countdown() const { return m_countdown; }
+    /// Hears every message shown (message, title), e.g. to keep a log of them.
+    void setListener(std::function<void(const QString&, const QString&)> listener) {
+        m_listener = std::move(listener);
+    }
     static constexpr int kShowTicks = 25;
 
 private:
     ErrorFrameForm& m_form;
     int m_countdown = -1;
+    std::function<void(const QString&, const QString&)> m_listener;
 };
 
 } // namespace hdv

@@ -54,7 +54,7 @@ std::optional<RuleFields> ruleFields(const QString& rule, bool spring) {
 } // namespace
 
 DataEntry EnterDataThrough(Operator& ask) {
-    return [&ask](const QString& prompt, const QString&) { return ask.enterData(prompt); };
+    return [&ask](const QString& prompt, const QString& current) { return ask.enterData(prompt, current); };
 }
 
 DstSetup::DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,

@@ -53,6 +53,7 @@ ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent)
     buildControls();
     wireHandlers();
     render();
+    fitToClient();
 }
 
 ClockWindowDialog::~ClockWindowDialog() = default;

@@ -32,15 +32,29 @@ void PictureView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
+void PictureView::setKeepAspect(bool keep) {
+    m_keepAspect = keep;
+    m_scaled = QPixmap();
+    update();
+}
+
 void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), m_back);
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
-    if (m_scaled.isNull() || m_scaled.size() != size())
-        m_scaled = QPixmap::fromImage(m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                          .convertToFormat(QImage::Format_RGB32));
-    painter.drawPixmap(0, 0, m_scaled);
+    const QSize target =
+        m_keepAspect ? m_image.size().scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : size();
+    if (m_scaled.isNull() || m_scaled.size() != target) {
+        // Enlarged, a logo's pixels stay sharp squares; reduced, they are averaged so thin lines survive.
+        const bool enlarging = target.width() >= m_image.width() && target.height() >= m_image.height();
+        m_scaled =
+            QPixmap::fromImage(m_image
+                                   .scaled(target, Qt::IgnoreAspectRatio,
+                                           enlarging ? Qt::FastTransformation : Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_RGB32));
+    }
+    painter.drawPixmap((width() - target.width()) / 2, (height() - target.height()) / 2, m_scaled);
 }
 
 namespace {
@@ -76,8 +90,8 @@ void PictureView::emitMouse(PictureMouse::Kind kind, QMouseEvent* event) {
     m.button =
         buttonCode(kind == PictureMouse::Kind::Move ? event->buttons() : Qt::MouseButtons(event->button()));
     m.shift = shiftCode(event->modifiers());
-    m.x = event->position().x() * kTwipsPerPixel;
-    m.y = event->position().y() * kTwipsPerPixel;
+    m.x = event->position().x() * m_twipsPerPixel;
+    m.y = event->position().y() * m_twipsPerPixel;
     Q_EMIT mouse(m);
 }
 

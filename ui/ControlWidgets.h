@@ -32,6 +32,11 @@ public:
     void loadImage(const QString& path);
     bool hasImage() const { return !m_image.isNull(); }
     const QImage& image() const { return m_image; }
+    /// How many twips one of the widget's pixels stands for in the mouse positions it reports; a pane that
+    /// scales the form's twips to its own size sets it.
+    void setTwipsPerPixel(double twips) { m_twipsPerPixel = twips; }
+    /// Keeps the image's proportions inside the widget (a thumbnail) rather than filling it.
+    void setKeepAspect(bool keep);
 
 Q_SIGNALS:
     void mouse(const hdv::ui::PictureMouse& event);
@@ -48,6 +53,8 @@ private:
 
     QColor m_back;
     QImage m_image;
+    double m_twipsPerPixel = 15.0;
+    bool m_keepAspect = false;
     QPixmap m_scaled; // the image at the widget's size, made once per load or resize
 };
 

@@ -8,7 +8,8 @@
 
 namespace hdv::ui {
 
-EnterDataDialog::EnterDataDialog(const QString& question, QWidget* parent) : QDialog(parent) {
+EnterDataDialog::EnterDataDialog(const QString& question, QWidget* parent, const QString& initialText)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("frmEnterData"));
     setWindowTitle(QStringLiteral("Additional Data Needed"));
     setModal(true);
@@ -16,7 +17,10 @@ EnterDataDialog::EnterDataDialog(const QString& question, QWidget* parent) : QDi
     LblQuestion = new QLabel(question, this);
     LblQuestion->setObjectName(QStringLiteral("LblQuestion"));
     LblQuestion->setWordWrap(true);
-    txtInput = new QLineEdit(this);
+    // The field holds the current value, selected, so that typing replaces it and OK keeps it.
+    txtInput = new QLineEdit(initialText, this);
+    txtInput->selectAll();
+    txtInput->setAccessibleName(question);
     txtInput->setObjectName(QStringLiteral("txtInput"));
     btn_OK = new QPushButton(QStringLiteral("OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
@@ -45,8 +49,8 @@ QString EnterDataDialog::answer() const {
     return result() == QDialog::Accepted ? txtInput->text() : QString();
 }
 
-QString EnterDataDialog::ask(const QString& question, QWidget* parent) {
-    EnterDataDialog dialog(question, parent);
+QString EnterDataDialog::ask(const QString& question, QWidget* parent, const QString& initialText) {
+    EnterDataDialog dialog(question, parent, initialText);
     dialog.exec();
     return dialog.answer();
 }

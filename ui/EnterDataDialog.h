@@ -12,13 +12,13 @@ namespace hdv::ui {
 class EnterDataDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit EnterDataDialog(const QString& question, QWidget* parent = nullptr);
+    EnterDataDialog(const QString& question, QWidget* parent = nullptr, const QString& initialText = {});
 
     /// The typed text after OK; empty after Cancel or the close box.
     QString answer() const;
 
     /// Shows the dialog modally and returns the answer.
-    static QString ask(const QString& question, QWidget* parent = nullptr);
+    static QString ask(const QString& question, QWidget* parent = nullptr, const QString& initialText = {});
 
     QLabel* LblQuestion = nullptr;
     QLineEdit* txtInput = nullptr;

@@ -99,10 +99,17 @@ public:
     virtual ~Binding() = default;
     virtual void render() = 0;
     QWidget* widget() const { return m_widget; }
+    void placeByLayout() { m_byLayout = true; }
 
 protected:
+    void place(QWidget* w, const Geometry& g) {
+        if (!m_byLayout)
+            applyGeometry(w, g, m_applied.geometry);
+    }
+
     QWidget* m_widget;
     Applied m_applied;
+    bool m_byLayout = false;
 };
 
 namespace {
@@ -122,7 +129,7 @@ public:
             m_label->setText(m_member.caption);
         applyColour(m_label, QPalette::Window, m_member.backColour, m_applied.back);
         applyColour(m_label, QPalette::WindowText, m_member.foreColour, m_applied.fore);
-        applyGeometry(m_label, m_member.geometry, m_applied.geometry);
+        place(m_label, m_member.geometry);
         applyVisible(m_label, m_member.visible, m_applied.visible);
     }
 
@@ -140,7 +147,7 @@ public:
             edit->setText(member.text);
         applyColour(edit, QPalette::Base, member.backColour, m_applied.back);
         applyColour(edit, QPalette::Text, member.foreColour, m_applied.fore);
-        applyGeometry(edit, member.geometry, m_applied.geometry);
+        place(edit, member.geometry);
         applyEnabled(edit, member.enabled, m_applied.enabled);
         applyVisible(edit, member.visible, m_applied.visible);
     }
@@ -155,7 +162,7 @@ public:
         if (button->text() != member.caption)
             button->setText(member.caption);
         applyColour(button, QPalette::Button, member.backColour, m_applied.back);
-        applyGeometry(button, member.geometry, m_applied.geometry);
+        place(button, member.geometry);
         applyEnabled(button, member.enabled, m_applied.enabled);
         applyVisible(button, member.visible, m_applied.visible);
     }
@@ -178,7 +185,7 @@ public:
             radio->setChecked(member.value);
         applyColour(radio, QPalette::Window, member.backColour, m_applied.back);
         applyColour(radio, QPalette::WindowText, member.foreColour, m_applied.fore);
-        applyGeometry(radio, member.geometry, m_applied.geometry);
+        place(radio, member.geometry);
         applyEnabled(radio, member.enabled, m_applied.enabled);
         applyVisible(radio, member.visible, m_applied.visible);
     }
@@ -201,7 +208,7 @@ public:
             box->setTristate(wanted == Qt::PartiallyChecked);
             box->setCheckState(wanted);
         }
-        applyGeometry(box, member.geometry, m_applied.geometry);
+        place(box, member.geometry);
         applyEnabled(box, member.enabled, m_applied.enabled);
         applyVisible(box, member.visible, m_applied.visible);
     }
@@ -225,7 +232,7 @@ public:
             bar->setSingleStep(member.smallChange);
         if (bar->pageStep() != member.largeChange)
             bar->setPageStep(member.largeChange);
-        applyGeometry(bar, member.geometry, m_applied.geometry);
+        place(bar, member.geometry);
         applyEnabled(bar, member.enabled, m_applied.enabled);
         applyVisible(bar, member.visible, m_applied.visible);
     }
@@ -242,7 +249,7 @@ public:
     void render() override {
         if (m_box->title() != m_member.caption)
             m_box->setTitle(m_member.caption);
-        applyGeometry(m_box, m_member.geometry, m_applied.geometry);
+        place(m_box, m_member.geometry);
         // A frame that appears comes up over whatever the core has moved into its place meanwhile.
         if (m_member.visible && m_applied.visible != true)
             m_box->raise();
@@ -262,7 +269,7 @@ public:
             m_shape->setFillColour(toQColor(m_member.fillColour, QApplication::palette(m_shape)));
             m_applied.back = m_member.fillColour;
         }
-        applyGeometry(m_shape, m_member.geometry, m_applied.geometry);
+        place(m_shape, m_member.geometry);
         applyVisible(m_shape, m_member.visible, m_applied.visible);
     }
 
@@ -283,7 +290,7 @@ public:
             view->setBackColour(toQColor(member.backColour, QApplication::palette(view)));
             m_applied.back = member.backColour;
         }
-        applyGeometry(view, member.geometry, m_applied.geometry);
+        place(view, member.geometry);
         applyEnabled(view, member.enabled, m_applied.enabled);
         applyVisible(view, member.visible, m_applied.visible);
     }
@@ -323,11 +330,14 @@ private:
 
 } // namespace
 
-FormBinder::FormBinder(Handler afterEvent) : m_afterEvent(std::move(afterEvent)) {}
+FormBinder::FormBinder(Handler afterEvent, Placement placement)
+    : m_afterEvent(std::move(afterEvent)), m_placement(placement) {}
 
 FormBinder::~FormBinder() = default;
 
 void FormBinder::add(const void* member, std::unique_ptr<Binding> binding) {
+    if (m_placement == Placement::ByLayout)
+        binding->placeByLayout();
     m_byMember[member] = binding.get();
     m_bindings.push_back(std::move(binding));
 }

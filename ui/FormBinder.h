@@ -34,8 +34,12 @@ public:
     using Handler = std::function<void()>;
     using IndexHandler = std::function<void(int)>;
 
+    /// Where the widgets' places come from: the form's twips, or the window's Qt layouts (the form's
+    /// geometry is then not applied).
+    enum class Placement { FromForm, ByLayout };
+
     /// afterEvent runs after every operator event's handler; the window passes its render.
-    explicit FormBinder(Handler afterEvent = {});
+    explicit FormBinder(Handler afterEvent = {}, Placement placement = Placement::FromForm);
     ~FormBinder();
     FormBinder(const FormBinder&) = delete;
     FormBinder& operator=(const FormBinder&) = delete;
@@ -99,6 +103,7 @@ private:
     void raise(const Handler& handler);
 
     Handler m_afterEvent;
+    Placement m_placement;
     std::vector<std::unique_ptr<Binding>> m_bindings;
     std::unordered_map<const void*, Binding*> m_byMember;
 };

@@ -77,6 +77,7 @@ GpiWindowDialog::GpiWindowDialog(GpiWindow& window, QWidget* parent)
     buildControls();
     wireHandlers();
     render();
+    fitToClient();
 }
 
 GpiWindowDialog::~GpiWindowDialog() = default;

@@ -18,42 +18,42 @@
 #include "schedule/TimingUpload.h"
 #include "ui/AboutWindow.h"
 #include "ui/ClockWindowDialog.h"
+#include "ui/ControlHelp.h"
 #include "ui/ControlWidgets.h"
 #include "ui/FormBinder.h"
 #include "ui/GpiWindowDialog.h"
+#include "ui/MainStatusBar.h"
 #include "ui/MenuBinder.h"
+#include "ui/MessageLogWindow.h"
+#include "ui/PreviewPane.h"
 #include "ui/ScheduleEditorWindow.h"
 #include "ui/ScheduleHelpWindow.h"
 #include "ui/TerminalWindow.h"
 #include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace hdv::ui {
 
 namespace {
-
-// Places the form does not give, in window twips.
-// The strip's buttons, markers and names are laid out in window coordinates; the strip gets a container of
-// its own so that its option buttons form one group apart from the video-standard pair.
-const Geometry kStripArea{0, 0, 9600, 960};
-// The previews are positioned (and dragged, top 240..3120, left 60..4080) relative to the preview area,
-// which starts below the strip.
-const Geometry kPreviewArea{0, 720, 6200, 3700};
-// The outline of the range a preview can be dragged over: the video picture the logo is keyed into.
-const Geometry kScreen{30, 225, 6128, 3437};
-const Geometry kProgressBar{6300, 3720, 1900, 240};
-const Geometry kProgressText{8260, 3720, 1220, 240};
 
 // The form's labels were measured for an 8-point dialog font, which is 11 pixels high at 96 dpi.
 constexpr int kFormFontPixels = 11;
@@ -68,10 +68,10 @@ template <class W> W* named(QWidget* parent, const QString& name) {
     return w;
 }
 
-QWidget* area(QWidget* parent, const QString& name, const Geometry& g) {
-    auto* w = named<QWidget>(parent, name);
-    w->setGeometry(toPixels(g));
-    return w;
+/// A layout without margins, for rows and columns inside the window's own margins.
+template <class L> L* tight(L* layout) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
 }
 
 } // namespace
@@ -79,130 +79,315 @@ QWidget* area(QWidget* parent, const QString& name, const Geometry& g) {
 MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     : QMainWindow(parent), m_vistrel(vistrel), m_form(vistrel.form()) {
     setObjectName(QStringLiteral("frmVistrel4"));
-    m_central = named<QWidget>(this, QStringLiteral("client"));
+    // The controls lie in a scroll area, so the window can be made smaller than they need without
+    // clipping any of them.
+    m_scroll = named<QScrollArea>(this, QStringLiteral("clientScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_central = named<QWidget>(m_scroll, QStringLiteral("client"));
     QFont font = m_central->font();
     font.setPixelSize(kFormFontPixels);
     m_central->setFont(font);
-    setCentralWidget(m_central);
-    // The window is exactly its menu bar and its client area; the client size comes from the form.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_scroll->setWidget(m_central);
+    setCentralWidget(m_scroll);
 
     // After the operator's own events every widget is reconciled with the form, even where the form did not
     // change: the operator may have left a widget showing something the core put back.
-    m_controls = std::make_unique<FormBinder>([this] { renderAll(); });
+    m_controls = std::make_unique<FormBinder>([this] { renderAll(); }, FormBinder::Placement::ByLayout);
     m_menus = std::make_unique<MenuBinder>(menuBar(), m_form.menus, [this] { renderAll(); });
     buildControls();
+    m_status = new MainStatusBar(m_vistrel, this);
+    setStatusBar(m_status);
     wireHandlers();
+    addOperatorAids();
 
     connect(&m_vistrel, &Vistrel::changed, this, &MainWindow::render);
     connect(&m_vistrel, &Vistrel::closeRequested, this, &MainWindow::close);
     render();
+    // The first size fits the controls, within the screen; the remembered one replaces it.
+    resize(sizeHint().boundedTo(screenRoom(this)));
+    setPlacementSettings(&m_vistrel.settings());
+    m_placement = std::make_unique<WindowPlacement>(this, m_vistrel.settings(), QStringLiteral("MainWindow"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The windows opened after this one no longer have its settings to remember their places in.
+    setPlacementSettings(nullptr);
+}
+
+void MainWindow::setPortNames(std::function<QString(int)> deviceOf) {
+    m_status->setPortNames(std::move(deviceOf));
+    m_status->render();
+}
+
+void MainWindow::addPermanentStatusWidget(QWidget* widget) {
+    m_status->addPermanentWidget(widget);
+}
+
+MessageLogWindow& MainWindow::messageLog() {
+    if (!m_log)
+        m_log = new MessageLogWindow(m_vistrel.messages(), m_vistrel.settings(), this);
+    return *m_log;
+}
 
 void MainWindow::buildControls() {
     FormBinder& b = *m_controls;
     QWidget* c = m_central;
+    auto* grid = new QGridLayout(c);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(1, 1);
 
-    // Creation order is stacking order: the previews lie lowest, the error frame on top of everything.
-    QWidget* preview = area(c, QStringLiteral("previewArea"), kPreviewArea);
-    auto* screen = named<QFrame>(preview, QStringLiteral("screen"));
-    screen->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    screen->setGeometry(toPixels(kScreen));
+    // Logo strip: one column per slot of the page shown, each slot with its option, scheduler marker,
+    // thumbnail of its logo and file name.
     LogoStripForm& strip = m_form.strip;
+    auto* stripBox = named<QGroupBox>(c, QStringLiteral("fraLogoSelect"));
+    b.bind(stripBox, strip.fraLogoSelect);
+    auto* stripGrid = new QGridLayout(stripBox);
+    for (int column = 0; column < 4; ++column)
+        stripGrid->setColumnStretch(column, 1);
+    for (std::size_t n = 1; n <= std::size_t(kStripButtons); ++n) {
+        const int column = int(n - 1) % 4;
+        const int row = int(n - 1) / 4 * 3;
+        auto* head = tight(new QHBoxLayout);
+        auto* option = named<QRadioButton>(stripBox, indexed("optLOGO", n));
+        b.bind(option, strip.optLOGO[n]);
+        head->addWidget(option);
+        auto* marker = named<ShapeView>(stripBox, indexed("Shape1", n));
+        marker->setFixedSize(toPixels(300), toPixels(120));
+        b.bind(marker, strip.Shape1[n]);
+        head->addWidget(marker);
+        head->addStretch(1);
+        stripGrid->addLayout(head, row, column);
+        auto* thumbnail = named<PictureView>(stripBox, indexed("thumbnail", n));
+        thumbnail->setKeepAspect(true);
+        thumbnail->setFixedHeight(toPixels(360));
+        thumbnail->setMinimumWidth(toPixels(1080));
+        thumbnail->setVisible(false);
+        m_thumbnails[n] = thumbnail;
+        stripGrid->addWidget(thumbnail, row + 1, column);
+        auto* name = named<QLabel>(stripBox, indexed("lblLogoName", n));
+        b.bind(name, strip.lblLogoName[n]);
+        stripGrid->addWidget(name, row + 2, column);
+    }
+    grid->addWidget(stripBox, 0, 0);
+
+    m_preview = new PreviewPane(c);
     {
-        auto* w = named<PictureView>(preview, QStringLiteral("picPicture1"));
-        b.bind(w, strip.picPicture1);
+        auto* large = named<PictureView>(m_preview, QStringLiteral("picPicture1"));
+        b.bind(large, strip.picPicture1);
+        m_preview->setLarge(large, &strip.picPicture1);
     }
-    for (int n = 1; n <= kStripButtons; ++n)
-        b.bind(named<PictureView>(preview, indexed("picPicture2", std::size_t(n))), strip.picPicture2[n]);
-
-    b.bind(named<QGroupBox>(c, QStringLiteral("fraLogoSelect")), strip.fraLogoSelect);
-    QWidget* strips = area(c, QStringLiteral("logoStrip"), kStripArea);
-    for (int n = 1; n <= kStripButtons; ++n) {
-        b.bind(named<ShapeView>(strips, indexed("Shape1", std::size_t(n))), strip.Shape1[n]);
-        b.bind(named<QRadioButton>(strips, indexed("optLOGO", std::size_t(n))), strip.optLOGO[n]);
-        b.bind(named<QLabel>(strips, indexed("lblLogoName", std::size_t(n))), strip.lblLogoName[n]);
+    for (std::size_t n = 1; n <= std::size_t(kStripButtons); ++n) {
+        auto* view = named<PictureView>(m_preview, indexed("picPicture2", n));
+        b.bind(view, strip.picPicture2[n]);
+        m_preview->addSlot(view, &strip.picPicture2[n]);
     }
-    b.bind(named<QLabel>(c, QStringLiteral("RORU_mode")), strip.RORU_mode);
-    b.bind(named<QLabel>(c, QStringLiteral("lblImageSettings")), strip.lblImageSettings);
-    b.bind(named<QLabel>(c, QStringLiteral("lblImgSize")), strip.lblImgSize);
+    grid->addWidget(m_preview, 1, 0);
 
+    // The control panel, top to bottom as the operator works it.
     ControlPanelForm& p = m_form.panel;
-    b.bind(named<QPushButton>(c, QStringLiteral("optTAKE")), p.optTAKE);
-    for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i)
-        b.bind(named<QRadioButton>(c, indexed("NTSC_PAL", i)), p.NTSC_PAL[i]);
-    b.bind(named<QLabel>(c, QStringLiteral("lblRunning")), p.lblRunning);
-    b.bind(named<QLabel>(c, QStringLiteral("lblDemo")), p.lblDemo);
-    const struct {
-        const char* caption;
-        Label* label;
-        ScrollBar* bar;
-        const char* barName;
-        Label* value;
-        const char* valueName;
-    } rows[] = {
-        {"INTENSITY", &p.INTENSITY, &p.hscrIntensity, "hscrIntensity", &p.lblIntensity, "lblIntensity"},
-        {"lblMixCaption", &p.lblMixCaption, &p.hscrMix, "hscrMix", &p.lblRatio, "lblRatio"},
-        {"lblFadeCaption", &p.lblFadeCaption, &p.hscrFade, "hscrFade", &p.lblFade, "lblFade"},
-        {"Label6", &p.Label6, &p.hscrTimeOn, "hscrTimeOn", &p.lblOnTime, "lblOnTime"},
-        {"Label7", &p.Label7, &p.hscrTimeInt, "hscrTimeInt", &p.lblCycTime, "lblCycTime"},
-    };
-    for (const auto& row : rows) {
-        if (row.label)
-            b.bind(named<QLabel>(c, QLatin1String(row.caption)), *row.label);
-        auto* bar = named<QScrollBar>(c, QLatin1String(row.barName));
-        bar->setOrientation(Qt::Horizontal);
-        b.bind(bar, *row.bar);
-        b.bind(named<QLabel>(c, QLatin1String(row.valueName)), *row.value);
-    }
-    b.bind(named<QLabel>(c, QStringLiteral("Label3")), p.Label3);
-    b.bind(named<QLabel>(c, QStringLiteral("lblHposCaption")), p.lblHposCaption);
-    b.bind(named<QLabel>(c, QStringLiteral("lblVposCaption")), p.lblVposCaption);
-    b.bind(named<QLineEdit>(c, QStringLiteral("txtHPOS")), p.txtHPOS);
-    b.bind(named<QLineEdit>(c, QStringLiteral("txtVPOS")), p.txtVPOS);
-    b.bind(named<QCheckBox>(c, QStringLiteral("NEGATE")), p.NEGATE);
-
-    TransferForm& t = m_form.transfer;
-    auto* progress = named<QProgressBar>(c, QStringLiteral("ProgressBar1"));
-    progress->setGeometry(toPixels(kProgressBar));
-    auto* progressText = named<QLabel>(c, QStringLiteral("ProgressBar1Text"));
-    progressText->setGeometry(toPixels(kProgressText));
-    b.bind(progress, progressText, t.ProgressBar1);
-    b.bind(named<QPushButton>(c, QStringLiteral("btn_download")), t.btn_download);
+    auto* panel = tight(new QVBoxLayout);
+    b.bind(named<QLabel>(c, QStringLiteral("RORU_mode")), strip.RORU_mode);
+    panel->addWidget(b.widget(&strip.RORU_mode));
     {
-        // The option buttons lie inside the frame, at positions relative to it.
+        auto* top = tight(new QHBoxLayout);
+        auto* take = named<QPushButton>(c, QStringLiteral("optTAKE"));
+        take->setMinimumSize(toPixels(1200), toPixels(480));
+        b.bind(take, p.optTAKE);
+        top->addWidget(take);
+        auto* standard = tight(new QVBoxLayout);
+        for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i) {
+            auto* option = named<QRadioButton>(c, indexed("NTSC_PAL", i));
+            b.bind(option, p.NTSC_PAL[i]);
+            standard->addWidget(option);
+        }
+        top->addLayout(standard);
+        auto* running = tight(new QVBoxLayout);
+        for (auto [name, label] :
+             {std::pair{"lblRunning", &p.lblRunning}, std::pair{"lblDemo", &p.lblDemo}}) {
+            auto* w = named<QLabel>(c, QLatin1String(name));
+            b.bind(w, *label);
+            running->addWidget(w);
+        }
+        top->addLayout(running);
+        top->addStretch(1);
+        panel->addLayout(top);
+    }
+    {
+        const struct {
+            const char* caption;
+            Label* label;
+            ScrollBar* bar;
+            const char* barName;
+            Label* value;
+            const char* valueName;
+        } rows[] = {
+            {"INTENSITY", &p.INTENSITY, &p.hscrIntensity, "hscrIntensity", &p.lblIntensity, "lblIntensity"},
+            {"lblMixCaption", &p.lblMixCaption, &p.hscrMix, "hscrMix", &p.lblRatio, "lblRatio"},
+            {"lblFadeCaption", &p.lblFadeCaption, &p.hscrFade, "hscrFade", &p.lblFade, "lblFade"},
+            {"Label6", &p.Label6, &p.hscrTimeOn, "hscrTimeOn", &p.lblOnTime, "lblOnTime"},
+            {"Label7", &p.Label7, &p.hscrTimeInt, "hscrTimeInt", &p.lblCycTime, "lblCycTime"},
+        };
+        auto* sliders = tight(new QGridLayout);
+        sliders->setColumnStretch(1, 1);
+        int row = 0;
+        for (const auto& r : rows) {
+            auto* caption = named<QLabel>(c, QLatin1String(r.caption));
+            b.bind(caption, *r.label);
+            auto* bar = named<QScrollBar>(c, QLatin1String(r.barName));
+            bar->setOrientation(Qt::Horizontal);
+            // The sliders take the keyboard: arrows for a step, Page Up and Down for a page.
+            bar->setFocusPolicy(Qt::StrongFocus);
+            // A scroll bar's keys run backwards by default; a slider's left arrow lowers the value.
+            bar->setInvertedControls(false);
+            bar->setMinimumWidth(toPixels(1400));
+            b.bind(bar, *r.bar);
+            caption->setBuddy(bar);
+            auto* value = named<QLabel>(c, QLatin1String(r.valueName));
+            value->setMinimumWidth(toPixels(780));
+            b.bind(value, *r.value);
+            sliders->addWidget(caption, row, 0);
+            sliders->addWidget(bar, row, 1);
+            sliders->addWidget(value, row, 2);
+            ++row;
+        }
+        auto* percent = named<QLabel>(c, QStringLiteral("Label3"));
+        b.bind(percent, p.Label3);
+        sliders->addWidget(percent, 0, 3);
+        panel->addLayout(sliders);
+    }
+    {
+        auto* position = tight(new QGridLayout);
+        auto* hCaption = named<QLabel>(c, QStringLiteral("lblHposCaption"));
+        auto* vCaption = named<QLabel>(c, QStringLiteral("lblVposCaption"));
+        auto* h = named<QLineEdit>(c, QStringLiteral("txtHPOS"));
+        auto* v = named<QLineEdit>(c, QStringLiteral("txtVPOS"));
+        for (QLineEdit* box : {h, v})
+            box->setMaximumWidth(toPixels(900));
+        b.bind(hCaption, p.lblHposCaption);
+        b.bind(vCaption, p.lblVposCaption);
+        b.bind(h, p.txtHPOS);
+        b.bind(v, p.txtVPOS);
+        hCaption->setBuddy(h);
+        vCaption->setBuddy(v);
+        position->addWidget(hCaption, 0, 0);
+        position->addWidget(vCaption, 0, 1);
+        position->addWidget(h, 1, 0);
+        position->addWidget(v, 1, 1);
+        auto* negate = named<QCheckBox>(c, QStringLiteral("NEGATE"));
+        b.bind(negate, p.NEGATE);
+        position->addWidget(negate, 1, 2);
+        position->setColumnStretch(3, 1);
+        panel->addLayout(position);
+    }
+    b.bind(named<QLabel>(c, QStringLiteral("lblImageSettings")), strip.lblImageSettings);
+    panel->addWidget(b.widget(&strip.lblImageSettings));
+    b.bind(named<QLabel>(c, QStringLiteral("lblImgSize")), strip.lblImgSize);
+    panel->addWidget(b.widget(&strip.lblImgSize));
+    TransferForm& t = m_form.transfer;
+    {
         auto* dataType = named<QGroupBox>(c, QStringLiteral("fraDataType"));
         b.bind(dataType, t.fraDataType);
-        for (std::size_t i = 0; i < t.optRGB.size(); ++i)
-            b.bind(named<QRadioButton>(dataType, indexed("optRGB", i)), t.optRGB[i]);
+        auto* options = new QHBoxLayout(dataType);
+        for (std::size_t i = 0; i < t.optRGB.size(); ++i) {
+            auto* option = named<QRadioButton>(dataType, indexed("optRGB", i));
+            b.bind(option, t.optRGB[i]);
+            options->addWidget(option);
+        }
+        options->addStretch(1);
+        panel->addWidget(dataType);
+    }
+    panel->addStretch(1);
+    grid->addLayout(panel, 0, 1, 2, 1);
+
+    // The transfer's progress has a row of its own that nothing else uses: status, bar with percent,
+    // bytes, time left and the cancel button.
+    {
+        auto* area = named<QWidget>(c, QStringLiteral("transferArea"));
+        auto* row = tight(new QHBoxLayout(area));
+        LinkStatusForm& l = m_form.link;
+        auto* status = named<QLabel>(area, QStringLiteral("lblUpLoadStatus"));
+        status->setMinimumWidth(toPixels(2400));
+        b.bind(status, l.lblUpLoadStatus);
+        row->addWidget(status, 1);
+        auto* progress = named<QProgressBar>(area, QStringLiteral("ProgressBar1"));
+        progress->setMinimumWidth(toPixels(1900));
+        auto* remaining = named<QLabel>(area, QStringLiteral("ProgressBar1Text"));
+        m_transferBytes = named<QLabel>(area, QStringLiteral("ProgressBar1Bytes"));
+        b.bind(progress, remaining, t.ProgressBar1);
+        progress->setTextVisible(true);
+        row->addWidget(progress, 1);
+        row->addWidget(m_transferBytes);
+        row->addWidget(remaining);
+        auto* cancel = named<QPushButton>(area, QStringLiteral("btn_download"));
+        b.bind(cancel, t.btn_download);
+        row->addWidget(cancel);
+        // The row keeps its height while idle, so the window does not jump when a transfer starts.
+        for (QWidget* w : std::initializer_list<QWidget*>{progress, remaining, m_transferBytes, cancel}) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(policy);
+        }
+        m_transferBytes->setVisible(false);
+        grid->addWidget(area, 2, 0, 1, 2);
     }
 
     LinkStatusForm& l = m_form.link;
-    b.bind(named<QLineEdit>(c, QStringLiteral("txtCom")), l.txtCom);
-    const struct {
-        const char* name;
-        Label* label;
-    } labels[] = {
-        {"lblUpLoadStatus", &l.lblUpLoadStatus},
-        {"lblCurrentTime", &l.lblCurrentTime},
-        {"lblClockDrift", &l.lblClockDrift},
-        {"lblCopyRight", &l.lblCopyRight},
-        {"lblFirmware", &l.lblFirmware},
-        {"lblDiagSend", &l.lblDiagSend},
-        {"lblDiag", &l.lblDiag},
-        {"lblSCount", &l.lblSCount},
-        {"lblCount", &l.lblCount},
-    };
-    for (const auto& entry : labels)
-        b.bind(named<QLabel>(c, QLatin1String(entry.name)), *entry.label);
+    {
+        auto* row = tight(new QHBoxLayout);
+        auto* portCaption = named<QLabel>(c, QStringLiteral("lblPortCaption"));
+        portCaption->setText(QStringLiteral("Port:"));
+        auto* port = named<QLineEdit>(c, QStringLiteral("txtCom"));
+        port->setFixedWidth(toPixels(720));
+        b.bind(port, l.txtCom);
+        portCaption->setBuddy(port);
+        row->addWidget(portCaption);
+        row->addWidget(port);
+        auto* copyright = named<QLabel>(c, QStringLiteral("lblCopyRight"));
+        b.bind(copyright, l.lblCopyRight);
+        row->addWidget(copyright, 1);
+        auto* firmware = named<QLabel>(c, QStringLiteral("lblFirmware"));
+        b.bind(firmware, l.lblFirmware);
+        row->addWidget(firmware, 1);
+        auto* time = named<QLabel>(c, QStringLiteral("lblCurrentTime"));
+        b.bind(time, l.lblCurrentTime);
+        row->addWidget(time);
+        auto* drift = named<QLabel>(c, QStringLiteral("lblClockDrift"));
+        b.bind(drift, l.lblClockDrift);
+        row->addWidget(drift);
+        grid->addLayout(row, 3, 0, 1, 2);
+    }
+    {
+        // The raw-traffic labels: shown as the "Show Dialog" window height asks.
+        m_diagnosticArea = named<QWidget>(c, QStringLiteral("diagnosticArea"));
+        auto* row = tight(new QHBoxLayout(m_diagnosticArea));
+        const struct {
+            const char* name;
+            Label* label;
+            int stretch;
+        } labels[] = {{"lblDiagSend", &l.lblDiagSend, 3},
+                      {"lblDiag", &l.lblDiag, 2},
+                      {"lblSCount", &l.lblSCount, 0},
+                      {"lblCount", &l.lblCount, 0}};
+        for (const auto& entry : labels) {
+            auto* w = named<QLabel>(m_diagnosticArea, QLatin1String(entry.name));
+            b.bind(w, *entry.label);
+            row->addWidget(w, entry.stretch);
+        }
+        grid->addWidget(m_diagnosticArea, 4, 0, 1, 2);
+    }
 
+    // The error frame floats over the preview; it is placed when it appears.
     ErrorFrameForm& e = m_form.error;
-    auto* frame = named<QGroupBox>(c, QStringLiteral("frameError"));
-    b.bind(frame, e.frameError);
-    b.bind(named<QLabel>(frame, QStringLiteral("lblErrMsg")), e.lblErrMsg);
-    b.bind(named<QPushButton>(frame, QStringLiteral("cmdErrOK")), e.cmdErrOK);
+    m_errorFrame = named<QGroupBox>(c, QStringLiteral("frameError"));
+    b.bind(m_errorFrame, e.frameError);
+    auto* errorLayout = new QVBoxLayout(m_errorFrame);
+    auto* message = named<QLabel>(m_errorFrame, QStringLiteral("lblErrMsg"));
+    b.bind(message, e.lblErrMsg);
+    errorLayout->addWidget(message, 1);
+    auto* ok = named<QPushButton>(m_errorFrame, QStringLiteral("cmdErrOK"));
+    b.bind(ok, e.cmdErrOK);
+    errorLayout->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
 // Every operator event the core handles today; each further one is a line here.
@@ -314,9 +499,28 @@ void MainWindow::wireHandlers() {
     });
 }
 
+void MainWindow::addOperatorAids() {
+    // Standard shortcuts where they fit. TAKE has none: going on air takes a deliberate act.
+    m_menus->action(m_form.menus.mnuOpenLogoFile)->setShortcut(QKeySequence::Open);
+    m_menus->action(m_form.menus.mnuExit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The message log is the program's own window, not a menu item of the form: it follows the Help menu's
+    // entries.
+    QMenu* help = m_menus->menu(m_form.menus.mnuHelp);
+    help->addSeparator();
+    m_logAction = help->addAction(QStringLiteral("&Message Log"));
+    m_logAction->setObjectName(QStringLiteral("mnuMessageLog"));
+    m_logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(m_logAction, &QAction::triggered, this, [this] { messageLog().open(); });
+    connect(m_status, &MainStatusBar::messageClicked, this, [this] { messageLog().open(); });
+
+    DescribeControls(this);
+    for (QRadioButton* option : m_central->findChildren<QRadioButton*>())
+        MakeArrowKeysChoose(option);
+}
+
 void MainWindow::render() {
     // Most ticks change nothing the window shows: skip them without touching a widget.
-    if (m_rendered && *m_rendered == m_form)
+    if (m_rendered && *m_rendered == m_form && m_renderedLog == m_vistrel.messages().entries().size())
         return;
     renderAll();
 }
@@ -328,19 +532,72 @@ void MainWindow::renderAll() {
         return;
     m_controls->render();
     m_menus->render();
+    renderThumbnails();
+    renderTransfer();
+    m_preview->relayout();
     renderWindow();
+    placeErrorFrame();
+    m_status->render();
     m_rendered = m_form;
+    m_renderedLog = m_vistrel.messages().entries().size();
+}
+
+void MainWindow::renderThumbnails() {
+    const LogoStripForm& strip = m_form.strip;
+    for (std::size_t n = 1; n < m_thumbnails.size(); ++n) {
+        PictureView* thumbnail = m_thumbnails[n];
+        const PictureBox& picture = strip.picPicture2[n];
+        const auto loaded = std::make_pair(picture.imagePath, picture.redrawGeneration);
+        if (m_thumbnailLoaded[n] != loaded) {
+            thumbnail->loadImage(picture.imagePath);
+            thumbnail->setBackColour(palette().color(QPalette::Base));
+            m_thumbnailLoaded[n] = loaded;
+        }
+        // A slot's thumbnail stands beside its option, when it has a logo to show.
+        const bool shown = strip.optLOGO[n].visible && !picture.imagePath.isEmpty();
+        if (thumbnail->isVisibleTo(thumbnail->parentWidget()) != shown)
+            thumbnail->setVisible(shown);
+        thumbnail->setToolTip(picture.imagePath);
+    }
+}
+
+void MainWindow::renderTransfer() {
+    const ProgressBar& bar = m_form.transfer.ProgressBar1;
+    const bool counted = bar.visible && bar.bytesTotal > 0;
+    const QString bytes =
+        counted ? QStringLiteral("%1 of %2 bytes")
+                      .arg(QLocale().toString(bar.bytesDone), QLocale().toString(bar.bytesTotal))
+                : QString();
+    if (m_transferBytes->text() != bytes)
+        m_transferBytes->setText(bytes);
+    if (m_transferBytes->isVisibleTo(m_transferBytes->parentWidget()) != counted)
+        m_transferBytes->setVisible(counted);
+}
+
+void MainWindow::placeErrorFrame() {
+    if (!m_form.error.frameError.visible)
+        return;
+    // Over the middle of the preview, as wide as its text needs and never wider than the client.
+    const QRect pane = m_preview->geometry();
+    const QSize wanted = m_errorFrame->sizeHint().expandedTo(toPixels(Geometry{0, 0, 5000, 1600}).size());
+    const QSize size = wanted.boundedTo(m_central->size());
+    QRect place(QPoint(0, 0), size);
+    place.moveCenter(pane.center());
+    place.moveLeft(std::clamp(place.left(), 0, std::max(0, m_central->width() - size.width())));
+    place.moveTop(std::clamp(place.top(), 0, std::max(0, m_central->height() - size.height())));
+    if (m_errorFrame->geometry() != place)
+        m_errorFrame->setGeometry(place);
+    m_errorFrame->raise();
 }
 
 void MainWindow::renderWindow() {
     const WindowState& w = m_form.window;
     if (windowTitle() != w.caption)
         setWindowTitle(w.caption);
-    if (m_geometry != w.geometry) {
-        m_geometry = w.geometry;
-        const int height = std::max(0, w.geometry.height - kNonClientTwips);
-        m_central->setFixedSize(toPixels(w.geometry.width), toPixels(height));
-    }
+    // The window's height in twips only says whether the raw-traffic labels are shown.
+    const bool replies = w.geometry.height >= kWindowHeightWithReplies;
+    if (m_diagnosticArea->isVisibleTo(m_central) != replies)
+        m_diagnosticArea->setVisible(replies);
     if (m_pointer != w.pointer) {
         m_pointer = w.pointer;
         if (w.pointer == MousePointer::Busy)

@@ -3,6 +3,8 @@
 #include "core/form/MainForm.h"
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,10 +12,20 @@ namespace hdv {
 class Vistrel;
 }
 
+class QAction;
+class QGroupBox;
+class QLabel;
+class QScrollArea;
+
 namespace hdv::ui {
 
 class FormBinder;
+class MainStatusBar;
 class MenuBinder;
+class MessageLogWindow;
+class PictureView;
+class PreviewPane;
+class WindowPlacement;
 
 /// The main window (frmVistrel4): the menu bar and every control of the main form, rendered from the core's
 /// form on each change, with the operator's events handed to the core's handlers.
@@ -33,9 +45,13 @@ public:
     /// Copies the whole form onto the window.
     void renderAll();
 
-    /// The window height in twips counts the title and menu bars, as the form's designer measured it; this
-    /// much of it is not client area.
-    static constexpr int kNonClientTwips = 780;
+    /// How the status bar names a port number's device (the program passes its port map).
+    void setPortNames(std::function<QString(int)> deviceOf);
+    /// A further permanent field at the right of the status bar (e.g. the device clock's drift).
+    void addPermanentStatusWidget(QWidget* widget);
+    /// The message log window, made when first asked for.
+    MessageLogWindow& messageLog();
+    MainStatusBar& status() { return *m_status; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,18 +59,33 @@ protected:
 private:
     void buildControls();
     void wireHandlers();
+    void addOperatorAids();
     void renderWindow();
+    void renderThumbnails();
+    void renderTransfer();
+    void placeErrorFrame();
 
     Vistrel& m_vistrel;
     MainForm& m_form;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_central = nullptr;
+    PreviewPane* m_preview = nullptr;
+    QWidget* m_diagnosticArea = nullptr;
+    QGroupBox* m_errorFrame = nullptr;
+    QLabel* m_transferBytes = nullptr;
+    QAction* m_logAction = nullptr;
+    MainStatusBar* m_status = nullptr;
+    MessageLogWindow* m_log = nullptr;
+    std::array<PictureView*, kStripButtons + 1> m_thumbnails{};
+    std::array<std::optional<std::pair<QString, int>>, kStripButtons + 1> m_thumbnailLoaded{};
     std::unique_ptr<FormBinder> m_controls;
     std::unique_ptr<MenuBinder> m_menus;
+    std::unique_ptr<WindowPlacement> m_placement;
     bool m_closed = false;
 
     std::optional<MainForm> m_rendered;
+    qsizetype m_renderedLog = -1;
     // What renderWindow() last applied.
-    std::optional<Geometry> m_geometry;
     std::optional<bool> m_visible;
     std::optional<MousePointer> m_pointer;
 };

@@ -141,6 +141,9 @@ void MenuBinder::renderEntry(Entry& e) {
     const bool divider = !e.menu && item.caption == kDivider;
     if (a->isSeparator() != divider)
         a->setSeparator(divider);
+    // Some styles draw a separator's text as a section heading: a divider shows no caption.
+    if (divider && !a->text().isEmpty())
+        a->setText(QString());
     if (!divider && a->text() != item.caption)
         a->setText(item.caption);
     if (a->isVisible() != item.visible)

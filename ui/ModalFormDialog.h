@@ -25,12 +25,16 @@ protected:
     /// The dialog's client area: a fixed-size widget named "client", in the program's form font, filling
     /// the dialog (whose layout keeps it at that size).
     QWidget* addClientArea(int widthTwips, int heightTwips);
+    /// Sizes the window to its client (and menu bar) within the screen, then applies the placement the
+    /// operator left it in last time; the last step of a window's constructor.
+    void fitToClient();
 
     static constexpr int kFormFontPixels = 11;
 
 private:
     std::function<bool()> m_closed;
     std::function<void()> m_closeBox;
+    QWidget* m_client = nullptr;
 };
 
 } // namespace hdv::ui

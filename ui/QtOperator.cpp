@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -21,12 +23,23 @@ void QtOperator::message(const QString& text, const QString& title) {
     QMessageBox::information(m_parent, title, text, QMessageBox::Ok);
 }
 
-QString QtOperator::enterData(const QString& question) {
-    return EnterDataDialog::ask(question, m_parent);
+QString QtOperator::enterData(const QString& question, const QString& initialText) {
+    return EnterDataDialog::ask(question, m_parent, initialText);
+}
+
+QString OpenDialogStart(const QString& storedPath) {
+    if (storedPath.isEmpty())
+        return {};
+    const QFileInfo file(storedPath);
+    // A stored file that is still there is selected; one that has gone leaves the dialog in its folder.
+    if (file.exists())
+        return file.absoluteFilePath();
+    const QDir folder = file.absoluteDir();
+    return folder.exists() ? folder.absolutePath() : QString();
 }
 
 QString QtOperator::openFileName(const QString& title, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+    return QFileDialog::getOpenFileName(m_parent, title, OpenDialogStart(folder), filter);
 }
 
 QString QtOperator::saveFileName(const QString& title, const QString& folder, const QString& filter) {

@@ -16,7 +16,7 @@ public:
 
     bool askOkCancel(const QString& text, const QString& title) override;
     void message(const QString& text, const QString& title) override;
-    QString enterData(const QString& question) override;
+    QString enterData(const QString& question, const QString& initialText = {}) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     void beep() override;
@@ -25,6 +25,10 @@ public:
 private:
     QPointer<QWidget> m_parent;
 };
+
+/// Where the open-file dialog starts for a stored bitmap path: the file itself while it exists, else its
+/// folder while that exists, else the dialog's own default (empty).
+QString OpenDialogStart(const QString& storedPath);
 
 /// Documents and programs through the desktop: the associated program, or a program with an argument list.
 class QtShell final : public Shell {

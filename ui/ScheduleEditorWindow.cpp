@@ -73,6 +73,7 @@ ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, ScheduleEdito
                           m_autoScan->repaint();
                       }});
     render();
+    fitToClient();
 }
 
 ScheduleEditorWindow::~ScheduleEditorWindow() {

@@ -13,7 +13,7 @@ void CliOperator::message(const QString& text, const QString& title) {
         onMessage(title, text);
 }
 
-QString CliOperator::enterData(const QString&) {
+QString CliOperator::enterData(const QString&, const QString&) {
     return dataAnswers.isEmpty() ? QString() : dataAnswers.takeFirst();
 }
 

@@ -7,6 +7,7 @@
 #include "control/ModelSelection.h"
 #include "control/PanelMirror.h"
 #include "control/Terminal.h"
+#include "core/messages/MessageLog.h"
 #include "image/ColourSettings.h"
 #include "image/ImageState.h"
 #include "image/LogoDownload.h"
@@ -164,6 +165,7 @@ struct Vistrel::Impl final : public StartupHooks {
     Settings settings;
     SharedState state;
     MainForm form;
+    MessageLog messages;
     ErrorFrame errors;
     DeviceEvents events;
     ReplyDisplay replyDisplay;
@@ -276,6 +278,10 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
         m->ports.tmrComInit_Timer();
         Q_EMIT changed();
     });
+    // Every message the frame shows is kept, so the operator can read it again after the frame hides.
+    m->errors.setListener([this](const QString& message, const QString& title) {
+        m->messages.add(m->io.clock.now(), title, message);
+    });
     m->transmitter.setEcho([this](const QByteArray& text) { m->terminal.txt_window(text, Traffic::Sent); });
     connect(&services.port, &SerialPort::eventOccurred, this,
             [this](PortEvent event, const QString& description) {
@@ -329,6 +335,10 @@ SharedState& Vistrel::state() {
 const SharedState& Vistrel::state() const {
     return m->state;
 }
+MessageLog& Vistrel::messages() {
+    return m->messages;
+}
+
 Settings& Vistrel::settings() {
     return m->settings;
 }

@@ -32,6 +32,7 @@ class HelpMenu;
 class LogoDownload;
 class LogoLoader;
 class LogoUpload;
+class MessageLog;
 class PreviewCommands;
 class ReplyReceiver;
 class ModelSelection;
@@ -73,6 +74,8 @@ public:
     SharedState& state();
     const SharedState& state() const;
     Settings& settings();
+    /// Every message the error frame has shown.
+    MessageLog& messages();
 
     /// Runs one of the operator's events: failures are shown in the error frame, and the form is rendered.
     void handle(const std::function<void()>& handler);

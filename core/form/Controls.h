@@ -141,6 +141,9 @@ struct ProgressBar {
     bool visible = false;
     bool enabled = true;
     QString text; // estimated time remaining, shown beside the bar
+    /// Bytes of the transfer done so far and in all; a total of 0 means the transfer counts no bytes.
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = 0;
     bool operator==(const ProgressBar&) const = default;
 };
 

@@ -44,6 +44,16 @@ TEST_F(ColourSettingsTest, ColourKeyIsClampedStoredAndShown) {
     }
     EXPECT_EQ(ask.dataQuestions.last(),
               QStringLiteral("Enter a Color Key value to use as transparent  (0-255)"));
+    EXPECT_EQ(ask.dataInitialTexts.first(), QStringLiteral("99")) << "the field holds the current level";
+}
+
+TEST_F(ColourSettingsTest, OneBitColourFieldHoldsTheCurrentColourAndOkKeepsIt) {
+    state.OneBitColour = {10, 200, 3};
+    ask.dataAnswers = {QStringLiteral("10,200,3")};
+    colours.mnu_set_1bit_color_Click();
+    EXPECT_EQ(ask.dataInitialTexts, QList<QString>{QStringLiteral("10,200,3")});
+    EXPECT_EQ(state.OneBitColour, (std::array<std::int32_t, 3>{10, 200, 3}));
+    EXPECT_FALSE(form.error.frameError.visible);
 }
 
 TEST_F(ColourSettingsTest, CancelledColourKeyChangesNothing) {

@@ -167,31 +167,46 @@ TEST_F(DownloadTest, NothingIsSentWithoutLinkPortOrSelectedSlot) {
          QStringLiteral("Communication Error!")},
         {"link not ready", [](TransferRig& r) { r.state.LinkReady = false; }, {}, {}},
         {"loading", [](TransferRig& r) { r.state.Loading = true; }, {}, {}},
-        {"conversion fails",
+        {"file gone",
          [](TransferRig& r) { QFile::remove(r.images.LogoName[1]); },
          {},
          QStringLiteral("FetchLogo")},
+        {"no file recorded for the slot",
+         [](TransferRig& r) { r.images.LogoName[1].clear(); },
+         {},
+         QStringLiteral("FetchLogo")},
+        {"file no longer a bitmap",
+         [](TransferRig& r) { WriteBytes(r.images.LogoName[1], QByteArray("not a bitmap")); },
+         {},
+         QStringLiteral("FetchLogo")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TransferRig rig;
-        rig.useBitmap(1, Gradient(16, 4));
-        c.arrange(rig);
-        rig.download.PicToQX();
-        EXPECT_TRUE(rig.sent.isEmpty());
-        EXPECT_FALSE(rig.state.LinkPaused);
-        EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
-        if (!c.error.isEmpty()) {
-            EXPECT_EQ(rig.errorText(), c.error);
+    // "Send Logo" erases the device's image first: every refusal must come before its question and erase.
+    const QList<std::pair<const char*, std::function<void(TransferRig&)>>> entries{
+        {"PicToQX", [](TransferRig& r) { r.download.PicToQX(); }},
+        {"Send Logo", [](TransferRig& r) { r.download.mnuDownloadLogotoRam_Click(); }},
+    };
+    for (const auto& [entry, run] : entries)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(entry) + ": " + c.name);
+            TransferRig rig;
+            rig.useBitmap(1, Gradient(16, 4));
+            c.arrange(rig);
+            run(rig);
+            EXPECT_TRUE(rig.ask.questions.isEmpty());
+            EXPECT_TRUE(rig.sent.isEmpty());
+            EXPECT_FALSE(rig.state.LinkPaused);
+            EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
+            if (!c.error.isEmpty()) {
+                EXPECT_EQ(rig.errorText(), c.error);
+            }
+            if (!c.title.isEmpty()) {
+                EXPECT_EQ(rig.errorTitle(), c.title);
+            }
+            if (c.title.isEmpty()) {
+                EXPECT_FALSE(rig.form.error.frameError.visible);
+            }
+            EXPECT_EQ(rig.ask.beeps, c.error == QStringLiteral("No Valid COM Port Selected") ? 1 : 0);
         }
-        if (!c.title.isEmpty()) {
-            EXPECT_EQ(rig.errorTitle(), c.title);
-        }
-        if (c.title.isEmpty()) {
-            EXPECT_FALSE(rig.form.error.frameError.visible);
-        }
-        EXPECT_EQ(rig.ask.beeps, c.error == QStringLiteral("No Valid COM Port Selected") ? 1 : 0);
-    }
 }
 
 TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {

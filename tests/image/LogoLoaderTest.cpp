@@ -19,7 +19,7 @@ class DialogOperator final : public Operator {
 public:
     bool askOkCancel(const QString&, const QString&) override { return true; }
     void message(const QString&, const QString&) override {}
-    QString enterData(const QString&) override { return {}; }
+    QString enterData(const QString&, const QString&) override { return {}; }
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override {
         asked.append({title, folder, filter});
         return answers.isEmpty() ? QString() : answers.takeFirst();

@@ -122,10 +122,11 @@ TEST_F(DstSetupTest, AStoredRuleThatCannotBeReadEndsSilently) {
     EXPECT_FALSE(form.error.frameError.visible);
 }
 
-TEST(DstDataEntry, TheOperatorsDialogGetsThePrompt) {
+TEST(DstDataEntry, TheOperatorsDialogGetsThePromptAndTheCurrentRule) {
     test::ScriptedOperator ask;
     ask.dataAnswers = {QStringLiteral("3,0,2")};
     const DataEntry enter = EnterDataThrough(ask);
     EXPECT_EQ(enter(QStringLiteral("prompt"), QStringLiteral("11, 0, 1")), QStringLiteral("3,0,2"));
     EXPECT_EQ(ask.dataQuestions, QList<QString>{QStringLiteral("prompt")});
+    EXPECT_EQ(ask.dataInitialTexts, QList<QString>{QStringLiteral("11, 0, 1")});
 }

@@ -11,8 +11,9 @@ void ScriptedOperator::message(const QString& text, const QString& title) {
     questions.append({title, text});
 }
 
-QString ScriptedOperator::enterData(const QString& question) {
+QString ScriptedOperator::enterData(const QString& question, const QString& initialText) {
     dataQuestions.append(question);
+    dataInitialTexts.append(initialText);
     return dataAnswers.isEmpty() ? QString() : dataAnswers.takeFirst();
 }
 

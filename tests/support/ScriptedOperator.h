@@ -12,7 +12,7 @@ class ScriptedOperator final : public Operator, public Shell {
 public:
     bool askOkCancel(const QString& text, const QString& title) override;
     void message(const QString& text, const QString& title) override;
-    QString enterData(const QString& question) override;
+    QString enterData(const QString& question, const QString& initialText = {}) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     void beep() override { ++beeps; }
@@ -28,6 +28,7 @@ public:
 
     QList<QPair<QString, QString>> questions; // (title, text) of OK/Cancel questions and messages
     QList<QString> dataQuestions;
+    QList<QString> dataInitialTexts; // what the field held, one per question
     QList<QString> openedDocuments;
     QList<QStringList> startedPrograms; // program then arguments
     int beeps = 0;

@@ -3,9 +3,12 @@
 #include "ui/SplashWindow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -85,4 +88,60 @@ TEST(Shell, StartsProgramsWithAnArgumentListAndReportsFailure) {
     QtShell shell;
     EXPECT_TRUE(shell.startProgram(QStringLiteral("/bin/true"), {QStringLiteral("an argument with spaces")}));
     EXPECT_FALSE(shell.startProgram(QStringLiteral("/nonexistent/paint-program"), {}));
+}
+
+TEST(EnterData, TheFieldHoldsTheCurrentValueSelectedSoOkKeepsItAndTypingReplacesIt) {
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit*)> act;
+        QString answer;
+    } cases[] = {
+        {"OK at once", [](QLineEdit* input) { QTest::keyClick(input, Qt::Key_Return); }, "3,0,2"},
+        {"typed over",
+         [](QLineEdit* input) {
+             QTest::keyClicks(input, QStringLiteral("4,0,1"));
+             QTest::keyClick(input, Qt::Key_Return);
+         },
+         "4,0,1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtOperator ask;
+        QString shown;
+        whenModalShows([&c, &shown](QWidget* modal) {
+            auto* input = modal->findChild<QLineEdit*>(QStringLiteral("txtInput"));
+            shown = input->text();
+            c.act(input);
+        });
+        EXPECT_EQ(ask.enterData(QStringLiteral("Enter The spring rule"), QStringLiteral("3,0,2")), c.answer);
+        EXPECT_EQ(shown, QStringLiteral("3,0,2"));
+    }
+}
+
+TEST(OpenDialog, StartsAtTheStoredFileOrItsFolder) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("station.bmp"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(OpenDialogStart(file), file);
+    EXPECT_EQ(OpenDialogStart(dir.filePath(QStringLiteral("gone.bmp"))), dir.path())
+        << "a file that has gone leaves the dialog in its folder";
+    EXPECT_EQ(OpenDialogStart(QStringLiteral("/no/such/folder/x.bmp")), QString());
+    EXPECT_EQ(OpenDialogStart(QString()), QString());
+}
+
+TEST(CommandLine, HelpAndVersionWorkWithoutADisplay) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(HDV_PROGRAM_PATH), {QString::fromLatin1(option)});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_FALSE(program.readAllStandardOutput().isEmpty());
+    }
 }

@@ -80,6 +80,11 @@ TEST_F(MainWindowUi, MenusHoldTheFormsItemsInFormOrder) {
               (QStringList{"AutoSelect QX Type", "Set as ZO-1", "Set as QX-3", "Set as QX-4 or RORU",
                            "Set as RORU", "Set as QX-7", "Set as QX-15", "Set as QX-31"}));
 
+    for (const MenuItem* divider : {&m.mnuFileDivider, &m.mnuSetupDivider}) {
+        EXPECT_TRUE(action(*divider)->isSeparator());
+        EXPECT_TRUE(action(*divider)->text().isEmpty()) << "a divider shows no stray caption";
+    }
+
     QMenu* recent = window->menus().menu(m.mnuRecent);
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->actions().size(), 8);
@@ -197,14 +202,13 @@ TEST_F(MainWindowUi, WindowFollowsCaptionSizeAndVisibilityOfTheForm) {
     ticks(1);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("HDVistrel - COM3"));
 
-    // The reply row lies just below the client area of the normal height and inside the taller one.
+    // The taller window height of "Show Dialog" shows the reply row; the normal one hides it.
     auto* replies = widget<QLabel>(&form().link.lblDiagSend);
     ASSERT_EQ(form().window.geometry.height, kWindowHeightNormal);
-    EXPECT_EQ(window->centralWidget()->width(), 9600 / 15);
-    EXPECT_GE(replies->geometry().top(), window->centralWidget()->height());
+    EXPECT_FALSE(replies->isVisibleTo(window.get()));
     form().window.geometry.height = kWindowHeightWithReplies;
     ticks(1);
-    EXPECT_LE(replies->geometry().bottom(), window->centralWidget()->height());
+    EXPECT_TRUE(replies->isVisibleTo(window.get()));
 
     form().window.visible = false;
     ticks(1);
@@ -274,7 +278,11 @@ TEST_F(MainWindowUi, RenderingAnUnchangedFormTouchesNoWidget) {
     store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
     open();
     vistrel().ShowError(QStringLiteral("shown"), QStringLiteral("title"));
-    test::runPendingEvents();
+    window->render();
+    // The window is shown and painted, and its layouts settle, over a few rounds of events.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
 
     TouchCounter counter(window.get());
     for (int i = 0; i < 3; ++i)

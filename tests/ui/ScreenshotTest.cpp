@@ -1,0 +1,117 @@
+// Writes a picture of every window for the documentation when HDV_SCREENSHOT_DIR names a folder; skipped
+// otherwise. Run once plainly and once with QT_SCALE_FACTOR=2 (the pictures get an "@2x" suffix).
+#include "support/ProgramFixture.h"
+#include "ui/EnterDataDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBinder.h"
+#include "ui/MessageLogWindow.h"
+#include "ui/TerminalWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace hdv;
+
+namespace {
+
+class Screenshots : public ::testing::Test, protected test::ProgramFixture {
+protected:
+    void save(QWidget* w, const QString& name) {
+        QApplication::processEvents();
+        const QString suffix = w->devicePixelRatioF() > 1.0 ? QStringLiteral("@2x") : QString();
+        const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
+        EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+    }
+    void saveModal(const std::function<void()>& open, const QString& name) {
+        QTimer::singleShot(0, [this, name] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            save(modal, name);
+            modal->close();
+        });
+        open();
+    }
+    QString folder = qEnvironmentVariable("HDV_SCREENSHOT_DIR");
+};
+
+} // namespace
+
+TEST_F(Screenshots, EveryWindow) {
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set HDV_SCREENSHOT_DIR to write the pictures";
+    port.present = {5};
+    store.set(QStringLiteral("ComPort"), QStringLiteral("5"));
+    start();
+    ui::MainWindow window(vistrel());
+    window.setPortNames([](int port) { return QStringLiteral("/dev/ttyUSB%1").arg(port - 5); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ticks(100);
+    save(&window, QStringLiteral("main-window"));
+
+    QTemporaryDir dir;
+    QImage logo(256, 64, QImage::Format_RGB32);
+    logo.fill(QColor(20, 40, 160));
+    {
+        QPainter painter(&logo);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(40);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("NEWS 24"));
+    }
+    const QString path = dir.filePath(QStringLiteral("news24.bmp"));
+    ASSERT_TRUE(logo.save(path, "BMP"));
+    ask.fileAnswers = {path};
+    window.menus().action(form().menus.mnuOpenLogoFile)->trigger();
+    ticks(4);
+    save(&window, QStringLiteral("main-window-loaded"));
+
+    ProgressBar& bar = form().transfer.ProgressBar1;
+    bar.visible = true;
+    bar.value = 40;
+    bar.text = QStringLiteral("0:58 remaining");
+    bar.bytesDone = 13312;
+    bar.bytesTotal = 32768;
+    form().transfer.btn_download.visible = true;
+    form().link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
+    window.render();
+    save(&window, QStringLiteral("main-window-downloading"));
+    bar = ProgressBar{};
+    form().transfer.btn_download.visible = false;
+    form().link.lblUpLoadStatus.caption.clear();
+    window.render();
+
+    saveModal([&] { window.menus().action(form().menus.mnuScheduleEdit[0])->trigger(); },
+              QStringLiteral("schedule-editor"));
+    saveModal([&] { window.menus().action(form().menus.mnu_send_time_date)->trigger(); },
+              QStringLiteral("clock"));
+    saveModal([&] { window.menus().action(form().menus.mnu_GPI_Setup)->trigger(); }, QStringLiteral("gpi"));
+    saveModal(
+        [] {
+            ui::EnterDataDialog::ask(QStringLiteral("Enter a Color Key value to use as transparent  (0-255)"),
+                                     nullptr, QStringLiteral("0"));
+        },
+        QStringLiteral("data-entry"));
+
+    window.menus().action(form().menus.mnuTerm)->trigger();
+    ticks(2);
+    auto* terminal = window.findChild<ui::TerminalWindow*>(QStringLiteral("frmTerm"));
+    ASSERT_NE(terminal, nullptr);
+    save(terminal, QStringLiteral("terminal"));
+    terminal->close();
+
+    vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"));
+    vistrel().ShowError(QStringLiteral("Download aborted by user."), QStringLiteral("PicToQX"));
+    vistrel().ShowError(QStringLiteral("Port in use by another process - Com-3 is not available."),
+                        QStringLiteral("StartCom 02"));
+    window.messageLog().open();
+    save(&window.messageLog(), QStringLiteral("message-log"));
+}

@@ -1,0 +1,335 @@
+// Every window, offscreen: it fits the screen, no label is cut, Tab reaches every enabled control.
+// The same tests run a second time at QT_SCALE_FACTOR=2 on a 1280 x 900 screen (see tests/CMakeLists.txt).
+#include "core/messages/MessageLog.h"
+#include "support/ProgramFixture.h"
+#include "ui/ControlWidgets.h"
+#include "ui/EnterDataDialog.h"
+#include "ui/FormBinder.h"
+#include "ui/MainStatusBar.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBinder.h"
+#include "ui/MessageLogWindow.h"
+#include "ui/TerminalWindow.h"
+#include "ui/WindowPlacement.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace hdv;
+using hdv::test::ProgramFixture;
+using hdv::ui::MainWindow;
+
+namespace {
+
+/// Labels whose text does not fit them: a wrapped label needs more height than it has, or one of its words
+/// (an unwrapped label: one of its lines) is wider than it.
+QStringList cutLabels(QWidget* window) {
+    QStringList cut;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            continue;
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics = label->fontMetrics();
+        const QStringList lines = label->text().split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+        bool fits = true;
+        for (const QString& line : lines) {
+            const QStringList pieces =
+                label->wordWrap() ? line.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{line};
+            for (const QString& piece : pieces)
+                fits = fits && metrics.horizontalAdvance(piece) <= room.width();
+        }
+        if (label->wordWrap())
+            fits = fits && label->heightForWidth(label->width()) <= label->height();
+        else
+            fits = fits && metrics.height() * lines.size() <= room.height() + 1;
+        if (!fits)
+            cut << QStringLiteral("%1 \"%2\" in %3x%4")
+                       .arg(label->objectName(), label->text())
+                       .arg(room.width())
+                       .arg(room.height());
+    }
+    return cut;
+}
+
+/// Controls the operator can reach with Tab that the Tab key never reached.
+QStringList unreachedByTab(QWidget* window) {
+    QList<QWidget*> expected;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled() &&
+            !w->focusProxy() && w->window() == window && !qobject_cast<QScrollBar*>(w->parentWidget()) &&
+            !w->parentWidget()->inherits("QAbstractScrollArea"))
+            expected.append(w);
+    QSet<QWidget*> reached;
+    if (expected.isEmpty())
+        return {};
+    window->raise();
+    window->activateWindow();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    QApplication::setActiveWindow(window); // the offscreen platform does not reactivate a window shown again
+#endif
+    if (!QTest::qWaitForWindowActive(window) || !window->isActiveWindow())
+        return {QStringLiteral("the window could not be activated")};
+    expected.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4 * int(expected.size()) + 8; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        reached.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QStringList missed;
+    for (QWidget* w : expected)
+        if (!reached.contains(w))
+            missed << w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className());
+    return missed;
+}
+
+QSize screenRoom() {
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+}
+
+void expectFitsAndReads(QWidget* window, const QString& name) {
+    SCOPED_TRACE(name.toStdString());
+    QApplication::processEvents();
+    const QSize room = screenRoom();
+    EXPECT_LE(window->frameGeometry().width(), room.width());
+    EXPECT_LE(window->frameGeometry().height(), room.height());
+    EXPECT_EQ(cutLabels(window), QStringList());
+    EXPECT_EQ(unreachedByTab(window), QStringList());
+    // A window made as small as it allows still shows every label whole (scrolling where needed).
+    window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+    QApplication::processEvents();
+    EXPECT_EQ(cutLabels(window), QStringList()) << "at the minimum size";
+}
+
+/// Runs a check on the modal window once it is up, then closes it through its close box.
+void whenModalShows(std::function<void(QWidget*)> check) {
+    QTimer::singleShot(0, [check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        check(modal);
+        modal->close();
+    });
+}
+
+class WindowLayout : public ::testing::Test, protected ProgramFixture {
+protected:
+    void SetUp() override {
+        port.present = {1};
+        store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
+        start();
+        window = std::make_unique<MainWindow>(vistrel());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ticks(100); // the link is ready
+    }
+    template <class W> W* widget(const void* member) const {
+        return qobject_cast<W*>(window->controls().widget(member));
+    }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(WindowLayout, EveryWindowFitsTheScreenShowsEveryLabelWholeAndTabReachesEveryControl) {
+    expectFitsAndReads(window.get(), QStringLiteral("main window"));
+    window->resize(window->sizeHint());
+
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } modals[] = {
+        {"schedule editor", [this] { window->menus().action(form().menus.mnuScheduleEdit[0])->trigger(); }},
+        {"clock", [this] { window->menus().action(form().menus.mnu_send_time_date)->trigger(); }},
+        {"GPI", [this] { window->menus().action(form().menus.mnu_GPI_Setup)->trigger(); }},
+        {"data entry", [] { ui::EnterDataDialog::ask(QStringLiteral("Enter the ID number")); }},
+    };
+    for (const auto& modal : modals) {
+        bool shown = false;
+        whenModalShows([&](QWidget* w) {
+            shown = true;
+            expectFitsAndReads(w, QString::fromLatin1(modal.name));
+        });
+        modal.open();
+        EXPECT_TRUE(shown) << modal.name;
+    }
+
+    window->menus().action(form().menus.mnuTerm)->trigger();
+    auto* terminal = window->findChild<ui::TerminalWindow*>(QStringLiteral("frmTerm"));
+    ASSERT_TRUE(terminal && terminal->isVisible());
+    expectFitsAndReads(terminal, QStringLiteral("terminal"));
+    terminal->close();
+
+    window->messageLog().open();
+    expectFitsAndReads(&window->messageLog(), QStringLiteral("message log"));
+}
+
+TEST_F(WindowLayout, MessageStaysInTheLogAndTheStatusBarAfterTheFrameHides) {
+    vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"));
+    vistrel().ShowError(QStringLiteral("No Valid COM Port Selected"), QStringLiteral("Communication Error!"));
+    ticks(40);
+    ASSERT_FALSE(form().error.frameError.visible);
+    const QList<LoggedMessage>& log = vistrel().messages().entries();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].kind, MessageKind::TaskDone);
+    EXPECT_EQ(log[1].kind, MessageKind::Error);
+    EXPECT_EQ(log[1].title, QStringLiteral("Communication Error!"));
+
+    window->messageLog().open();
+    auto* list = window->messageLog().findChild<QTreeWidget*>(QStringLiteral("lstMessages"));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Communication Error!"));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("No Valid COM Port Selected"));
+    EXPECT_TRUE(window->messageLog().selectionText().contains(QStringLiteral("task done\tTask Done")));
+    auto* latest = window->status().findChild<QAbstractButton*>(QStringLiteral("statusMessage"));
+    EXPECT_TRUE(latest->text().endsWith(QStringLiteral("Communication Error!: No Valid COM Port Selected")));
+
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(window->messageLog().saveTo(dir.filePath(QStringLiteral("log.txt")), error))
+        << error.toStdString();
+    QFile saved(dir.filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), 2);
+    EXPECT_FALSE(window->messageLog().saveTo(dir.filePath(QStringLiteral("no/such/dir/log.txt")), error));
+}
+
+TEST_F(WindowLayout, ProgressAreaIsShownWholeAndNothingLiesOverItDuringATransfer) {
+    ProgressBar& bar = form().transfer.ProgressBar1;
+    bar.visible = true;
+    bar.value = 40;
+    bar.text = QStringLiteral("1:23 remaining");
+    bar.bytesDone = 39321;
+    bar.bytesTotal = 98304;
+    form().transfer.btn_download.visible = true;
+    form().link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
+    vistrel().ShowError(QStringLiteral("A long message\r\nover two lines"), QStringLiteral("Test"));
+    window->render();
+    QApplication::processEvents();
+
+    QWidget* client = window->findChild<QWidget*>(QStringLiteral("client"));
+    QWidget* area = window->findChild<QWidget*>(QStringLiteral("transferArea"));
+    ASSERT_TRUE(area->isVisible());
+    const QRect areaRect(area->mapTo(client, QPoint(0, 0)), area->size());
+    for (QWidget* part : area->findChildren<QWidget*>()) {
+        if (part->isVisible()) {
+            EXPECT_TRUE(area->rect().contains(part->geometry())) << part->objectName().toStdString();
+        }
+    }
+    for (const char* name : {"ProgressBar1", "ProgressBar1Text", "ProgressBar1Bytes", "btn_download"})
+        EXPECT_TRUE(window->findChild<QWidget*>(QLatin1String(name))->isVisible()) << name;
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressBar1Bytes"))->text(),
+              QStringLiteral("%1 of %2 bytes").arg(QLocale().toString(39321), QLocale().toString(98304)));
+    for (QWidget* other : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == area || !other->isVisible())
+            continue;
+        EXPECT_FALSE(other->geometry().intersects(areaRect)) << other->objectName().toStdString();
+    }
+    EXPECT_EQ(cutLabels(window.get()), QStringList());
+}
+
+TEST_F(WindowLayout, ZoomShowsOneLogoScaledByAWholeNumber) {
+    QTemporaryDir dir;
+    QImage logo(64, 16, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    const QString path = dir.filePath(QStringLiteral("logo.bmp"));
+    ASSERT_TRUE(logo.save(path, "BMP"));
+    LogoStripForm& strip = form().strip;
+    strip.picPicture2[1].imagePath = path;
+    strip.picPicture2[1].visible = true;
+    strip.picPicture1.imagePath = path;
+    strip.picPicture1.visible = false;
+    window->render();
+    auto* small = widget<ui::PictureView>(&strip.picPicture2[1]);
+    auto* large = widget<ui::PictureView>(&strip.picPicture1);
+    EXPECT_TRUE(small->isVisible());
+    EXPECT_FALSE(large->isVisible());
+
+    strip.picPicture1.visible = true; // the core's zoom shows the large preview beside the slot's
+    window->render();
+    EXPECT_FALSE(small->isVisible()) << "zoomed, the pane shows one logo";
+    EXPECT_TRUE(large->isVisible());
+    EXPECT_EQ(large->width() % 64, 0);
+    EXPECT_EQ(large->width() / 64, large->height() / 16) << "the same whole-number scale both ways";
+    EXPECT_GE(large->width(), 64);
+
+    auto* thumbnail = window->findChild<ui::PictureView*>(QStringLiteral("thumbnail_1"));
+    EXPECT_TRUE(thumbnail->isVisible() && thumbnail->hasImage()) << "the strip shows the slot's logo";
+}
+
+TEST_F(WindowLayout, ControlsHaveNamesTipsAndKeys) {
+    QStringList unnamed;
+    for (QWidget* w : window->findChild<QWidget*>(QStringLiteral("client"))->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        const bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+        if (!named || w->toolTip().isEmpty())
+            unnamed << w->objectName();
+    }
+    EXPECT_EQ(unnamed, QStringList());
+
+    // Sliders by keyboard: a step with the arrows, a page with Page Up.
+    auto* fade = widget<QScrollBar>(&form().panel.hscrFade);
+    ASSERT_TRUE(fade->focusPolicy() & Qt::TabFocus);
+    fade->setFocus();
+    const int before = fade->value();
+    QTest::keyClick(fade, Qt::Key_Left);
+    EXPECT_EQ(form().panel.hscrFade.value, before - 1) << "left lowers";
+    QTest::keyClick(fade, Qt::Key_PageDown);
+    EXPECT_EQ(form().panel.hscrFade.value, before - 1 - form().panel.hscrFade.largeChange);
+    QTest::keyClick(fade, Qt::Key_Right);
+    EXPECT_EQ(form().panel.hscrFade.value, before - form().panel.hscrFade.largeChange) << "right raises";
+
+    // The logo options are a radio group for the arrow keys.
+    auto* first = widget<QRadioButton>(&form().strip.optLOGO[1]);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Right);
+    EXPECT_EQ(state().SelectedLogo, 2);
+    EXPECT_TRUE(form().strip.optLOGO[2].value);
+
+    EXPECT_EQ(window->menus().action(form().menus.mnuOpenLogoFile)->shortcut(), QKeySequence::Open);
+    EXPECT_EQ(window->menus().action(form().menus.mnuExit)->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_TRUE(widget<QAbstractButton>(&form().panel.optTAKE)->shortcut().isEmpty());
+}
+
+TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
+    window->setPortNames([](int port) { return QStringLiteral("/dev/ttyS%1").arg(port - 1); });
+    form().link.txtCom.backColour = colours::Green;
+    window->render();
+    EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 ready"));
+    form().link.txtCom.backColour = colours::Cyan;
+    EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 no reply for 20 s"));
+    form().link.lblFirmware.caption = QStringLiteral("Firmware: DO001D 2.1");
+    EXPECT_EQ(window->status().deviceText(), state().ModelName + QStringLiteral(", Firmware: DO001D 2.1"));
+}
+
+TEST_F(WindowLayout, WindowPlacementIsRememberedInItsOwnGroup) {
+    const QMap<QString, QString> before = store.all();
+    window->resize(700, 520);
+    window->hide(); // a placement not yet written is written when the window hides
+    const QMap<QString, QString> after = store.all();
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed << it.key();
+    EXPECT_EQ(changed, QStringList{QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Morva\\HDVistrel\\"
+                                                  "WindowPlacement\\MainWindow")})
+        << "only the window's own key; FormInit stays as it is";
+    window.reset();
+    window = std::make_unique<MainWindow>(vistrel());
+    EXPECT_EQ(window->size(), QSize(700, 520));
+}

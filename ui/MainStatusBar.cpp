@@ -1,0 +1,94 @@
+#include "ui/MainStatusBar.h"
+
+#include "app/program/Vistrel.h"
+#include "core/messages/MessageLog.h"
+#include "ui/MessageLogWindow.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace hdv::ui {
+
+MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(parent), m_vistrel(vistrel) {
+    setObjectName(QStringLiteral("statusBar"));
+    setSizeGripEnabled(true);
+    m_link = new QLabel(this);
+    m_link->setObjectName(QStringLiteral("statusLink"));
+    m_link->setAccessibleName(QStringLiteral("Link state"));
+    m_link->setToolTip(QStringLiteral("The serial link to the device and its state"));
+    m_device = new QLabel(this);
+    m_device->setObjectName(QStringLiteral("statusDevice"));
+    m_device->setAccessibleName(QStringLiteral("Device"));
+    m_device->setToolTip(QStringLiteral("The selected model; the device's firmware once it has answered"));
+    m_message = new QToolButton(this);
+    m_message->setObjectName(QStringLiteral("statusMessage"));
+    m_message->setAutoRaise(true);
+    m_message->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_message->setAccessibleName(QStringLiteral("Latest message"));
+    m_message->setToolTip(QStringLiteral("The latest message; click to open the message log"));
+    connect(m_message, &QToolButton::clicked, this, &MainStatusBar::messageClicked);
+    addWidget(m_link);
+    addWidget(m_device);
+    addWidget(m_message, 1);
+}
+
+QString MainStatusBar::portName() const {
+    const int port = m_vistrel.state().ComPortNumber;
+    if (port <= 0)
+        return QStringLiteral("no port");
+    const QString device = m_deviceOf ? m_deviceOf(port) : QString();
+    return device.isEmpty() ? QStringLiteral("port %1").arg(port) : device;
+}
+
+QString MainStatusBar::linkText() const {
+    const SharedState& state = m_vistrel.state();
+    const Colour colour = m_vistrel.form().link.txtCom.backColour;
+    const QString port = portName();
+    if (state.ComPortNumber <= 0)
+        return QStringLiteral("No port selected");
+    QString words;
+    if (colour == colours::Green)
+        words = state.LinkReady ? QStringLiteral("ready") : QStringLiteral("initialising");
+    else if (colour == colours::Cyan)
+        words = state.LinkReady ? QStringLiteral("no reply for 20 s") : QStringLiteral("initialising");
+    else if (state.LinkReady)
+        words = QStringLiteral("waiting for a reply");
+    else {
+        words = QStringLiteral("closed");
+        // Why it closed, when the last message was the port's own complaint.
+        if (const LoggedMessage* last = m_vistrel.messages().latest();
+            last && last->title.startsWith(QLatin1String("StartCom")))
+            words += QStringLiteral(": ") + last->text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    return port + QStringLiteral(" \u2014 ") + words;
+}
+
+QString MainStatusBar::deviceText() const {
+    const SharedState& state = m_vistrel.state();
+    QString text = state.ModelName;
+    const QString firmware = m_vistrel.form().link.lblFirmware.caption;
+    const QString prefix = QStringLiteral("Firmware:");
+    if (firmware.startsWith(prefix) && !firmware.mid(prefix.size()).trimmed().isEmpty())
+        text += QStringLiteral(", ") + firmware.simplified();
+    return text;
+}
+
+void MainStatusBar::render() {
+    const QString link = linkText();
+    if (m_link->text() != link)
+        m_link->setText(link);
+    const QString device = deviceText();
+    if (m_device->text() != device)
+        m_device->setText(device);
+    const LoggedMessage* last = m_vistrel.messages().latest();
+    const QString message = last ? QStringLiteral("%1  %2: %3")
+                                       .arg(last->time.toString(QStringLiteral("HH:mm:ss")), last->title,
+                                            last->text.section(QLatin1Char('\n'), 0, 0).trimmed())
+                                 : QString();
+    if (m_message->text() != message) {
+        m_message->setText(message);
+        m_message->setIcon(last ? MessageLogWindow::iconFor(last->kind, style()) : QIcon());
+    }
+}
+
+} // namespace hdv::ui

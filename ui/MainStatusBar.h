@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QStatusBar>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace hdv {
+class Vistrel;
+}
+
+namespace hdv::ui {
+
+/// The main window's status bar: the link in words with the port's device, the device's model and firmware
+/// once it has said who it is, and the latest message until the next one. Further permanent fields can be
+/// added at the right with addPermanentWidget().
+class MainStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    MainStatusBar(Vistrel& vistrel, QWidget* parent);
+
+    void setPortNames(std::function<QString(int)> deviceOf) { m_deviceOf = std::move(deviceOf); }
+    void render();
+
+    /// "/dev/ttyUSB0 — ready", "COM3 — no reply for 20 s", "closed: Port in use …": the link as the
+    /// operator reads it.
+    QString linkText() const;
+    QString deviceText() const;
+
+Q_SIGNALS:
+    /// The latest message was clicked: the window opens the log.
+    void messageClicked();
+
+private:
+    QString portName() const;
+
+    Vistrel& m_vistrel;
+    std::function<QString(int)> m_deviceOf;
+    QLabel* m_link = nullptr;
+    QLabel* m_device = nullptr;
+    QToolButton* m_message = nullptr;
+};
+
+} // namespace hdv::ui

@@ -1,0 +1,146 @@
+#include "ui/MessageLogWindow.h"
+
+#include "ui/WindowPlacement.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace hdv::ui {
+
+MessageLogWindow::MessageLogWindow(MessageLog& log, Settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_log(log) {
+    setObjectName(QStringLiteral("frmMessageLog"));
+    setWindowTitle(QStringLiteral("Message Log"));
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("lstMessages"));
+    m_list->setAccessibleName(QStringLiteral("Messages"));
+    m_list->setToolTip(QStringLiteral("Every message shown in the window, oldest first"));
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setHeaderLabels(
+        {QStringLiteral("Time"), QStringLiteral("Kind"), QStringLiteral("Title"), QStringLiteral("Message")});
+    m_list->header()->setStretchLastSection(true);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* copyButton = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    copyButton->setObjectName(QStringLiteral("cmdCopy"));
+    copyButton->setToolTip(QStringLiteral("Copy the chosen messages (all when none is chosen)"));
+    auto* saveButton = buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
+    saveButton->setObjectName(QStringLiteral("cmdSave"));
+    saveButton->setToolTip(QStringLiteral("Save the whole log as a text file"));
+    auto* clearButton = buttons->addButton(QStringLiteral("C&lear"), QDialogButtonBox::ResetRole);
+    clearButton->setObjectName(QStringLiteral("cmdClear"));
+    clearButton->setToolTip(QStringLiteral("Empty the log"));
+    auto* closeButton = buttons->addButton(QDialogButtonBox::Close);
+    closeButton->setObjectName(QStringLiteral("cmdClose"));
+    closeButton->setToolTip(QStringLiteral("Close the log; it keeps collecting messages"));
+    connect(copyButton, &QPushButton::clicked, this, &MessageLogWindow::copy);
+    connect(saveButton, &QPushButton::clicked, this, &MessageLogWindow::saveAs);
+    connect(clearButton, &QPushButton::clicked, this, [this] { m_log.clear(); });
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    auto* copyKey = new QShortcut(QKeySequence::Copy, m_list);
+    copyKey->setContext(Qt::WidgetShortcut);
+    connect(copyKey, &QShortcut::activated, this, &MessageLogWindow::copy);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(buttons);
+    resize(QSize(640, 300).boundedTo(screenRoom(this)));
+    m_placement = std::make_unique<WindowPlacement>(this, settings, QStringLiteral("MessageLog"));
+
+    m_log.setListener([this] { render(); });
+    render();
+}
+
+MessageLogWindow::~MessageLogWindow() {
+    m_log.setListener({});
+}
+
+QIcon MessageLogWindow::iconFor(MessageKind kind, const QStyle* style) {
+    switch (kind) {
+    case MessageKind::Error:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case MessageKind::Note:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case MessageKind::TaskDone:
+        return style->standardIcon(QStyle::SP_DialogApplyButton);
+    }
+    return {};
+}
+
+void MessageLogWindow::open() {
+    render();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MessageLogWindow::render() {
+    const QList<LoggedMessage>& entries = m_log.entries();
+    // Messages are only ever appended (or all cleared), so only the new ones are added.
+    if (m_list->topLevelItemCount() > entries.size())
+        m_list->clear();
+    for (qsizetype i = m_list->topLevelItemCount(); i < entries.size(); ++i) {
+        const LoggedMessage& m = entries[i];
+        QString text = m.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        auto* item = new QTreeWidgetItem(
+            {m.time.toString(QStringLiteral("HH:mm:ss")), MessageLog::KindName(m.kind), m.title, text});
+        item->setIcon(1, iconFor(m.kind, style()));
+        item->setToolTip(3, text);
+        m_list->addTopLevelItem(item);
+    }
+    if (!entries.isEmpty() && isVisible())
+        m_list->scrollToBottom();
+}
+
+QString MessageLogWindow::selectionText() const {
+    QList<LoggedMessage> chosen;
+    const QList<LoggedMessage>& entries = m_log.entries();
+    for (int i = 0; i < m_list->topLevelItemCount() && i < entries.size(); ++i)
+        if (m_list->topLevelItem(i)->isSelected())
+            chosen.append(entries[i]);
+    return MessageLog::AsText(chosen.isEmpty() ? entries : chosen);
+}
+
+void MessageLogWindow::copy() {
+    QApplication::clipboard()->setText(selectionText());
+}
+
+bool MessageLogWindow::saveTo(const QString& path, QString& error) const {
+    QSaveFile file(path);
+    const QByteArray text = MessageLog::AsText(m_log.entries()).toUtf8();
+    // Every write, the flush and the commit must succeed, or the old file stays.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+        !file.commit()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void MessageLogWindow::saveAs() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save Message Log"), QStringLiteral("messages.txt"),
+                                     QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveTo(path, error))
+        QMessageBox::warning(this, QStringLiteral("Save Message Log"),
+                             QStringLiteral("The log could not be saved to %1: %2").arg(path, error));
+}
+
+} // namespace hdv::ui

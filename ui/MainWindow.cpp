@@ -104,8 +104,13 @@ MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     connect(&m_vistrel, &Vistrel::changed, this, &MainWindow::render);
     connect(&m_vistrel, &Vistrel::closeRequested, this, &MainWindow::close);
     render();
-    // The first size fits the controls, within the screen; the remembered one replaces it.
-    resize(sizeHint().boundedTo(screenRoom(this)));
+    // The first size shows every control without scrolling, within the screen (a scroll area's own size
+    // hint is capped); the remembered one replaces it.
+    const QSize client = m_central->sizeHint();
+    const QSize whole(client.width() + 2 * m_scroll->frameWidth(),
+                      menuBar()->sizeHint().height() + client.height() + 2 * m_scroll->frameWidth() +
+                          statusBar()->sizeHint().height());
+    resize(whole.expandedTo(minimumSizeHint()).boundedTo(screenRoom(this)));
     setPlacementSettings(&m_vistrel.settings());
     m_placement = std::make_unique<WindowPlacement>(this, m_vistrel.settings(), QStringLiteral("MainWindow"));
 }
@@ -307,11 +312,11 @@ void MainWindow::buildControls() {
         auto* row = tight(new QHBoxLayout(area));
         LinkStatusForm& l = m_form.link;
         auto* status = named<QLabel>(area, QStringLiteral("lblUpLoadStatus"));
-        status->setMinimumWidth(toPixels(2400));
+        status->setMinimumWidth(toPixels(1800));
         b.bind(status, l.lblUpLoadStatus);
         row->addWidget(status, 1);
         auto* progress = named<QProgressBar>(area, QStringLiteral("ProgressBar1"));
-        progress->setMinimumWidth(toPixels(1900));
+        progress->setMinimumWidth(toPixels(1500));
         auto* remaining = named<QLabel>(area, QStringLiteral("ProgressBar1Text"));
         m_transferBytes = named<QLabel>(area, QStringLiteral("ProgressBar1Bytes"));
         b.bind(progress, remaining, t.ProgressBar1);
@@ -329,6 +334,11 @@ void MainWindow::buildControls() {
             w->setSizePolicy(policy);
         }
         m_transferBytes->setVisible(false);
+        // Room for the longest texts from the start, so the row never grows during a transfer.
+        const QFontMetrics metrics(c->font());
+        m_transferBytes->setMinimumWidth(
+            metrics.horizontalAdvance(QStringLiteral("999,999 of 999,999 bytes")));
+        remaining->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0:00:00 remaining")));
         grid->addWidget(area, 2, 0, 1, 2);
     }
 

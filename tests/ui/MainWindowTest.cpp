@@ -282,7 +282,7 @@ TEST_F(MainWindowUi, RenderingAnUnchangedFormTouchesNoWidget) {
     // The window is shown and painted, and its layouts settle, over a few rounds of events.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
+        test::runPendingEvents();
 
     TouchCounter counter(window.get());
     for (int i = 0; i < 3; ++i)

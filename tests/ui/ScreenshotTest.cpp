@@ -1,5 +1,6 @@
 // Writes a picture of every window for the documentation when HDV_SCREENSHOT_DIR names a folder; skipped
 // otherwise. Run once plainly and once with QT_SCALE_FACTOR=2 (the pictures get an "@2x" suffix).
+#include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/EnterDataDialog.h"
 #include "ui/MainWindow.h"
@@ -23,7 +24,7 @@ namespace {
 class Screenshots : public ::testing::Test, protected test::ProgramFixture {
 protected:
     void save(QWidget* w, const QString& name) {
-        QApplication::processEvents();
+        test::runPendingEvents();
         const QString suffix = w->devicePixelRatioF() > 1.0 ? QStringLiteral("@2x") : QString();
         const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
         EXPECT_TRUE(w->grab().save(path)) << path.toStdString();

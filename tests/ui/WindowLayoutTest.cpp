@@ -1,6 +1,7 @@
 // Every window, offscreen: it fits the screen, no label is cut, Tab reaches every enabled control.
 // The same tests run a second time at QT_SCALE_FACTOR=2 on a 1280 x 900 screen (see tests/CMakeLists.txt).
 #include "core/messages/MessageLog.h"
+#include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/ControlWidgets.h"
 #include "ui/EnterDataDialog.h"
@@ -101,7 +102,7 @@ QSize screenRoom() {
 
 void expectFitsAndReads(QWidget* window, const QString& name) {
     SCOPED_TRACE(name.toStdString());
-    QApplication::processEvents();
+    test::runPendingEvents();
     const QSize room = screenRoom();
     EXPECT_LE(window->frameGeometry().width(), room.width());
     EXPECT_LE(window->frameGeometry().height(), room.height());
@@ -109,7 +110,7 @@ void expectFitsAndReads(QWidget* window, const QString& name) {
     EXPECT_EQ(unreachedByTab(window), QStringList());
     // A window made as small as it allows still shows every label whole (scrolling where needed).
     window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
-    QApplication::processEvents();
+    test::runPendingEvents();
     EXPECT_EQ(cutLabels(window), QStringList()) << "at the minimum size";
 }
 
@@ -217,7 +218,7 @@ TEST_F(WindowLayout, ProgressAreaIsShownWholeAndNothingLiesOverItDuringATransfer
     form().link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
     vistrel().ShowError(QStringLiteral("A long message\r\nover two lines"), QStringLiteral("Test"));
     window->render();
-    QApplication::processEvents();
+    test::runPendingEvents();
 
     QWidget* client = window->findChild<QWidget*>(QStringLiteral("client"));
     QWidget* area = window->findChild<QWidget*>(QStringLiteral("transferArea"));

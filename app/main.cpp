@@ -102,15 +102,19 @@ int main(int argc, char** argv) {
     QtTimerService timers;
     QtEventPump pump;
     QtSerialPortAdapter port(ports);
-    // The error frame only says that the port is not available; the terminal gets the fix, once a run.
-    QObject::connect(&port, &QtSerialPortAdapter::accessDenied, &port,
-                     [told = false](const QString& device) mutable {
-                         if (!std::exchange(told, true))
-                             std::fprintf(stderr, "hdvistrel: %s\n", qPrintable(PortAccessHint(device)));
-                     });
     ui::QtOperator ask;
     ui::QtShell shell;
     Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);
+    // The error frame only says that the port is not available; the fix goes to the message log and the
+    // terminal, once a run.
+    QObject::connect(&port, &QtSerialPortAdapter::accessDenied, &port,
+                     [&vistrel, told = false](const QString& device) mutable {
+                         if (std::exchange(told, true))
+                             return;
+                         const QString hint = PortAccessHint(device);
+                         std::fprintf(stderr, "hdvistrel: %s\n", qPrintable(hint));
+                         vistrel.logNote(QStringLiteral("Port access"), hint);
+                     });
     // A settings file set aside, or settings that cannot be saved, is told in the error frame.
     store.setProblemReport(
         [&vistrel](const QString& message, const QString& title) { vistrel.ShowError(message, title); });

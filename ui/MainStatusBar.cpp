@@ -2,6 +2,7 @@
 
 #include "app/program/Vistrel.h"
 #include "core/messages/MessageLog.h"
+#include "link/DeviceEvents.h"
 #include "ui/MessageLogWindow.h"
 
 #include <QLabel>
@@ -20,6 +21,14 @@ MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(par
     m_device->setObjectName(QStringLiteral("statusDevice"));
     m_device->setAccessibleName(QStringLiteral("Device"));
     m_device->setToolTip(QStringLiteral("The selected model; the device's firmware once it has answered"));
+    m_identityWarning = new QLabel(this);
+    m_identityWarning->setObjectName(QStringLiteral("statusIdentityWarning"));
+    m_identityWarning->setAccessibleName(QStringLiteral("Model warning"));
+    m_identityWarning->setToolTip(
+        QStringLiteral("The device on the line is not the model selected in the Model menu"));
+    m_identityWarning->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 4px; }"));
+    m_identityWarning->setVisible(false);
     m_message = new QToolButton(this);
     m_message->setObjectName(QStringLiteral("statusMessage"));
     m_message->setAutoRaise(true);
@@ -29,6 +38,9 @@ MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(par
     connect(m_message, &QToolButton::clicked, this, &MainStatusBar::messageClicked);
     addWidget(m_link);
     addWidget(m_device);
+    addWidget(m_identityWarning);
+    connect(&m_vistrel.deviceEvents(), &DeviceEvents::hdModelNamed, this, &MainStatusBar::deviceSaidHdModel);
+    connect(&m_vistrel.deviceEvents(), &DeviceEvents::identified, this, &MainStatusBar::deviceSaidHdModel);
     addWidget(m_message, 1);
 }
 
@@ -73,6 +85,23 @@ QString MainStatusBar::deviceText() const {
     return text;
 }
 
+void MainStatusBar::deviceSaidHdModel() {
+    m_hdModelOnPort = m_vistrel.state().ComPortNumber;
+}
+
+QString MainStatusBar::identityWarning() const {
+    const SharedState& state = m_vistrel.state();
+    // The program takes the HD model on itself when the device names it; the operator may choose another
+    // model afterwards, and then the controls no longer match the device on the line.
+    if (m_hdModelOnPort <= 0 || m_hdModelOnPort != state.ComPortNumber || state.ModelNumber == 5)
+        return {};
+    const int model = state.ModelNumber;
+    const QString selected = model == 1   ? QStringLiteral("ZO-1")
+                             : model == 4 ? QStringLiteral("ZO4")
+                                          : QStringLiteral("QX-%1").arg(model);
+    return QStringLiteral("The device is the RORU model; %1 is selected").arg(selected);
+}
+
 void MainStatusBar::render() {
     const QString link = linkText();
     if (m_link->text() != link)
@@ -80,6 +109,11 @@ void MainStatusBar::render() {
     const QString device = deviceText();
     if (m_device->text() != device)
         m_device->setText(device);
+    const QString warning = identityWarning();
+    if (m_identityWarning->text() != warning) {
+        m_identityWarning->setText(warning);
+        m_identityWarning->setVisible(!warning.isEmpty());
+    }
     const LoggedMessage* last = m_vistrel.messages().latest();
     const QString message = last ? QStringLiteral("%1  %2: %3")
                                        .arg(last->time.toString(QStringLiteral("HH:mm:ss")), last->title,

@@ -27,6 +27,8 @@ public:
     /// operator reads it.
     QString linkText() const;
     QString deviceText() const;
+    /// Empty, or why the device on the line is not the model the operator selected.
+    QString identityWarning() const;
 
 Q_SIGNALS:
     /// The latest message was clicked: the window opens the log.
@@ -34,11 +36,15 @@ Q_SIGNALS:
 
 private:
     QString portName() const;
+    void deviceSaidHdModel();
 
     Vistrel& m_vistrel;
     std::function<QString(int)> m_deviceOf;
     QLabel* m_link = nullptr;
     QLabel* m_device = nullptr;
+    QLabel* m_identityWarning = nullptr;
+    /// The port on which the device last said it is the HD model; another port forgets it.
+    int m_hdModelOnPort = 0;
     QToolButton* m_message = nullptr;
 };
 

@@ -33,6 +33,8 @@
 #include "schedule/TimingUpload.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
+#include <optional>
 
 namespace hdv {
 
@@ -119,7 +121,10 @@ struct Vistrel::Impl final : public StartupHooks {
     }
     /// What the scheduler and the clock checks report on their own account. The window has no message log
     /// yet, so the notes go to the error frame; this is the one place that decides where they go.
-    void timeNote(const QString& text) { errors.ShowError(text, QStringLiteral("Note!")); }
+    void timeNote(const QString& text) {
+        const QScopedValueRollback asNote(frameMessageKind, std::optional(MessageKind::Note));
+        errors.ShowError(text, QStringLiteral("Note!"));
+    }
     QString dstDifferences(const QString& spring, const QString& fall) {
         const QDateTime now = io.clock.now();
         return CompareDstRules(spring, fall, LocalClock::zoneOf(now), now).differences();
@@ -166,6 +171,8 @@ struct Vistrel::Impl final : public StartupHooks {
     SharedState state;
     MainForm form;
     MessageLog messages;
+    /// The kind of the message the frame is about to show, when its title does not tell.
+    std::optional<MessageKind> frameMessageKind;
     ErrorFrame errors;
     DeviceEvents events;
     ReplyDisplay replyDisplay;
@@ -280,7 +287,8 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
     });
     // Every message the frame shows is kept, so the operator can read it again after the frame hides.
     m->errors.setListener([this](const QString& message, const QString& title) {
-        m->messages.add(m->io.clock.now(), title, message);
+        m->messages.add(m->io.clock.now(), title, message,
+                        m->frameMessageKind.value_or(MessageLog::KindOf(title, message)));
     });
     m->transmitter.setEcho([this](const QByteArray& text) { m->terminal.txt_window(text, Traffic::Sent); });
     connect(&services.port, &SerialPort::eventOccurred, this,
@@ -335,6 +343,11 @@ SharedState& Vistrel::state() {
 const SharedState& Vistrel::state() const {
     return m->state;
 }
+void Vistrel::logNote(const QString& title, const QString& text) {
+    m->messages.add(m->io.clock.now(), title, text, MessageKind::Note);
+    Q_EMIT changed();
+}
+
 MessageLog& Vistrel::messages() {
     return m->messages;
 }

@@ -76,6 +76,8 @@ public:
     Settings& settings();
     /// Every message the error frame has shown.
     MessageLog& messages();
+    /// A note for the message log only: something worth reading later that needs no flash in the frame.
+    void logNote(const QString& title, const QString& text);
 
     /// Runs one of the operator's events: failures are shown in the error frame, and the form is rendered.
     void handle(const std::function<void()>& handler);

@@ -5,7 +5,11 @@
 namespace hdv {
 
 void MessageLog::add(const QDateTime& time, const QString& title, const QString& text) {
-    m_entries.append({time, title, text, KindOf(title, text)});
+    add(time, title, text, KindOf(title, text));
+}
+
+void MessageLog::add(const QDateTime& time, const QString& title, const QString& text, MessageKind kind) {
+    m_entries.append({time, title, text, kind});
     if (m_entries.size() > kCapacity)
         m_entries.remove(0, m_entries.size() - kCapacity);
     if (m_listener)

@@ -25,7 +25,9 @@ class MessageLog {
 public:
     static constexpr qsizetype kCapacity = 2000;
 
+    /// A message the error frame showed, of the kind its title names (see KindOf).
     void add(const QDateTime& time, const QString& title, const QString& text);
+    void add(const QDateTime& time, const QString& title, const QString& text, MessageKind kind);
     const QList<LoggedMessage>& entries() const { return m_entries; }
     /// The most recent message, or null when there is none.
     const LoggedMessage* latest() const { return m_entries.isEmpty() ? nullptr : &m_entries.last(); }

@@ -1,3 +1,4 @@
+#include "core/messages/MessageLog.h"
 #include "support/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,4 +34,19 @@ TEST_F(ClockWiring, TheDevicesTimeReplyShowsTheDriftAndWarns) {
     EXPECT_TRUE(f.error.frameError.visible);
     EXPECT_TRUE(f.error.lblErrMsg.caption.contains(QStringLiteral("Send Time and Date")))
         << f.error.lblErrMsg.caption.toStdString();
+}
+
+// A note of the clock check is logged as a note, not as an error; a device confirmation as a task done.
+TEST_F(ClockWiring, NotesAndConfirmationsAreLoggedByTheirKind) {
+    port.feed("Time=" + time.now().addSecs(-5).toString(QStringLiteral("HH:mm:ss")).toLatin1() +
+              " FOT 0 PPS 25\r");
+    ticks(3);
+    port.feed("BGCLK clock set\r");
+    ticks(3);
+    vistrel().logNote(QStringLiteral("Port access"), QStringLiteral("join the dialout group"));
+    const QList<LoggedMessage>& log = vistrel().messages().entries();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[0].kind, MessageKind::Note) << log[0].text.toStdString();
+    EXPECT_EQ(log[1].kind, MessageKind::TaskDone) << log[1].text.toStdString();
+    EXPECT_EQ(log[2].kind, MessageKind::Note);
 }

@@ -1,6 +1,8 @@
 // Every window, offscreen: it fits the screen, no label is cut, Tab reaches every enabled control.
 // The same tests run a second time at QT_SCALE_FACTOR=2 on a 1280 x 900 screen (see tests/CMakeLists.txt).
+#include "control/ModelSelection.h"
 #include "core/messages/MessageLog.h"
+#include "link/DeviceEvents.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/ControlWidgets.h"
@@ -316,6 +318,24 @@ TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 no reply for 20 s"));
     form().link.lblFirmware.caption = QStringLiteral("Firmware: DO001D 2.1");
     EXPECT_EQ(window->status().deviceText(), state().ModelName + QStringLiteral(", Firmware: DO001D 2.1"));
+}
+
+TEST_F(WindowLayout, StatusBarWarnsWhenTheDeviceIsNotTheSelectedModel) {
+    auto* warning = window->findChild<QLabel*>(QStringLiteral("statusIdentityWarning"));
+    ASSERT_NE(warning, nullptr);
+    state().ComPortNumber = 16;
+    vistrel().deviceEvents().publish(Identity{"DO001D 2.1"});
+    window->render();
+    EXPECT_FALSE(warning->isVisibleTo(window.get())) << "the program follows the device to the HD model";
+
+    vistrel().models().mnuSetQXx_Click(7);
+    window->render();
+    EXPECT_TRUE(warning->isVisibleTo(window.get()));
+    EXPECT_EQ(warning->text(), QStringLiteral("The device is the RORU model; QX-7 is selected"));
+
+    state().ComPortNumber = 3; // another port: what the last device said no longer counts
+    window->status().render();
+    EXPECT_FALSE(warning->isVisibleTo(window.get()));
 }
 
 TEST_F(WindowLayout, WindowPlacementIsRememberedInItsOwnGroup) {

@@ -1,43 +1,22 @@
 #include "ui/ClockWindowDialog.h"
 
 #include "schedule/ClockWindow.h"
+#include "ui/ControlHelp.h"
 #include "ui/FormBinder.h"
-#include "ui/Twips.h"
 
-#include <QKeyEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace hdv::ui {
 namespace {
-
-// Client area in twips.
-constexpr int kWidth = 5400;
-constexpr int kHeight = 3180;
 
 template <class W> W* named(QWidget* parent, const QString& name) {
     auto* w = new W(parent);
     w->setObjectName(name);
     return w;
-}
-
-/// Where each control stands. The offset runs from "Sooner" on the left to "Later" on the right, as the
-/// slider's negative values make the logo events sooner.
-void layOut(ClockForm& f) {
-    f.LblQuestion.geometry = {240, 180, 4920, 285};
-    f.btn_OK.geometry = {240, 600, 2340, 420};
-    f.btn_Clear.geometry = {2820, 600, 2340, 420};
-    f.Label5.geometry = {240, 1200, 2700, 240};
-    f.Lbl_clockadj.geometry = {3000, 1200, 2160, 240};
-    f.Label2.geometry = {240, 1500, 840, 255};
-    f.HS_Clock_adjust.geometry = {1140, 1500, 3120, 255};
-    f.Label1.geometry = {4320, 1500, 840, 255};
-    f.btn_sooner.geometry = {240, 1920, 2340, 420};
-    f.btn_later.geometry = {2820, 1920, 2340, 420};
-    f.btn_Save.geometry = {240, 2520, 2340, 420};
-    f.btn_Exit.geometry = {2820, 2520, 2340, 420};
 }
 
 } // namespace
@@ -46,10 +25,9 @@ ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent)
     : ModalFormDialog([&window] { return window.closed(); }, [&window] { window.btn_Exit_Click(); }, parent),
       m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmClock"));
-    m_client = addClientArea(kWidth, kHeight);
+    m_client = addClientArea(ClientScroll::Never);
 
-    layOut(m_form);
-    m_controls = std::make_unique<FormBinder>([this] { afterEvent(); });
+    m_controls = std::make_unique<FormBinder>([this] { afterEvent(); }, FormBinder::Placement::ByLayout);
     buildControls();
     wireHandlers();
     render();
@@ -58,29 +36,83 @@ ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent)
 
 ClockWindowDialog::~ClockWindowDialog() = default;
 
+// Two columns of buttons, top to bottom in the order the operator decides: set or clear the clock, then
+// the offset (heading, slider running from "Sooner" on the left to "Later" on the right, as the slider's
+// negative values make the logo events sooner), the one-second trims, and saving the offset or leaving.
 void ClockWindowDialog::buildControls() {
     FormBinder& b = *m_controls;
     QWidget* c = m_client;
-    b.bind(named<QLabel>(c, QStringLiteral("LblQuestion")), m_form.LblQuestion);
-    b.bind(named<QLabel>(c, QStringLiteral("Label5")), m_form.Label5);
-    b.bind(named<QLabel>(c, QStringLiteral("Lbl_clockadj")), m_form.Lbl_clockadj);
-    b.bind(named<QLabel>(c, QStringLiteral("Label1")), m_form.Label1);
-    b.bind(named<QLabel>(c, QStringLiteral("Label2")), m_form.Label2);
-    auto* slider = named<QScrollBar>(c, QStringLiteral("HS_Clock_adjust"));
-    slider->setOrientation(Qt::Horizontal);
-    b.bind(slider, m_form.HS_Clock_adjust);
-    const struct {
-        const char* name;
-        CommandButton* button;
-    } buttons[] = {{"btn_OK", &m_form.btn_OK},         {"btn_Clear", &m_form.btn_Clear},
-                   {"btn_sooner", &m_form.btn_sooner}, {"btn_later", &m_form.btn_later},
-                   {"btn_Save", &m_form.btn_Save},     {"btn_Exit", &m_form.btn_Exit}};
-    for (const auto& button : buttons) {
-        auto* w = named<QPushButton>(c, QLatin1String(button.name));
+    const auto label = [&](const char* name, const Label& member) {
+        auto* w = named<QLabel>(c, QLatin1String(name));
+        b.bind(w, member);
+        // Each text is short: one line, which the layout gives room for at any size.
+        w->setWordWrap(false);
+        w->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return w;
+    };
+    const auto button = [&](const char* name, CommandButton& member, const QString& tip) {
+        auto* w = named<QPushButton>(c, QLatin1String(name));
         // A trim button must not fire again because Enter was pressed somewhere in the window.
         w->setAutoDefault(false);
-        b.bind(w, *button.button);
-    }
+        b.bind(w, member);
+        w->setToolTip(tip);
+        return w;
+    };
+
+    auto* grid = new QGridLayout(c);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(label("LblQuestion", m_form.LblQuestion), 0, 0, 1, 2);
+    QPushButton* ok = button("btn_OK", m_form.btn_OK,
+                             QStringLiteral("Set the device's clock to the PC's time, "
+                                            "with the logo offset below"));
+    QPushButton* clear =
+        button("btn_Clear", m_form.btn_Clear, QStringLiteral("Clear the device's clock and close"));
+    grid->addWidget(ok, 1, 0);
+    grid->addWidget(clear, 1, 1);
+    grid->setRowMinimumHeight(2, grid->verticalSpacing() * 2);
+    grid->addWidget(label("Label5", m_form.Label5), 3, 0);
+    grid->addWidget(label("Lbl_clockadj", m_form.Lbl_clockadj), 3, 1);
+
+    auto* slider = named<QScrollBar>(c, QStringLiteral("HS_Clock_adjust"));
+    slider->setOrientation(Qt::Horizontal);
+    MakeKeyboardSlider(slider);
+    slider->setMinimumWidth(slider->sizeHint().height() * 6);
+    b.bind(slider, m_form.HS_Clock_adjust);
+    Describe(slider, QStringLiteral("Logo offset, seconds"),
+             QStringLiteral("Makes the logo events sooner (left) or later (right), -30 to 30 seconds"));
+    auto* sliderRow = new QHBoxLayout;
+    QLabel* sooner = label("Label2", m_form.Label2);
+    QLabel* later = label("Label1", m_form.Label1);
+    sliderRow->addWidget(sooner);
+    sliderRow->addWidget(slider, 1);
+    sliderRow->addWidget(later);
+    grid->addLayout(sliderRow, 4, 0, 1, 2);
+
+    grid->addWidget(button("btn_sooner", m_form.btn_sooner,
+                           QStringLiteral("Move the device's clock one second back at once")),
+                    5, 0);
+    grid->addWidget(button("btn_later", m_form.btn_later,
+                           QStringLiteral("Move the device's clock one second on at once")),
+                    5, 1);
+    grid->setRowMinimumHeight(6, grid->verticalSpacing() * 2);
+    grid->addWidget(button("btn_Save", m_form.btn_Save,
+                           QStringLiteral("Keep and store the logo offset; the window stays open")),
+                    7, 0);
+    grid->addWidget(button("btn_Exit", m_form.btn_Exit, QStringLiteral("Close without setting the clock")), 7,
+                    1);
+    grid->setRowStretch(8, 1);
+
+    // Reading order: the buttons row by row, the slider between them.
+    QWidget* order[] = {ok,
+                        clear,
+                        slider,
+                        b.widget(&m_form.btn_sooner),
+                        b.widget(&m_form.btn_later),
+                        b.widget(&m_form.btn_Save),
+                        b.widget(&m_form.btn_Exit)};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void ClockWindowDialog::wireHandlers() {

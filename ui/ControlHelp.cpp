@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace hdv::ui {
@@ -121,6 +122,19 @@ void DescribeControls(QWidget* window) {
             break;
         }
     }
+}
+
+void Describe(QWidget* control, const QString& accessibleName, const QString& toolTip) {
+    control->setAccessibleName(accessibleName);
+    control->setToolTip(toolTip);
+}
+
+void MakeKeyboardSlider(QScrollBar* bar) {
+    bar->setFocusPolicy(Qt::StrongFocus);
+    // A horizontal scroll bar's arrow keys run backwards by default; a slider's left arrow lowers the value.
+    // A vertical one's already move the thumb the way they point (Up lowers, as the top is the minimum).
+    if (bar->orientation() == Qt::Horizontal)
+        bar->setInvertedControls(false);
 }
 
 void MakeArrowKeysChoose(QRadioButton* option) {

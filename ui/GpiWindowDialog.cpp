@@ -1,11 +1,11 @@
 #include "ui/GpiWindowDialog.h"
 
 #include "schedule/GpiSetup.h"
+#include "ui/ControlHelp.h"
 #include "ui/FormBinder.h"
-#include "ui/Twips.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -15,9 +15,6 @@
 
 namespace hdv::ui {
 namespace {
-
-constexpr int kWidth = 7680;
-constexpr int kHeight = 3420;
 
 template <class W> W* named(QWidget* parent, const QString& name) {
     auto* w = new W(parent);
@@ -45,18 +42,18 @@ protected:
     }
     // The whole box answers a click, not only the first line's width.
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
 
-void layOut(GpiForm& f) {
-    for (std::size_t i = 0; i < f.optSelectLogo.size(); ++i)
-        f.optSelectLogo[i].geometry = {240, 180 + int(i) * 600, 4200, 540};
-    f.frameGpi.geometry = {4680, 120, 2760, 1860};
-    // Inside the frame.
-    for (std::size_t i = 0; i < f.opt_GPI.size(); ++i)
-        f.opt_GPI[i].geometry = {120, 330 + int(i) * 360, 2520, 300};
-    f.Cmd_OK.geometry = {4680, 2220, 2760, 420};
-    f.cmd_Cancel.geometry = {4680, 2760, 2760, 420};
-}
+public:
+    // The size of the caption as shown, on its lines, so a layout gives it room for every line.
+    QSize sizeHint() const override {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString shown = GpiWindowDialog::WrappedCaption(option.text);
+        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, shown);
+        return style()->sizeFromContents(QStyle::CT_RadioButton, &option, text, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 } // namespace
 
@@ -70,10 +67,9 @@ GpiWindowDialog::GpiWindowDialog(GpiWindow& window, QWidget* parent)
                       parent),
       m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmGPI"));
-    m_client = addClientArea(kWidth, kHeight);
+    m_client = addClientArea(ClientScroll::Never);
 
-    layOut(m_form);
-    m_controls = std::make_unique<FormBinder>([this] { afterEvent(); });
+    m_controls = std::make_unique<FormBinder>([this] { afterEvent(); }, FormBinder::Placement::ByLayout);
     buildControls();
     wireHandlers();
     render();
@@ -82,22 +78,62 @@ GpiWindowDialog::GpiWindowDialog(GpiWindow& window, QWidget* parent)
 
 GpiWindowDialog::~GpiWindowDialog() = default;
 
+// The scheduler modes down the left; on the right the GPI control options in their frame, and under them
+// the two buttons. Tab runs down the modes, then the frame's options, then the buttons.
 void GpiWindowDialog::buildControls() {
     FormBinder& b = *m_controls;
-    for (std::size_t i = 0; i < m_form.optSelectLogo.size(); ++i)
-        b.bind(named<WrappedRadioButton>(m_client, QStringLiteral("optSelectLogo_%1").arg(i)),
-               m_form.optSelectLogo[i]);
+    auto* grid = new QGridLayout(m_client);
+    grid->setHorizontalSpacing(grid->horizontalSpacing() * 3);
+    auto* modes = new QVBoxLayout;
+    // Each mode is two lines: a little more room between them than within them.
+    modes->setSpacing(fontMetrics().height() / 2);
+    QList<QWidget*> order;
+    for (std::size_t i = 0; i < m_form.optSelectLogo.size(); ++i) {
+        auto* option = named<WrappedRadioButton>(m_client, QStringLiteral("optSelectLogo_%1").arg(i));
+        b.bind(option, m_form.optSelectLogo[i]);
+        Describe(option, option->text().simplified(),
+                 QStringLiteral("How the device's scheduler and its GPI input work together (mode %1)")
+                     .arg(i + 1));
+        MakeArrowKeysChoose(option);
+        modes->addWidget(option);
+        order << option;
+    }
+    modes->addStretch(1);
+    grid->addLayout(modes, 0, 0, 4, 1);
+
     // The GPI options share the frame as their container, so they form a group apart from the modes.
     auto* frame = named<QGroupBox>(m_client, QStringLiteral("frameGpi"));
     b.bind(frame, m_form.frameGpi);
-    for (std::size_t i = 0; i < m_form.opt_GPI.size(); ++i)
-        b.bind(named<QRadioButton>(frame, QStringLiteral("opt_GPI_%1").arg(i)), m_form.opt_GPI[i]);
+    auto* inFrame = new QVBoxLayout(frame);
+    for (std::size_t i = 0; i < m_form.opt_GPI.size(); ++i) {
+        auto* option = named<QRadioButton>(frame, QStringLiteral("opt_GPI_%1").arg(i));
+        b.bind(option, m_form.opt_GPI[i]);
+        Describe(option, option->text(),
+                 QStringLiteral("How the device reads its GPI input: %1").arg(option->text()));
+        MakeArrowKeysChoose(option);
+        inFrame->addWidget(option);
+        order << option;
+    }
+    grid->addWidget(frame, 0, 1);
+    grid->setRowMinimumHeight(1, grid->verticalSpacing() * 2);
+
     auto* ok = named<QPushButton>(m_client, QStringLiteral("Cmd_OK"));
     auto* cancel = named<QPushButton>(m_client, QStringLiteral("cmd_Cancel"));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     b.bind(ok, m_form.Cmd_OK);
     b.bind(cancel, m_form.cmd_Cancel);
+    ok->setToolTip(QStringLiteral("Store the choice and send it to the device"));
+    cancel->setToolTip(QStringLiteral("Close without storing or sending the choice"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 2, 1);
+    grid->setColumnStretch(0, 1);
+    order << ok << cancel;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void GpiWindowDialog::wireHandlers() {

@@ -1,6 +1,7 @@
 #include "ui/ScheduleEditorWindow.h"
 
 #include "schedule/ScheduleEditor.h"
+#include "ui/ControlHelp.h"
 #include "ui/FormBinder.h"
 #include "ui/Twips.h"
 
@@ -8,7 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QKeyEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,13 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace hdv::ui {
 
 namespace {
-
-// The same 8-point dialog font as the main window, 11 pixels high at 96 dpi.
 
 QString indexed(const char* name, std::size_t index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
@@ -33,6 +31,42 @@ template <class W> W* named(QWidget* parent, const QString& name) {
     w->setObjectName(name);
     return w;
 }
+
+// Columns of the editor's grid: the rows' selector, four times, logo, seven days and "All"; a gap; then the
+// four sliders, under which the rest of the panel spans all four.
+constexpr int kSelectorColumn = 0;
+constexpr int kFirstTimeColumn = 1;
+constexpr int kLogoColumn = 5;
+constexpr int kFirstDayColumn = 6;
+constexpr int kAllColumn = kFirstDayColumn + int(ScheduleEditorForm::kDays);
+constexpr int kGapColumn = kAllColumn + 1;
+constexpr int kFirstSliderColumn = kGapColumn + 1;
+constexpr int kSliders = 4;
+constexpr int kHeadingRow = 0;
+constexpr int kFirstRow = 1;
+
+const char* const kDayNames[ScheduleEditorForm::kDays] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                          "Thursday", "Friday", "Saturday"};
+
+/// A text field whose preferred width is that of a sample text rather than Qt's general seventeen
+/// characters, so twenty rows of six fields sit side by side.
+class FieldEdit : public QLineEdit {
+public:
+    FieldEdit(QWidget* parent, QString sample) : QLineEdit(parent), m_sample(std::move(sample)) {}
+    QSize sizeHint() const override {
+        QSize size = QLineEdit::sizeHint();
+        const QMargins margins = textMargins() + contentsMargins();
+        // Room for the frame and the cursor beside the text.
+        size.setWidth(fontMetrics().horizontalAdvance(m_sample) + margins.left() + margins.right() + 8);
+        return size;
+    }
+    QSize minimumSizeHint() const override {
+        return {sizeHint().width(), QLineEdit::minimumSizeHint().height()};
+    }
+
+private:
+    QString m_sample;
+};
 
 /// Hands the mouse presses and double clicks of a logo field to the editor; the field itself stays as it is.
 class LogoPressTap : public QObject {
@@ -59,9 +93,14 @@ ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, ScheduleEdito
     : ModalFormDialog([&editor] { return editor.closed(); }, [&editor] { editor.mnuExit_Click(); }, parent),
       m_editor(editor), m_form(editor.form()), m_links(std::move(links)) {
     setObjectName(QStringLiteral("frmSchedule"));
-    m_client = addClientArea(m_form.window.geometry.width, m_form.window.geometry.height);
+    m_client = addClientArea(ClientScroll::WhenLargerThanTheScreen);
+    m_grid = new QGridLayout(m_client);
+    m_grid->setHorizontalSpacing(2);
+    m_grid->setVerticalSpacing(1);
+    for (int k = 0; k < 4; ++k)
+        m_grid->setColumnStretch(kFirstTimeColumn + k, 1);
 
-    m_controls = std::make_unique<FormBinder>([this] { afterEvent(); });
+    m_controls = std::make_unique<FormBinder>([this] { afterEvent(); }, FormBinder::Placement::ByLayout);
     buildMenus();
     buildHeadings();
     buildControls();
@@ -95,88 +134,174 @@ void ScheduleEditorWindow::buildMenus() {
 
 // The headings are one text each in the form; on screen each word stands over its own column.
 void ScheduleEditorWindow::buildHeadings() {
-    const auto place = [this](const Label& heading, const char* name, const std::vector<Geometry>& columns) {
+    const auto place = [this](const Label& heading, const char* name, int firstColumn, int columns) {
         const QStringList words = heading.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() != qsizetype(columns.size())) {
+        if (words.size() != columns) {
             auto* whole = named<QLabel>(m_client, QLatin1String(name));
             whole->setText(heading.caption);
-            whole->setGeometry(toPixels(heading.geometry));
+            m_grid->addWidget(whole, kHeadingRow, firstColumn, 1, columns, Qt::AlignBottom);
             return;
         }
         for (qsizetype w = 0; w < words.size(); ++w) {
             auto* label = named<QLabel>(m_client, indexed(name, std::size_t(w)));
             label->setText(words[w]);
             label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-            const Geometry& column = columns[std::size_t(w)];
-            // A word may be wider than its column (the day letters are not, the slider names are).
-            const int extra = std::max(0, 600 - column.width);
-            label->setGeometry(toPixels(Geometry{column.left - extra / 2, heading.geometry.top,
-                                                 column.width + extra, heading.geometry.height}));
+            m_grid->addWidget(label, kHeadingRow, firstColumn + int(w));
         }
     };
-    std::vector<Geometry> rowColumns{m_form.txtStart[0].geometry, m_form.txtTON[0].geometry,
-                                     m_form.txtOFF[0].geometry, m_form.txtEnd[0].geometry,
-                                     m_form.txtLogo[0].geometry};
-    for (std::size_t d = 0; d < ScheduleEditorForm::kDays; ++d)
-        rowColumns.push_back(m_form.Command1[d].geometry);
-    rowColumns.push_back(m_form.Command2[0].geometry);
-    place(m_form.Label1, "Label1", rowColumns);
-
-    std::vector<Geometry> sliderColumns;
-    for (const ScrollBar& bar : m_form.VScroll1)
-        sliderColumns.push_back(bar.geometry);
-    place(m_form.Label3, "Label3", sliderColumns);
+    place(m_form.Label1, "Label1", kFirstTimeColumn, kAllColumn - kFirstTimeColumn + 1);
+    place(m_form.Label3, "Label3", kFirstSliderColumn, kSliders);
 }
 
 void ScheduleEditorWindow::buildControls() {
     FormBinder& b = *m_controls;
     QWidget* c = m_client;
-    for (std::size_t i = 0; i < m_form.Option1.size(); ++i)
-        b.bind(named<QRadioButton>(c, indexed("Option1", i)), m_form.Option1[i]);
+    QGridLayout& grid = *m_grid;
+    QList<QWidget*> order; // Tab order: row by row, then the panel top to bottom
+
     const struct {
         const char* name;
         std::array<TextBox, ScheduleEditorForm::kRows>* boxes;
-    } columns[] = {{"txtStart", &m_form.txtStart},
-                   {"txtTON", &m_form.txtTON},
-                   {"txtOFF", &m_form.txtOFF},
-                   {"txtEnd", &m_form.txtEnd},
-                   {"txtLogo", &m_form.txtLogo}};
-    for (const auto& column : columns)
-        for (std::size_t i = 0; i < ScheduleEditorForm::kRows; ++i) {
-            auto* edit = named<QLineEdit>(c, indexed(column.name, i));
+        const char* what;
+        const char* sample;
+    } columns[] = {{"txtStart", &m_form.txtStart, "start", "23:59:45 "},
+                   {"txtTON", &m_form.txtTON, "on time (T-ON)", "23:59:45 "},
+                   {"txtOFF", &m_form.txtOFF, "repeat time", "23:59:45 "},
+                   {"txtEnd", &m_form.txtEnd, "end", "23:59:45 "},
+                   {"txtLogo", &m_form.txtLogo, "logo", "Off "}};
+    // Row buttons are no taller than the fields beside them, so twenty rows stay compact.
+    const int rowHeight = FieldEdit(c, QString()).sizeHint().height();
+    const QFontMetrics metrics = c->fontMetrics();
+    const int dayWidth = std::max(rowHeight - 2, metrics.horizontalAdvance(QStringLiteral("W")) + 6);
+    const int allWidth = std::max(rowHeight + 4, metrics.horizontalAdvance(QStringLiteral("All")) + 10);
+    for (std::size_t i = 0; i < ScheduleEditorForm::kRows; ++i) {
+        const int row = kFirstRow + int(i);
+        const QString entry = QStringLiteral("Entry %1").arg(i + 1);
+        auto* selector = named<QRadioButton>(c, indexed("Option1", i));
+        b.bind(selector, m_form.Option1[i]);
+        Describe(selector, entry, QStringLiteral("Select entry %1 for the sliders").arg(i + 1));
+        grid.addWidget(selector, row, kSelectorColumn);
+        order << selector;
+        for (int k = 0; k < int(std::size(columns)); ++k) {
+            auto* edit = new FieldEdit(c, QLatin1String(columns[k].sample));
+            edit->setObjectName(indexed(columns[k].name, i));
             // The fields only show the table; the sliders and logo presses change it.
             edit->setReadOnly(true);
             edit->setFocusPolicy(Qt::NoFocus);
-            b.bind(edit, (*column.boxes)[i]);
+            b.bind(edit, (*columns[k].boxes)[i]);
+            const QString what = QLatin1String(columns[k].what);
+            Describe(
+                edit, QStringLiteral("%1 %2").arg(entry, what),
+                k < 4 ? QStringLiteral("The %1 of entry %2; click to select the entry").arg(what).arg(i + 1)
+                      : QStringLiteral("The logo of entry %1; each click moves on to the next logo")
+                            .arg(i + 1));
+            grid.addWidget(edit, row, kFirstTimeColumn + k);
         }
-    for (std::size_t k = 0; k < m_form.Command1.size(); ++k) {
-        auto* day = named<QPushButton>(c, indexed("Command1", k));
-        day->setFocusPolicy(Qt::NoFocus);
-        b.bind(day, m_form.Command1[k]);
+        for (std::size_t d = 0; d < ScheduleEditorForm::kDays; ++d) {
+            const std::size_t k = i * ScheduleEditorForm::kDays + d;
+            auto* day = named<QPushButton>(c, indexed("Command1", k));
+            day->setAutoDefault(false);
+            day->setFixedSize(dayWidth, rowHeight);
+            b.bind(day, m_form.Command1[k]);
+            const QString dayName = QLatin1String(kDayNames[d]);
+            Describe(day, QStringLiteral("%1 %2").arg(entry, dayName),
+                     QStringLiteral("Entry %1 on %2 (x) or not").arg(i + 1).arg(dayName));
+            grid.addWidget(day, row, kFirstDayColumn + int(d));
+            order << day;
+        }
+        auto* all = named<QPushButton>(c, indexed("Command2", i));
+        all->setAutoDefault(false);
+        all->setFixedSize(allWidth, rowHeight);
+        b.bind(all, m_form.Command2[i]);
+        Describe(all, QStringLiteral("%1 all days").arg(entry),
+                 QStringLiteral("Set all seven days of entry %1, or clear them").arg(i + 1));
+        grid.addWidget(all, row, kAllColumn);
+        order << all;
     }
-    for (std::size_t i = 0; i < m_form.Command2.size(); ++i)
-        b.bind(named<QPushButton>(c, indexed("Command2", i)), m_form.Command2[i]);
+    // The selector that stands for no row is never shown and has no place.
+    b.bind(named<QRadioButton>(c, indexed("Option1", ScheduleEditorForm::kRows)),
+           m_form.Option1[ScheduleEditorForm::kRows]);
+    grid.setColumnMinimumWidth(kGapColumn, metrics.averageCharWidth() * 2);
+
+    // The panel: the four sliders side by side under their headings, as tall as half the rows; below them
+    // the scan, the clock, the trim and SAVE and EXIT, each across the panel.
+    constexpr int kSliderRows = int(ScheduleEditorForm::kRows) / 2 + 1;
+    const char* const sliderNames[kSliders] = {"Start", "T-ON", "Repeat", "End"};
+    const char* const sliderSteps[kSliders] = {"1 hour", "5 minutes", "5 minutes", "1 hour"};
     for (std::size_t k = 0; k < m_form.VScroll1.size(); ++k) {
         auto* bar = named<QScrollBar>(c, indexed("VScroll1", k));
         bar->setOrientation(Qt::Vertical);
+        MakeKeyboardSlider(bar);
         b.bind(bar, m_form.VScroll1[k]);
+        Describe(bar, QStringLiteral("%1 of the selected entry").arg(QLatin1String(sliderNames[k])),
+                 QStringLiteral("%1 of the selected entry: arrow keys 15 seconds, Page Up and Down %2")
+                     .arg(QLatin1String(sliderNames[k]), QLatin1String(sliderSteps[k])));
+        grid.addWidget(bar, kFirstRow, kFirstSliderColumn + int(k), kSliderRows, 1, Qt::AlignHCenter);
+        grid.setColumnMinimumWidth(kFirstSliderColumn + int(k), bar->sizeHint().width() * 2);
+        order << bar;
     }
-    b.bind(named<QPushButton>(c, QStringLiteral("cmdScan")), m_form.cmdScan);
+    int row = kFirstRow + kSliderRows;
+    const auto across = [&](QWidget* w) { grid.addWidget(w, row++, kFirstSliderColumn, 1, kSliders); };
+    const auto pair = [&](QWidget* left, QWidget* right) {
+        grid.addWidget(left, row, kFirstSliderColumn, 1, kSliders / 2);
+        grid.addWidget(right, row++, kFirstSliderColumn + kSliders / 2, 1, kSliders / 2);
+    };
+    auto* scan = named<QPushButton>(c, QStringLiteral("cmdScan"));
+    scan->setAutoDefault(false);
+    b.bind(scan, m_form.cmdScan);
+    scan->setToolTip(
+        QStringLiteral("Mark the entries and days on which two entries are on at the same time"));
+    across(scan);
     m_autoScan = named<QCheckBox>(c, QStringLiteral("chkAutoScan"));
     // The box carries its own background, so the scan's green and white text read on it.
     m_autoScan->setAutoFillBackground(true);
     m_autoScan->setBackgroundRole(QPalette::Window);
     b.bind(m_autoScan, m_form.chkAutoScan);
-    b.bind(named<QLabel>(c, QStringLiteral("Label12")), m_form.Label12);
-    b.bind(named<QLabel>(c, QStringLiteral("lblCurrentTime")), m_form.lblCurrentTime);
-    b.bind(named<QLabel>(c, QStringLiteral("lblLocked")), m_form.lblLocked);
-    b.bind(named<QLabel>(c, QStringLiteral("Label2")), m_form.Label2);
-    b.bind(named<QLabel>(c, QStringLiteral("Lbl_tim_adj")), m_form.Lbl_tim_adj);
+    m_autoScan->setToolTip(QStringLiteral("Scan for conflicts by itself a few seconds after each change"));
+    across(m_autoScan);
+    order << scan << m_autoScan;
+    auto* caption = named<QLabel>(c, QStringLiteral("Label12"));
+    auto* time = named<QLabel>(c, QStringLiteral("lblCurrentTime"));
+    b.bind(caption, m_form.Label12);
+    b.bind(time, m_form.lblCurrentTime);
+    pair(caption, time);
+    auto* locked = named<QLabel>(c, QStringLiteral("lblLocked"));
+    b.bind(locked, m_form.lblLocked);
+    across(locked);
+    auto* syncCaption = named<QLabel>(c, QStringLiteral("Label2"));
+    auto* syncText = named<QLabel>(c, QStringLiteral("Lbl_tim_adj"));
+    b.bind(syncCaption, m_form.Label2);
+    b.bind(syncText, m_form.Lbl_tim_adj);
+    pair(syncCaption, syncText);
     auto* sync = named<QScrollBar>(c, QStringLiteral("HS_Sync_adjust"));
     sync->setOrientation(Qt::Horizontal);
+    MakeKeyboardSlider(sync);
     b.bind(sync, m_form.HS_Sync_adjust);
-    for (std::size_t i = 0; i < m_form.cmdButtons.size(); ++i)
-        b.bind(named<QPushButton>(c, indexed("cmdButtons", i)), m_form.cmdButtons[i]);
+    Describe(sync, QStringLiteral("PC sync adjust"),
+             QStringLiteral("Trims the PC scheduler's clock, -30 to 30 seconds; kept by SAVE"));
+    across(sync);
+    order << sync;
+    QPushButton* buttons[2] = {};
+    for (std::size_t i = 0; i < m_form.cmdButtons.size(); ++i) {
+        buttons[i] = named<QPushButton>(c, indexed("cmdButtons", i));
+        buttons[i]->setAutoDefault(false);
+        b.bind(buttons[i], m_form.cmdButtons[i]);
+    }
+    buttons[1]->setToolTip(QStringLiteral("Store the schedule"));
+    buttons[0]->setToolTip(
+        QStringLiteral("Close the editor; what is not saved stays until the program ends"));
+    // SAVE on the left and EXIT on the right, level with the last rows; a taller window grows below them.
+    const int last = kFirstRow + int(ScheduleEditorForm::kRows) - 2;
+    row = std::max(row, last);
+    grid.addWidget(buttons[1], row, kFirstSliderColumn, 2, kSliders / 2, Qt::AlignBottom);
+    grid.addWidget(buttons[0], row, kFirstSliderColumn + kSliders / 2, 2, kSliders / 2, Qt::AlignBottom);
+    grid.setRowStretch(row + 2, 1);
+    order << buttons[1] << buttons[0];
+    // The panel's texts are short: one line each, which the layout gives room for at any size.
+    for (QLabel* label : {caption, time, locked, syncCaption, syncText})
+        label->setWordWrap(false);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void ScheduleEditorWindow::wireHandlers() {

@@ -11,6 +11,7 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
 
 namespace hdv {
 class ScheduleEditor;
@@ -59,6 +60,7 @@ private:
     ScheduleEditorForm& m_form;
     ScheduleEditorLinks m_links;
     QWidget* m_client = nullptr;
+    QGridLayout* m_grid = nullptr;
     QCheckBox* m_autoScan = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_help = nullptr;

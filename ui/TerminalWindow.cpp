@@ -2,6 +2,7 @@
 
 #include "app/program/Vistrel.h"
 #include "control/Terminal.h"
+#include "ui/ControlHelp.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -56,6 +57,16 @@ TerminalWindow::TerminalWindow(Vistrel& vistrel, QWidget* mainWindow)
         buttons->addWidget(Command1[i]);
     }
     buttons->addStretch();
+
+    Describe(RichTextBox1, QStringLiteral("Line traffic"),
+             QStringLiteral("What went to the device and what came back; click to return to the entry line"));
+    Describe(txtKbd, QStringLiteral("Text to send"),
+             QStringLiteral("Type a command; Enter sends it to the device"));
+    const char* const tips[] = {"Close the terminal", "Empty the traffic view",
+                                "Hold the traffic view still, or let it run again",
+                                "Save the traffic to a file"};
+    for (std::size_t i = 0; i < Command1.size(); ++i)
+        Command1[i]->setToolTip(QLatin1String(tips[i]));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RichTextBox1, 1);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +107,10 @@ TEST_F(Screenshots, EveryWindow) {
     ticks(2);
     auto* terminal = window.findChild<ui::TerminalWindow*>(QStringLiteral("frmTerm"));
     ASSERT_NE(terminal, nullptr);
+    // A line typed and sent, so the picture shows the traffic view in use.
+    QTest::keyClicks(terminal->txtKbd, QStringLiteral("AFR"));
+    QTest::keyClick(terminal->txtKbd, Qt::Key_Return);
+    ticks(2);
     save(terminal, QStringLiteral("terminal"));
     terminal->close();
 

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -96,6 +98,95 @@ QStringList unreachedByTab(QWidget* window) {
         if (!reached.contains(w))
             missed << w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className());
     return missed;
+}
+
+/// The controls Tab visits, in the order it visits them, once round from the control that has the focus.
+QList<QWidget*> tabCycle(QWidget* window) {
+    QList<QWidget*> cycle;
+    QWidget* start = QApplication::focusWidget();
+    for (QWidget* focus = start; focus && cycle.size() < 1000;) {
+        cycle.append(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        if (focus == start || focus->window() != window)
+            break;
+    }
+    return cycle;
+}
+
+/// Steps of the Tab cycle that go back against the reading order: up into the same column, or left on the
+/// same line. A cycle in reading order has one: from the last control back to the first.
+QStringList stepsAgainstReadingOrder(const QList<QWidget*>& cycle) {
+    QStringList back;
+    for (qsizetype i = 0; i < cycle.size(); ++i) {
+        QWidget* from = cycle[i];
+        QWidget* to = cycle[(i + 1) % cycle.size()];
+        const QRect a(from->mapTo(from->window(), QPoint(0, 0)), from->size());
+        const QRect b(to->mapTo(to->window(), QPoint(0, 0)), to->size());
+        const bool up = b.bottom() < a.top() && b.left() < a.right();
+        const bool sameLine = b.center().y() >= a.top() && b.center().y() <= a.bottom();
+        const bool left = sameLine && b.right() < a.left();
+        if (up || left)
+            back << from->objectName() + QStringLiteral(" -> ") + to->objectName();
+    }
+    return back;
+}
+
+/// A scroll area's own scroll bars, which are not controls of the window.
+bool partOfAScrollArea(const QWidget* w) {
+    const QWidget* parent = w->parentWidget();
+    return parent->inherits("QAbstractScrollArea") ||
+           parent->objectName().startsWith(QLatin1String("qt_scrollarea"));
+}
+
+/// Every control the operator works: named for assistive tools and explained by a tooltip, reached by Tab
+/// in reading order (top to bottom, a column to the right after the one before it), and every slider moved
+/// by the arrow and page keys.
+void expectKeyboardReadyAndDescribed(QWidget* window, const QString& name) {
+    SCOPED_TRACE(name.toStdString());
+    test::runPendingEvents();
+    QStringList undescribed;
+    QWidget* first = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractSlider*>(w) || qobject_cast<QPlainTextEdit*>(w);
+        if (!control || !w->isVisibleTo(window) || partOfAScrollArea(w))
+            continue;
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        const bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+        if (!named || w->toolTip().isEmpty())
+            undescribed << w->objectName();
+        if (!first && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            first = w;
+    }
+    EXPECT_EQ(undescribed, QStringList());
+    ASSERT_NE(first, nullptr);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    first->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> cycle = tabCycle(window);
+    EXPECT_LE(stepsAgainstReadingOrder(cycle).size(), 1)
+        << stepsAgainstReadingOrder(cycle).join(QStringLiteral(", ")).toStdString();
+
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+        if (!bar->isVisibleTo(window) || !bar->isEnabled() || partOfAScrollArea(bar))
+            continue;
+        SCOPED_TRACE(bar->objectName().toStdString());
+        EXPECT_TRUE(cycle.contains(bar));
+        bar->setFocus(Qt::TabFocusReason);
+        const int before = bar->value();
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        // Each arrow moves the thumb the way it points: down and right towards the maximum.
+        QTest::keyClick(bar, vertical ? Qt::Key_Down : Qt::Key_Right);
+        EXPECT_EQ(bar->value(), std::min(bar->maximum(), before + bar->singleStep()));
+        QTest::keyClick(bar, vertical ? Qt::Key_Up : Qt::Key_Left);
+        EXPECT_EQ(bar->value(), before);
+        QTest::keyClick(bar, Qt::Key_PageDown);
+        EXPECT_EQ(std::abs(bar->value() - before), std::min(bar->pageStep(), bar->maximum() - before));
+        QTest::keyClick(bar, Qt::Key_PageUp);
+        EXPECT_EQ(bar->value(), before);
+    }
 }
 
 QSize screenRoom() {
@@ -177,6 +268,32 @@ TEST_F(WindowLayout, EveryWindowFitsTheScreenShowsEveryLabelWholeAndTabReachesEv
 
     window->messageLog().open();
     expectFitsAndReads(&window->messageLog(), QStringLiteral("message log"));
+}
+
+TEST_F(WindowLayout, DialogsDescribeEveryControlAndTakeTheKeyboardInReadingOrder) {
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } modals[] = {
+        {"schedule editor", [this] { window->menus().action(form().menus.mnuScheduleEdit[0])->trigger(); }},
+        {"clock", [this] { window->menus().action(form().menus.mnu_send_time_date)->trigger(); }},
+        {"GPI", [this] { window->menus().action(form().menus.mnu_GPI_Setup)->trigger(); }},
+    };
+    for (const auto& modal : modals) {
+        bool shown = false;
+        whenModalShows([&](QWidget* w) {
+            shown = true;
+            expectKeyboardReadyAndDescribed(w, QString::fromLatin1(modal.name));
+        });
+        modal.open();
+        EXPECT_TRUE(shown) << modal.name;
+    }
+
+    window->menus().action(form().menus.mnuTerm)->trigger();
+    auto* terminal = window->findChild<ui::TerminalWindow*>(QStringLiteral("frmTerm"));
+    ASSERT_TRUE(terminal && terminal->isVisible());
+    expectKeyboardReadyAndDescribed(terminal, QStringLiteral("terminal"));
+    terminal->close();
 }
 
 TEST_F(WindowLayout, MessageStaysInTheLogAndTheStatusBarAfterTheFrameHides) {

@@ -36,8 +36,8 @@ template <class W> W* named(QWidget* parent, const QString& name) {
 // four sliders, under which the rest of the panel spans all four.
 constexpr int kSelectorColumn = 0;
 constexpr int kFirstTimeColumn = 1;
-constexpr int kLogoColumn = 5;
-constexpr int kFirstDayColumn = 6;
+constexpr int kLogoColumn = kFirstTimeColumn + 4;
+constexpr int kFirstDayColumn = kLogoColumn + 1;
 constexpr int kAllColumn = kFirstDayColumn + int(ScheduleEditorForm::kDays);
 constexpr int kGapColumn = kAllColumn + 1;
 constexpr int kFirstSliderColumn = kGapColumn + 1;
@@ -204,8 +204,9 @@ void ScheduleEditorWindow::buildControls() {
             day->setFixedSize(dayWidth, rowHeight);
             b.bind(day, m_form.Command1[k]);
             const QString dayName = QLatin1String(kDayNames[d]);
-            Describe(day, QStringLiteral("%1 %2").arg(entry, dayName),
-                     QStringLiteral("Entry %1 on %2 (x) or not").arg(i + 1).arg(dayName));
+            Describe(
+                day, QStringLiteral("%1 %2").arg(entry, dayName),
+                QStringLiteral("Entry %1 runs on %2 when marked x; click to change").arg(i + 1).arg(dayName));
             grid.addWidget(day, row, kFirstDayColumn + int(d));
             order << day;
         }

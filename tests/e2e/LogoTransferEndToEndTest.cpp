@@ -181,6 +181,7 @@ TEST_F(LogoTransfer, LargeHdDownloadRunsOnOnePortOpening) {
     ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
     const int opens = port.opens();
     const std::int64_t started = time.elapsedMilliseconds();
+    pump.pendingRuns = 0;
 
     ask.okAnswers = {true};
     program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
@@ -191,4 +192,5 @@ TEST_F(LogoTransfer, LargeHdDownloadRunsOnOnePortOpening) {
     EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
     EXPECT_TRUE(port.isOpen());
     EXPECT_FALSE(state().LinkPaused);
+    EXPECT_GT(pump.pendingRuns, 0) << "the window kept working while the image was converted";
 }

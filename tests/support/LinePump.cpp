@@ -44,6 +44,7 @@ void LinePump::pump() {
 }
 
 void LinePump::pumpPending() {
+    ++pendingRuns;
     runPendingEvents();
 }
 

@@ -46,6 +46,8 @@ public:
 
     /// Runs after every tick: a test's way to act in the middle of the program's wait.
     std::function<void()> afterTick;
+    /// How often a long computation let pending events run.
+    int pendingRuns = 0;
 
     static constexpr int kStallLimitMs = 500;
 

@@ -4,6 +4,7 @@
 #include "core/settings/SettingKeys.h"
 #include "image/BitmapWriter.h"
 #include "schedule/DeviceClock.h"
+#include "schedule/DstSetup.h"
 #include "schedule/GpiSetup.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleTable.h"
@@ -11,6 +12,7 @@
 #include "support/ProgramFixture.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace hdv::test {
@@ -46,9 +48,9 @@ protected:
 
 TEST_F(CompositionWiring, StartUpHandsWhatItReadsToTheModules) {
     store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
-    store.set(keys::BmpPathKey(2), bitmap(QStringLiteral("two.bmp")));
+    store.set(settings::BmpPathKey(2), bitmap(QStringLiteral("two.bmp")));
     QString starts = QStringLiteral("240,");
-    for (int i = 1; i < keys::kScheduleEntries; ++i)
+    for (int i = 1; i < settings::kScheduleEntries; ++i)
         starts += QStringLiteral("-1,");
     store.set(QStringLiteral("S_Start"), starts);
     startLinked();
@@ -97,8 +99,8 @@ TEST_F(CompositionWiring, PanelAndBuilderRedrawThePreview) {
 TEST_F(CompositionWiring, ClickingAStripSlotShowsItsBitmap) {
     const QString two = bitmap(QStringLiteral("two.bmp"));
     const QString three = bitmap(QStringLiteral("three.bmp"));
-    store.set(keys::BmpPathKey(2), two);
-    store.set(keys::BmpPathKey(3), three);
+    store.set(settings::BmpPathKey(2), two);
+    store.set(settings::BmpPathKey(3), three);
     startLinked();
     for (const auto& [slot, path] : {std::pair{2, two}, std::pair{3, three}, std::pair{2, two}}) {
         vistrel().handle([&, slot = slot] { vistrel().panel().optLOGO_Click(slot); });
@@ -107,16 +109,18 @@ TEST_F(CompositionWiring, ClickingAStripSlotShowsItsBitmap) {
 }
 
 TEST_F(CompositionWiring, AModelWithMoreSlotsShowsMoreStripButtons) {
-    store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
+    // The strip shows the page of four that holds the selected slot, up to the model's slot limit.
+    store.set(QStringLiteral("QX_Model"), QStringLiteral("1"));
+    store.set(QStringLiteral("LogoSelect"), QStringLiteral("1"));
     startLinked();
-    ASSERT_FALSE(form().strip.optLOGO[15].visible);
+    ASSERT_FALSE(form().strip.optLOGO[4].visible);
     vistrel().handle([&] { vistrel().models().mnuSetQXx_Click(15); });
-    EXPECT_TRUE(form().strip.optLOGO[15].visible);
+    EXPECT_TRUE(form().strip.optLOGO[4].visible);
 }
 
 TEST_F(CompositionWiring, TheDiagMenusLogoItemStartsTheDownload) {
     store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
-    store.set(keys::BmpPathKey(1), bitmap(QStringLiteral("one.bmp")));
+    store.set(settings::BmpPathKey(1), bitmap(QStringLiteral("one.bmp")));
     store.set(QStringLiteral("LogoSelect"), QStringLiteral("1"));
     startLinked();
     port.clearWritten();
@@ -135,6 +139,87 @@ TEST_F(CompositionWiring, MenuEntriesShowTheirWindowsThroughTheWindowLayer) {
     EXPECT_EQ(clock, 1);
     EXPECT_EQ(gpi, 1);
     EXPECT_EQ(editor, 1);
+}
+
+TEST_F(CompositionWiring, TheDevicesSettingsReportSelectsItsSlotOnTheStrip) {
+    store.set(QStringLiteral("QX_Model"), QStringLiteral("15"));
+    store.set(QStringLiteral("LogoSelect"), QStringLiteral("1"));
+    startLinked();
+    port.feed("Logo3,255,40,150,0,0,0,51,\r");
+    ticks(3);
+    EXPECT_EQ(state().SelectedLogo, 3);
+    EXPECT_TRUE(form().strip.optLOGO[3].value);
+}
+
+TEST_F(CompositionWiring, TheDeviceNamingItselfTheHdModelSelectsIt) {
+    store.set(QStringLiteral("QX_Model"), QStringLiteral("15"));
+    startLinked();
+    ASSERT_TRUE(form().panel.hscrIntensity.visible);
+    port.feed("RORU HD logo generator\r");
+    ticks(3);
+    EXPECT_EQ(state().ModelNumber, 5);
+    EXPECT_FALSE(form().panel.hscrIntensity.visible) << "the HD control set";
+}
+
+TEST_F(CompositionWiring, DaylightSavingSetupComparesTheRulesWithThePcsZone) {
+    // Stored rules that no zone follows: both the prompt and the frame say where they part.
+    time.setNow(QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone(QByteArrayLiteral("Europe/Berlin"))));
+    startLinked();
+    const QString plainPrompt = DstSetup::Prompt(QStringLiteral("spring"));
+    vistrel().handle([&] { vistrel().dst().mnu_dst_setup_Click(); });
+    ASSERT_FALSE(ask.dataQuestions.isEmpty());
+    EXPECT_NE(ask.dataQuestions.first(), plainPrompt) << "the prompt carries the differences";
+    EXPECT_TRUE(form().error.frameError.visible) << "and so does a note once the rules were sent";
+}
+
+TEST_F(CompositionWiring, TheSchedulersLogoPassMovesTheStripToItsSlot) {
+    store.set(QStringLiteral("QX_Model"), QStringLiteral("15"));
+    store.set(QStringLiteral("LogoSelect"), QStringLiteral("1"));
+    store.set(QStringLiteral("ScheduleOn"), QStringLiteral("True"));
+    time.setNow(QDateTime(QDate(2026, 1, 5), QTime(9, 58, 30)));
+    startLinked();
+    ScheduleEntry& entry = vistrel().schedule()[0];
+    entry.Start = 0; // all day, every other 8 steps
+    entry.End = 5760;
+    entry.TOn = 4;
+    entry.Repeat = 8;
+    entry.Logo = 2;
+    entry.setDayMask(127);
+    ticks(40);
+    EXPECT_EQ(state().SelectedLogo, 2);
+    EXPECT_TRUE(form().strip.optLOGO[2].value);
+}
+
+TEST_F(CompositionWiring, TheRunningSchedulerColoursTheOpenEditorsRows) {
+    store.set(QStringLiteral("ScheduleOn"), QStringLiteral("True"));
+    time.setNow(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 10)));
+    startLinked();
+    ScheduleEntry& entry = vistrel().schedule()[0];
+    entry.Start = 0;
+    entry.End = 5760;
+    entry.TOn = 4;
+    entry.Repeat = 8;
+    entry.Logo = 1;
+    entry.setDayMask(127);
+    Colour onWhileOpen = 0;
+    vistrel().setWindowHooks({{}, {}, [&](ScheduleEditor& editor) {
+                                  ticks(40);
+                                  onWhileOpen = editor.form().txtTON[0].backColour;
+                              }});
+    vistrel().handle([&] { vistrel().scheduleMenu().mnuScheduleEdit_Click(0); });
+    EXPECT_EQ(onWhileOpen, colours::Rgb(255, 255, 0)) << "yellow while the entry is on";
+}
+
+TEST_F(CompositionWiring, TheSchedulerSaysSoWhenTheClockJumps) {
+    store.set(QStringLiteral("ScheduleOn"), QStringLiteral("True"));
+    time.setNow(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 10)));
+    startLinked();
+    vistrel().cmdErrOK_Click();
+    ASSERT_FALSE(form().error.frameError.visible);
+    time.setNow(time.now().addSecs(2 * 3600));
+    ticks(20); // one pass of the scheduler; the frame stays up for 25 ticks
+    EXPECT_TRUE(form().error.frameError.visible);
+    EXPECT_EQ(form().error.frameError.caption, QStringLiteral("Note!"));
 }
 
 } // namespace

@@ -6,15 +6,14 @@
 #include "core/time/QtTime.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
+#include "link/AnyPort.h"
 #include "link/PortAccess.h"
 #include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
 #include "ui/MainWindow.h"
 #include "ui/QtOperator.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QIcon>
 #include <cstdio>
 #include <utility>
@@ -94,20 +93,20 @@ int main(int argc, char** argv) {
     } else if (options.portNumber) {
         start.portOverride = *options.portNumber;
     } else if (!options.portDevice.isEmpty()) {
-        start.portOverride = ports.attachDevice(QDir::cleanPath(options.portDevice));
+        start.portOverride = ports.attachDevice(options.portDevice);
     }
 
     QSettingsStore store(options.settingsFile);
     QtClock clock;
     QtTimerService timers;
     QtEventPump pump;
-    QtSerialPortAdapter port(ports);
+    AnyPort port(ports);
     ui::QtOperator ask;
     ui::QtShell shell;
     Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);
     // The error frame only says that the port is not available; the fix goes to the message log and the
     // terminal, once a run.
-    QObject::connect(&port, &QtSerialPortAdapter::accessDenied, &port,
+    QObject::connect(&port, &AnyPort::accessDenied, &port,
                      [&vistrel, told = false](const QString& device) mutable {
                          if (std::exchange(told, true))
                              return;

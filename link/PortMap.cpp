@@ -1,5 +1,9 @@
 #include "link/PortMap.h"
 
+#include "link/PortAddress.h"
+
+#include <QDir>
+
 namespace hdv {
 
 QString PortMap::deviceFor(int portNumber) const {
@@ -36,10 +40,13 @@ void PortMap::attach(int portNumber, const QString& devicePath) {
     m_attached.insert(portNumber, devicePath);
 }
 
-int PortMap::attachDevice(const QString& devicePath) {
-    if (const int known = numberOf(devicePath))
+int PortMap::attachDevice(const QString& deviceOrAddress) {
+    // A path is compared in its plain form; a network port's text is no path and stays as written.
+    const QString device =
+        LooksLikeNetworkPort(deviceOrAddress) ? deviceOrAddress : QDir::cleanPath(deviceOrAddress);
+    if (const int known = numberOf(device))
         return known;
-    attach(kAttachPort, devicePath);
+    attach(kAttachPort, device);
     return kAttachPort;
 }
 

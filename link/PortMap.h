@@ -8,7 +8,8 @@ namespace hdv {
 /// The one place where port numbers become devices.
 /// Windows: port n is COMn.
 /// Elsewhere: 1-4 are /dev/ttyS0-3, 5-8 /dev/ttyUSB0-3, 9-12 /dev/ttyACM0-3, 13-16 are free; any device
-/// path (a /dev/serial/by-id link, a pseudo-terminal) can be attached to a number, which then wins.
+/// path (a /dev/serial/by-id link, a pseudo-terminal) or network port can be attached to a number, which then
+/// wins.
 class PortMap {
 public:
     static constexpr int kFirstPort = 1;
@@ -20,8 +21,9 @@ public:
     /// The number that already stands for this device path, or 0.
     int numberOf(const QString& devicePath) const;
     void attach(int portNumber, const QString& devicePath);
-    /// Attaches the path at kAttachPort unless it already has a number; returns the number to use.
-    int attachDevice(const QString& devicePath);
+    /// Attaches a device path or a network port (tcp://HOST:PORT, rfc2217://HOST:PORT) at kAttachPort unless
+    /// it already has a number; returns the number to use.
+    int attachDevice(const QString& deviceOrAddress);
 
 private:
     QMap<int, QString> m_attached;

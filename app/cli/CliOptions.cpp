@@ -1,6 +1,7 @@
 #include "app/cli/CliOptions.h"
 
 #include "core/text/ByteText.h"
+#include "link/PortAddress.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -181,9 +182,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Port number (1-16) or any device path, a pseudo-terminal included; "
-                       "the stored port otherwise."),
-        QStringLiteral("N|DEVICE"));
+        QStringLiteral("Port number (1-16), any device path (a pseudo-terminal included) or a terminal "
+                       "server's tcp://HOST:PORT or rfc2217://HOST:PORT; the stored port otherwise."),
+        QStringLiteral("N|DEVICE|URL"));
     const QCommandLineOption model(
         QStringLiteral("model"),
         QStringLiteral("Model code for this run (1, 3, 4, 5, 7, 15, 31); the stored "
@@ -262,7 +263,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                 return fail(error);
             run.portNumber = number;
         } else if (value.isEmpty()) {
-            return fail(QStringLiteral("--port needs a number or a device path."));
+            return fail(QStringLiteral("--port needs a number, a device path or a network port."));
+        } else if (!ParsePortAddress(value, error)) {
+            return fail(error);
         } else {
             run.portDevice = value;
         }

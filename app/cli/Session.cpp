@@ -10,7 +10,6 @@
 #include "schedule/GpiSetup.h"
 #include "schedule/TakeScheduler.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <optional>
 
@@ -36,7 +35,7 @@ Session::Session(const Invocation& run, Console console)
     } else if (m_run.portNumber) {
         m_start.portOverride = *m_run.portNumber;
     } else if (!m_run.portDevice.isEmpty()) {
-        m_start.portOverride = m_ports.attachDevice(QDir::cleanPath(m_run.portDevice));
+        m_start.portOverride = m_ports.attachDevice(m_run.portDevice);
     }
     m_ask.onMessage = [this](const QString& title, const QString& text) {
         say(title + QStringLiteral(": ") + text);

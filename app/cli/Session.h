@@ -6,9 +6,9 @@
 #include "app/program/Vistrel.h"
 #include "core/settings/QSettingsStore.h"
 #include "core/time/QtTime.h"
+#include "link/AnyPort.h"
 #include "link/DeviceEvent.h"
 #include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
 
 #include <QList>
 #include <cstdint>
@@ -119,7 +119,7 @@ private:
     QSettingsStore m_stored;
     RunSettingsStore m_store;
     PortMap m_ports;
-    QtSerialPortAdapter m_adapter;
+    AnyPort m_adapter;
     NoPort m_noPort;
     CountingPort m_port;
     QtClock m_clock;

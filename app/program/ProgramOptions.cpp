@@ -1,5 +1,7 @@
 #include "app/program/ProgramOptions.h"
 
+#include "link/PortAddress.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <algorithm>
@@ -14,7 +16,9 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         "HDVistrel: drives a video logo generator over a serial line (9600,N,8,1).\n"
         "SKIPCOM followed by a digit (e.g. SKIPCOM3) keeps the port search away from that port number.\n"
         "Port numbers: 1-4 /dev/ttyS0-3, 5-8 /dev/ttyUSB0-3, 9-12 /dev/ttyACM0-3; a device path given with\n"
-        "--port, or the built-in emulator, becomes port 16 for the run."));
+        "--port, a terminal server's tcp://HOST:PORT or rfc2217://HOST:PORT, or the built-in emulator, "
+        "becomes\n"
+        "port 16 for the run."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption settingsOption(
@@ -23,8 +27,9 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
     const QCommandLineOption portOption(
         QStringLiteral("port"),
         QStringLiteral(
-            "Use this port number, or attach this device path (a pseudo-terminal included), for this run."),
-        QStringLiteral("N|DEVICE"));
+            "Use this port number, or attach this device path (a pseudo-terminal included) or network port "
+            "(tcp://HOST:PORT raw, rfc2217://HOST:PORT Telnet COM-port control), for this run."),
+        QStringLiteral("N|DEVICE|URL"));
     const QCommandLineOption emulatorOption(
         QStringLiteral("emulator"),
         QStringLiteral(
@@ -74,6 +79,9 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
                 return options;
             }
             options.portNumber = number;
+        } else if (QString error; !ParsePortAddress(port, error)) {
+            options.error = error;
+            return options;
         } else {
             options.portDevice = port;
         }

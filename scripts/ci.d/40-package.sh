@@ -120,6 +120,8 @@ completes "$scratch/logo.bmp " hdvistrel-cli convert "$scratch/logo.b"
 completes "$scratch/logo.bmp " hdvistrel-cli --port "$scratch/logo.b"
 devices="$(for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id/*; do [ ! -e "$d" ] || echo "$d"; done | sort | tr '\n' ' ')"
 completes "$devices" hdvistrel-cli --port ''
+completes "rfc2217:// " hdvistrel-cli --port rf
+completes "tcp:// " hdvistrel --port t
 completes "--emulator " hdvistrel --em
 completes "--model " hdvistrel-emulator --mo
 

@@ -78,6 +78,8 @@ TEST(CliOptions, RefusesWhatTheWindowWouldNotAcceptBeforeAnyDeviceIsTouched) {
         {"set-time", "--offset", "5", "--clear"},
         {"--port", "17", "take", "on"},
         {"--port", "0", "take", "on"},
+        {"--port", "telnet://ts1:7001", "take", "on"},
+        {"--port", "rfc2217://ts1", "take", "on"},
         {"--model", "2", "status"},
         {"--format", "yuv", "status"},
         {"--timeout", "0", "status"},
@@ -107,6 +109,10 @@ TEST(CliOptions, GlobalOptionsReachTheRun) {
     EXPECT_EQ(run.command, QStringLiteral("send-logo"));
     EXPECT_EQ(run.arguments, QStringList{QStringLiteral("a.bmp")});
     EXPECT_EQ(run.slot, 3);
+
+    const ParsedCommandLine network = parse({"--port", "rfc2217://ts1:7001", "take", "on"});
+    ASSERT_EQ(network.action, ParsedCommandLine::Action::Run) << network.text.toStdString();
+    EXPECT_EQ(network.invocation.portDevice, QStringLiteral("rfc2217://ts1:7001"));
 
     const ParsedCommandLine numbered = parse({"--port", "4", "take", "off"});
     ASSERT_EQ(numbered.action, ParsedCommandLine::Action::Run);

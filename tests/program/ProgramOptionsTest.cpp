@@ -11,13 +11,15 @@ ProgramOptions parse(QStringList words) {
 }
 } // namespace
 
-TEST(ProgramOptions, PortIsANumberOrADevicePath) {
+TEST(ProgramOptions, PortIsANumberADevicePathOrANetworkPort) {
     const ProgramOptions number = parse({"--port", "5"});
     EXPECT_EQ(number.portNumber, 5);
     EXPECT_TRUE(number.portDevice.isEmpty());
     const ProgramOptions device = parse({"--port", "/dev/serial/by-id/usb-adapter"});
     EXPECT_FALSE(device.portNumber.has_value());
     EXPECT_EQ(device.portDevice, QStringLiteral("/dev/serial/by-id/usb-adapter"));
+    EXPECT_EQ(parse({"--port", "tcp://127.0.0.1:4001"}).portDevice, QStringLiteral("tcp://127.0.0.1:4001"));
+    EXPECT_TRUE(parse({"--port", "tcp://127.0.0.1"}).error.contains(QStringLiteral("HOST:PORT")));
     EXPECT_FALSE(parse({"--port", "17"}).error.isEmpty());
     EXPECT_FALSE(parse({"--port"}).error.isEmpty());
 }

@@ -5,8 +5,8 @@
 #include "core/time/VirtualTime.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
+#include "link/AnyPort.h"
 #include "link/PortMap.h"
-#include "link/QtSerialPortAdapter.h"
 #include "support/CountingPort.h"
 #include "support/LinePump.h"
 #include "support/ScriptedOperator.h"
@@ -17,9 +17,9 @@
 namespace hdv::test {
 
 /// The program as the window composes it (class Vistrel, every module and hook), against the emulated logo
-/// generator on a pseudo-terminal through the real QSerialPort adapter. The program's timers and clock run
-/// in virtual time; its cooperative waits and the tests' own go through the line pump, so between two
-/// ticks the line carries whatever is in flight.
+/// generator on a pseudo-terminal through the program's real port (a network port when one is attached). The
+/// program's timers and clock run in virtual time; its cooperative waits and the tests' own go through the
+/// line pump, so between two ticks the line carries whatever is in flight.
 ///
 ///   QString reason;
 ///   if (!openDevice(5, reason)) GTEST_SKIP() << reason.toStdString();
@@ -50,7 +50,7 @@ public:
     emu::DeviceEmulator device;
     std::unique_ptr<emu::LogoGenerator> generator;
     PortMap portMap;
-    QtSerialPortAdapter adapter{portMap};
+    AnyPort adapter{portMap};
     /// The port the program uses: the adapter, with its opens counted.
     CountingPort port{adapter};
     LineTraffic traffic{port, device};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace hdv {
+
+/// What a port number stands for: a device path, or a terminal server on the network reached as a raw
+/// byte stream (tcp://HOST:PORT) or with the Telnet COM-port control (rfc2217://HOST:PORT).
+struct PortAddress {
+    enum class Kind { Device, RawTcp, Rfc2217 };
+    Kind kind = Kind::Device;
+    QString device; // the path, for a device
+    QString host;   // for a network port; an IPv6 address without its brackets
+    quint16 port = 0;
+
+    bool isNetwork() const { return kind != Kind::Device; }
+    /// The address as the operator writes it.
+    QString text() const;
+};
+
+/// True for any text that names a network port (it has a scheme, "kind://"), well-formed or not.
+bool LooksLikeNetworkPort(const QString& text);
+
+/// Reads a device path or a network port. A text with a scheme must be tcp:// or rfc2217:// (any letter case)
+/// followed by a host and a port number 1..65535 and nothing else; otherwise nullopt and the reason.
+std::optional<PortAddress> ParsePortAddress(const QString& text, QString& error);
+
+} // namespace hdv

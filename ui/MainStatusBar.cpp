@@ -3,6 +3,7 @@
 #include "app/program/Vistrel.h"
 #include "core/messages/MessageLog.h"
 #include "link/DeviceEvents.h"
+#include "schedule/LocalClock.h"
 #include "ui/MessageLogWindow.h"
 
 #include <QLabel>
@@ -29,6 +30,10 @@ MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(par
     m_identityWarning->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 4px; }"));
     m_identityWarning->setVisible(false);
+    m_scheduler = new QLabel(this);
+    m_scheduler->setObjectName(QStringLiteral("statusScheduler"));
+    m_scheduler->setAccessibleName(QStringLiteral("PC scheduler"));
+    m_scheduler->setToolTip(QStringLiteral("The PC scheduler's next TAKE command and the time until it"));
     m_message = new QToolButton(this);
     m_message->setObjectName(QStringLiteral("statusMessage"));
     m_message->setAutoRaise(true);
@@ -42,6 +47,7 @@ MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(par
     connect(&m_vistrel.deviceEvents(), &DeviceEvents::hdModelNamed, this, &MainStatusBar::deviceSaidHdModel);
     connect(&m_vistrel.deviceEvents(), &DeviceEvents::identified, this, &MainStatusBar::deviceSaidHdModel);
     addWidget(m_message, 1);
+    addPermanentWidget(m_scheduler);
 }
 
 QString MainStatusBar::portName() const {
@@ -102,6 +108,15 @@ QString MainStatusBar::identityWarning() const {
     return QStringLiteral("The device is the RORU model; %1 is selected").arg(selected);
 }
 
+QString MainStatusBar::schedulerText() {
+    const SharedState& state = m_vistrel.state();
+    if (!state.SchedulerRunning)
+        return SchedulerStatusText(false, std::nullopt, {});
+    const QDateTime now = m_vistrel.pcClock().now();
+    return SchedulerStatusText(
+        true, m_nextTake.next(m_vistrel.schedule(), state.SyncAdjust, LocalClock::zoneOf(now), now), now);
+}
+
 void MainStatusBar::render() {
     const QString link = linkText();
     if (m_link->text() != link)
@@ -109,6 +124,9 @@ void MainStatusBar::render() {
     const QString device = deviceText();
     if (m_device->text() != device)
         m_device->setText(device);
+    const QString scheduler = schedulerText();
+    if (m_scheduler->text() != scheduler)
+        m_scheduler->setText(scheduler);
     const QString warning = identityWarning();
     if (m_identityWarning->text() != warning) {
         m_identityWarning->setText(warning);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/SchedulerStatus.h"
+
 #include <QStatusBar>
 #include <functional>
 
@@ -27,6 +29,8 @@ public:
     /// operator reads it.
     QString linkText() const;
     QString deviceText() const;
+    /// "Next: logo 3 ON Thu 20:00:00 in 1:12:05" while the PC scheduler runs, else "Scheduler off".
+    QString schedulerText();
     /// Empty, or why the device on the line is not the model the operator selected.
     QString identityWarning() const;
 
@@ -43,6 +47,8 @@ private:
     QLabel* m_link = nullptr;
     QLabel* m_device = nullptr;
     QLabel* m_identityWarning = nullptr;
+    QLabel* m_scheduler = nullptr;
+    NextTakeWatch m_nextTake;
     /// The port on which the device last said it is the HD model; another port forgets it.
     int m_hdModelOnPort = 0;
     QToolButton* m_message = nullptr;

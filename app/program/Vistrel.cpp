@@ -348,6 +348,10 @@ void Vistrel::logNote(const QString& title, const QString& text) {
     Q_EMIT changed();
 }
 
+const Clock& Vistrel::pcClock() const {
+    return m->io.clock;
+}
+
 MessageLog& Vistrel::messages() {
     return m->messages;
 }

@@ -89,6 +89,8 @@ public:
     PixelConversion& conversion();
     ScheduleTable& schedule();
     TakeScheduler& scheduler();
+    /// The PC's clock the program runs on (virtual in tests).
+    const Clock& pcClock() const;
     TimingUpload& timingUpload();
     DeviceClock& deviceClock();
     ClockDriftMonitor& clockDrift();

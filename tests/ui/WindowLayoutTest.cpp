@@ -3,6 +3,7 @@
 #include "control/ModelSelection.h"
 #include "core/messages/MessageLog.h"
 #include "link/DeviceEvents.h"
+#include "schedule/ScheduleTable.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/ControlWidgets.h"
@@ -435,6 +436,30 @@ TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 no reply for 20 s"));
     form().link.lblFirmware.caption = QStringLiteral("Firmware: DO001D 2.1");
     EXPECT_EQ(window->status().deviceText(), state().ModelName + QStringLiteral(", Firmware: DO001D 2.1"));
+}
+
+TEST_F(WindowLayout, StatusBarCountsDownToTheSchedulersNextTake) {
+    auto* scheduler = window->findChild<QLabel*>(QStringLiteral("statusScheduler"));
+    ASSERT_NE(scheduler, nullptr);
+    state().SchedulerRunning = false;
+    window->status().render();
+    EXPECT_EQ(scheduler->text(), QStringLiteral("Scheduler off"));
+
+    const QDateTime now = time.now();
+    ScheduleEntry& entry = vistrel().schedule()[2];
+    entry = ScheduleEntry{};
+    const QTime inAnHour = now.time().addSecs(3600);
+    entry.Start = (inAnHour.hour() * 3600 + inAnHour.minute() * 60) / 15 + 1; // the next whole step after it
+    entry.End = entry.Start + 40;
+    entry.TOn = 4;
+    entry.Repeat = 40;
+    entry.Logo = 3;
+    entry.setDayMask(0x7F);
+    state().SchedulerRunning = true;
+    window->status().render();
+    EXPECT_TRUE(scheduler->text().startsWith(QStringLiteral("Next: logo 3 ON ")))
+        << scheduler->text().toStdString();
+    EXPECT_TRUE(scheduler->text().contains(QStringLiteral(" in 1:0"))) << scheduler->text().toStdString();
 }
 
 TEST_F(WindowLayout, StatusBarWarnsWhenTheDeviceIsNotTheSelectedModel) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -69,6 +70,7 @@ private:
 };
 
 /// Hands the mouse presses and double clicks of a logo field to the editor; the field itself stays as it is.
+/// Space on the field counts as a press, so the logo can be chosen without a mouse.
 class LogoPressTap : public QObject {
 public:
     LogoPressTap(QWidget* target, std::function<void(QEvent::Type)> onPress)
@@ -80,6 +82,14 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
             m_onPress(event->type());
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Space)
+                return false;
+            if (!key->isAutoRepeat())
+                m_onPress(QEvent::MouseButtonPress);
+            return true;
+        }
         return false;
     }
 
@@ -180,21 +190,28 @@ void ScheduleEditorWindow::buildControls() {
         auto* selector = named<QRadioButton>(c, indexed("Option1", i));
         b.bind(selector, m_form.Option1[i]);
         Describe(selector, entry, QStringLiteral("Select entry %1 for the sliders").arg(i + 1));
+        MakeArrowKeysChoose(selector);
         grid.addWidget(selector, row, kSelectorColumn);
         order << selector;
         for (int k = 0; k < int(std::size(columns)); ++k) {
             auto* edit = new FieldEdit(c, QLatin1String(columns[k].sample));
             edit->setObjectName(indexed(columns[k].name, i));
-            // The fields only show the table; the sliders and logo presses change it.
+            // The fields only show the table; the sliders and logo presses change it. The time fields
+            // only select their row, as the row's selector does for the keyboard; the logo field takes
+            // Space as a press.
             edit->setReadOnly(true);
-            edit->setFocusPolicy(Qt::NoFocus);
+            const bool logo = columns[k].boxes == &m_form.txtLogo;
+            edit->setFocusPolicy(logo ? Qt::StrongFocus : Qt::NoFocus);
+            if (logo)
+                order << edit;
             b.bind(edit, (*columns[k].boxes)[i]);
             const QString what = QLatin1String(columns[k].what);
             Describe(
                 edit, QStringLiteral("%1 %2").arg(entry, what),
-                k < 4 ? QStringLiteral("The %1 of entry %2; click to select the entry").arg(what).arg(i + 1)
-                      : QStringLiteral("The logo of entry %1; each click moves on to the next logo")
-                            .arg(i + 1));
+                k < 4
+                    ? QStringLiteral("The %1 of entry %2; click to select the entry").arg(what).arg(i + 1)
+                    : QStringLiteral("The logo of entry %1; each click (or Space) moves on to the next logo")
+                          .arg(i + 1));
             grid.addWidget(edit, row, kFirstTimeColumn + k);
         }
         for (std::size_t d = 0; d < ScheduleEditorForm::kDays; ++d) {

@@ -175,6 +175,34 @@ TEST_F(ScheduleEditorUi, OperatorEditsARowWithTheRealWidgets) {
               QStringLiteral("0,0,0,127,") + QStringLiteral("0,").repeated(16));
 }
 
+TEST_F(ScheduleEditorUi, KeyboardAloneEditsARow) {
+    table[3] = entry(240, 480, 4, 8, 0, 0);
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // The arrow keys move the selection between rows; Tab runs along the row.
+    child<QRadioButton>("Option1", 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(child<QRadioButton>("Option1", 3)->isChecked());
+    EXPECT_EQ(child<QScrollBar>("VScroll1", 1)->value(), 4) << "the sliders show the selected row";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>("txtLogo", 3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(table[3].Logo, 1) << "Space advances the logo as a press does";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), child<QPushButton>("Command1", 3 * 7));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(table[3].dayMask(), 1);
+
+    child<QScrollBar>("VScroll1", 1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(table[3].TOn, 5);
+    EXPECT_EQ(child<QLineEdit>("txtTON", 3)->text(), QStringLiteral("0:01:15 "));
+}
+
 TEST_F(ScheduleEditorUi, TimerShowsTheClockAndAutoScanPaintsConflictsOnTheButtons) {
     table[0] = entry(0, 5760, 4, 8, 1, 0b0000010);
     table[1] = entry(0, 5760, 4, 8, 2, 0);

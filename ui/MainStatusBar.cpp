@@ -6,6 +6,7 @@
 #include "schedule/LocalClock.h"
 #include "ui/MessageLogWindow.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 
@@ -40,6 +41,9 @@ MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(par
     m_message->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_message->setAccessibleName(QStringLiteral("Latest message"));
     m_message->setToolTip(QStringLiteral("The latest message; click to open the message log"));
+    // The message takes the room left over and never asks for more.
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message->installEventFilter(this);
     connect(m_message, &QToolButton::clicked, this, &MainStatusBar::messageClicked);
     addWidget(m_link);
     addWidget(m_device);
@@ -137,10 +141,33 @@ void MainStatusBar::render() {
                                        .arg(last->time.toString(QStringLiteral("HH:mm:ss")), last->title,
                                             last->text.section(QLatin1Char('\n'), 0, 0).trimmed())
                                  : QString();
-    if (m_message->text() != message) {
-        m_message->setText(message);
+    if (m_messageText != message) {
+        m_messageText = message;
         m_message->setIcon(last ? MessageLogWindow::iconFor(last->kind, style()) : QIcon());
+        m_message->setToolTip(message.isEmpty()
+                                  ? QStringLiteral("The latest message; click to open the message log")
+                                  : message + QStringLiteral("\n(click to open the message log)"));
+        showMessageText();
     }
+}
+
+void MainStatusBar::showMessageText() {
+    // What the button keeps for its icon, frame and padding; the text gets the rest, so that the button
+    // never cuts it a second time.
+    const QFontMetrics metrics = m_message->fontMetrics();
+    const int iconRoom =
+        m_message->icon().isNull() ? 0 : m_message->iconSize().width() + metrics.averageCharWidth();
+    const int room = std::max(0, m_message->width() - iconRoom - 4 * metrics.averageCharWidth());
+    const QString shown = m_message->fontMetrics().elidedText(m_messageText, Qt::ElideRight, room);
+    if (m_message->text() != shown)
+        m_message->setText(shown);
+}
+
+bool MainStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    // The layout gives the button its width after the bar's own resize: cut the text to the width it got.
+    if (watched == m_message && event->type() == QEvent::Resize)
+        showMessageText();
+    return QStatusBar::eventFilter(watched, event);
 }
 
 } // namespace hdv::ui

@@ -38,8 +38,13 @@ Q_SIGNALS:
     /// The latest message was clicked: the window opens the log.
     void messageClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString portName() const;
+    /// The latest message, cut to the room it has: a long message must not widen the window.
+    void showMessageText();
     void deviceSaidHdModel();
 
     Vistrel& m_vistrel;
@@ -52,6 +57,7 @@ private:
     /// The port on which the device last said it is the HD model; another port forgets it.
     int m_hdModelOnPort = 0;
     QToolButton* m_message = nullptr;
+    QString m_messageText;
 };
 
 } // namespace hdv::ui

@@ -10,7 +10,8 @@ TEST(SchedulerStatus, NamesTheNextTakeAndCountsDown) {
     const ScheduledTake on{QDateTime(QDate(2026, 12, 10), QTime(20, 0), zone), 2, 3, true};
     const ScheduledTake off{QDateTime(QDate(2026, 12, 12), QTime(7, 0, 1), zone), 2, 3, false};
     EXPECT_EQ(SchedulerStatusText(true, on, now), QStringLiteral("Next: logo 3 ON Thu 20:00:00 in 1:12:05"));
-    EXPECT_EQ(SchedulerStatusText(true, off, now), QStringLiteral("Next: logo 3 OFF Sat 07:00:01 in 36:12:06"));
+    EXPECT_EQ(SchedulerStatusText(true, off, now),
+              QStringLiteral("Next: logo 3 OFF Sat 07:00:01 in 36:12:06"));
     EXPECT_EQ(SchedulerStatusText(true, std::nullopt, now), QStringLiteral("Next: none"));
     EXPECT_EQ(SchedulerStatusText(false, on, now), QStringLiteral("Scheduler off"));
 }

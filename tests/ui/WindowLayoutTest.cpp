@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -315,7 +316,8 @@ TEST_F(WindowLayout, MessageStaysInTheLogAndTheStatusBarAfterTheFrameHides) {
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("No Valid COM Port Selected"));
     EXPECT_TRUE(window->messageLog().selectionText().contains(QStringLiteral("task done\tTask Done")));
     auto* latest = window->status().findChild<QAbstractButton*>(QStringLiteral("statusMessage"));
-    EXPECT_TRUE(latest->text().endsWith(QStringLiteral("Communication Error!: No Valid COM Port Selected")));
+    EXPECT_TRUE(
+        latest->toolTip().contains(QStringLiteral("Communication Error!: No Valid COM Port Selected")));
 
     QTemporaryDir dir;
     QString error;
@@ -436,6 +438,22 @@ TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 no reply for 20 s"));
     form().link.lblFirmware.caption = QStringLiteral("Firmware: DO001D 2.1");
     EXPECT_EQ(window->status().deviceText(), state().ModelName + QStringLiteral(", Firmware: DO001D 2.1"));
+}
+
+TEST_F(WindowLayout, ALongMessageDoesNotWidenTheWindow) {
+    vistrel().ShowError(QStringLiteral("x"), QStringLiteral("Note!"));
+    window->render();
+    test::runPendingEvents();
+    const int before = window->status().minimumSizeHint().width();
+    vistrel().ShowError(QString(600, QLatin1Char('x')), QStringLiteral("Note!"));
+    window->render();
+    test::runPendingEvents();
+    EXPECT_EQ(window->status().minimumSizeHint().width(), before);
+    EXPECT_LE(window->frameGeometry().width(), screenRoom().width());
+    auto* message = window->findChild<QToolButton*>(QStringLiteral("statusMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+    EXPECT_TRUE(message->toolTip().contains(QString(600, QLatin1Char('x')))) << "whole in the tooltip";
 }
 
 TEST_F(WindowLayout, StatusBarCountsDownToTheSchedulersNextTake) {

@@ -16,8 +16,8 @@ QString SchedulerStatusText(bool running, const std::optional<ScheduledTake>& ne
 /// sync adjustment changes, so that a window that redraws often does not scan the week each time.
 class NextTakeWatch {
 public:
-    std::optional<ScheduledTake> next(const ScheduleTable& table, std::int32_t syncAdjust, const QTimeZone& zone,
-                                      const QDateTime& now);
+    std::optional<ScheduledTake> next(const ScheduleTable& table, std::int32_t syncAdjust,
+                                      const QTimeZone& zone, const QDateTime& now);
 
 private:
     struct Key {

@@ -1,6 +1,10 @@
 // The editor's conflict scan runs on the window's thread every 2.5 s under Auto Scan: it must stay well
 // inside a frame.
 #include "schedule/ConflictScan.h"
+#include "schedule/WeekPicture.h"
+#include "schedule/WeekPlan.h"
+
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +86,68 @@ void BM_ScanForConflictsBySampling_Typical(benchmark::State& state) {
         benchmark::DoNotOptimize(ScanForConflictsBySampling(table));
 }
 BENCHMARK(BM_ScanForConflictsBySampling_Typical)->Unit(benchmark::kMicrosecond);
+
+/// The heaviest table the editor can hold: 20 entries cycling every minute (30 s on) all day on every day,
+/// each half a minute after the one before, so that every pair overlaps somewhere.
+ScheduleTable heaviestTable() {
+    ScheduleTable table;
+    for (int i = 0; i < ScheduleTable::kEntries; ++i)
+        table[i] = entry(i % 4, 5760, 2, 4, 1 + i % 4);
+    return table;
+}
+
+const QTimeZone kZone("Europe/Berlin");
+const QDate kWeek(2026, 6, 10);
+/// The week picture at its size in the schedule editor on a screen at scale 2.
+const QSize kPictureSize(1000, 300);
+constexpr qreal kPixelRatio = 2;
+
+void paintInto(QImage& image, const WeekPlan& plan) {
+    QPainter painter(&image);
+    PaintWeekPicture(painter, QRectF(QPointF(0, 0), QSizeF(kPictureSize)), plan,
+                     QDateTime(kWeek, QTime(15, 0), kZone));
+}
+
+QImage pictureImage() {
+    QImage image(kPictureSize * kPixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(kPixelRatio);
+    return image;
+}
+
+/// Everything from the table: each entry's on-phases of the week, the conflicts, the painting.
+void BM_WeekPicture_Heaviest_FromScratch(benchmark::State& state) {
+    const ScheduleTable table = heaviestTable();
+    QImage image = pictureImage();
+    for (auto _ : state) {
+        WeekPlanner planner;
+        paintInto(image, planner.plan(table, 0, kZone, kWeek));
+    }
+}
+BENCHMARK(BM_WeekPicture_Heaviest_FromScratch)->Unit(benchmark::kMillisecond);
+
+/// A slider moves: one entry changes between two redraws.
+void BM_WeekPicture_Heaviest_SliderMove(benchmark::State& state) {
+    ScheduleTable table = heaviestTable();
+    QImage image = pictureImage();
+    WeekPlanner planner;
+    planner.plan(table, 0, kZone, kWeek);
+    for (auto _ : state) {
+        table[5].Start = table[5].Start == 1 ? 2 : 1;
+        paintInto(image, planner.plan(table, 0, kZone, kWeek));
+    }
+}
+BENCHMARK(BM_WeekPicture_Heaviest_SliderMove)->Unit(benchmark::kMillisecond);
+
+/// Nothing changed: a repaint of the window.
+void BM_WeekPicture_Heaviest_PaintOnly(benchmark::State& state) {
+    const ScheduleTable table = heaviestTable();
+    QImage image = pictureImage();
+    WeekPlanner planner;
+    const WeekPlan& plan = planner.plan(table, 0, kZone, kWeek);
+    for (auto _ : state)
+        paintInto(image, plan);
+}
+BENCHMARK(BM_WeekPicture_Heaviest_PaintOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

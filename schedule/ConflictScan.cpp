@@ -1,6 +1,7 @@
 #include "schedule/ConflictScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -164,6 +165,53 @@ ConflictMarks ScanForConflictsBySampling(const ScheduleTable& table) {
                     marks.day[std::size_t(on[std::size_t(k)])][std::size_t(d)] = true;
         }
     }
+    return marks;
+}
+
+std::vector<ConflictSpan> ConflictSpans(const ScheduleTable& table) {
+    constexpr int n = ScheduleTable::kEntries;
+    constexpr int stepsPerDay = int(kDay / kStep);
+    std::vector<ConflictSpan> spans;
+    std::vector<std::uint32_t> on(static_cast<std::size_t>(stepsPerDay));
+    for (int d = 0; d < 7; ++d) {
+        std::fill(on.begin(), on.end(), 0u);
+        for (int i = 0; i < n; ++i) {
+            const ScheduleEntry& entry = table[i];
+            if (!entry.eligibleOn(d))
+                continue;
+            const std::optional<OnPhases> phases = onPhasesOf(entry);
+            if (!phases)
+                continue;
+            // Step k is sampled at 15k + 7: it counts when its middle lies in an on-phase.
+            for (std::int64_t c = phases->firstEndingAfter(phases->lo); c < phases->endBefore(phases->hi);
+                 ++c) {
+                const std::int64_t from = (phases->begin(c) + kStep - 1 - 7) / kStep;
+                const std::int64_t to = (phases->end(c) - 1 - 7) / kStep + 1;
+                for (std::int64_t k = std::max<std::int64_t>(from, 0);
+                     k < std::min<std::int64_t>(to, stepsPerDay); ++k)
+                    on[std::size_t(k)] |= 1u << i;
+            }
+        }
+        for (int k = 0; k < stepsPerDay; ++k) {
+            const std::uint32_t who = on[std::size_t(k)];
+            if (std::popcount(who) < 2)
+                continue;
+            if (!spans.empty() && spans.back().day == d && spans.back().to == k * kStep &&
+                spans.back().entries == who)
+                spans.back().to += std::int32_t(kStep);
+            else
+                spans.push_back({d, std::int32_t(k * kStep), std::int32_t((k + 1) * kStep), who});
+        }
+    }
+    return spans;
+}
+
+ConflictMarks MarksOf(const std::vector<ConflictSpan>& spans) {
+    ConflictMarks marks;
+    for (const ConflictSpan& span : spans)
+        for (int i = 0; i < ScheduleTable::kEntries; ++i)
+            if (span.entries & (1u << i))
+                marks.day[std::size_t(i)][std::size_t(span.day)] = true;
     return marks;
 }
 

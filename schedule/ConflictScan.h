@@ -3,6 +3,8 @@
 #include "schedule/ScheduleTable.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace hdv {
 
@@ -28,5 +30,22 @@ ConflictMarks ScanForConflicts(const ScheduleTable& table);
 /// The same marks by testing every entry at the middle of every 15-second step of every day (7 x 5760
 /// samples). The reference that ScanForConflicts must agree with.
 ConflictMarks ScanForConflictsBySampling(const ScheduleTable& table);
+
+/// A stretch of one day in which two or more entries are on by the scan's rule, and who they are.
+struct ConflictSpan {
+    int day = 0;               // 0 = Sunday .. 6 = Saturday
+    std::int32_t from = 0;     // seconds since midnight, a multiple of 15
+    std::int32_t to = 0;       // exclusive
+    std::uint32_t entries = 0; // bit i: entry i is on somewhere in the stretch
+    bool operator==(const ConflictSpan&) const = default;
+};
+
+/// Where the scan finds its conflicts: the 15-second steps at whose middle two or more entries are on, joined
+/// into stretches while the same entries take part. The entries and days they name are exactly the marks
+/// of ScanForConflicts.
+std::vector<ConflictSpan> ConflictSpans(const ScheduleTable& table);
+
+/// The marks that a set of stretches amounts to.
+ConflictMarks MarksOf(const std::vector<ConflictSpan>& spans);
 
 } // namespace hdv

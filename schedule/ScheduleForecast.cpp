@@ -20,10 +20,11 @@ struct Event {
     bool on;
 };
 
-/// Every event of the table on the dates [first, first + days), merged per entry, in order.
-std::vector<Event> eventsOver(const ScheduleTable& table, const ScheduleTime& time, const QDate& first,
-                              int days) {
-    std::vector<Event> events;
+/// Each entry's on-phases on the dates [first, first + days), in order, merged where one begins as the one
+/// before ends: the take stays on from one into the next. Instants on the scheduler's clock.
+std::array<std::vector<OnPhase>, ScheduleTable::kEntries>
+mergedOnPhases(const ScheduleTable& table, const ScheduleTime& time, const QDate& first, int days) {
+    std::array<std::vector<OnPhase>, ScheduleTable::kEntries> result;
     for (int i = 0; i < ScheduleTable::kEntries; ++i) {
         std::vector<OnPhase> phases;
         for (int d = 0; d < days; ++d) {
@@ -33,15 +34,24 @@ std::vector<Event> eventsOver(const ScheduleTable& table, const ScheduleTime& ti
         std::sort(phases.begin(), phases.end(), [](const OnPhase& a, const OnPhase& b) {
             return std::tie(a.from, a.to) < std::tie(b.from, b.to);
         });
-        std::vector<OnPhase> merged;
+        std::vector<OnPhase>& merged = result[std::size_t(i)];
         for (const OnPhase& phase : phases) {
-            // The take stays on from one on-phase into the next that begins as it ends.
             if (!merged.empty() && phase.from <= merged.back().to)
                 merged.back().to = std::max(merged.back().to, phase.to);
             else
                 merged.push_back(phase);
         }
-        for (const OnPhase& phase : merged) {
+    }
+    return result;
+}
+
+/// Every event of the table on the dates [first, first + days), merged per entry, in order.
+std::vector<Event> eventsOver(const ScheduleTable& table, const ScheduleTime& time, const QDate& first,
+                              int days) {
+    std::vector<Event> events;
+    const auto phases = mergedOnPhases(table, time, first, days);
+    for (int i = 0; i < ScheduleTable::kEntries; ++i) {
+        for (const OnPhase& phase : phases[std::size_t(i)]) {
             events.push_back({phase.from, i, true});
             events.push_back({phase.to, i, false});
         }
@@ -83,6 +93,31 @@ std::vector<ScheduledTake> NextScheduledTakes(const ScheduleTable& table, std::i
         if (days >= kLastHorizonDays)
             return takes;
     }
+}
+
+EntryOnPhases ScheduledOnPhases(const ScheduleTable& table, std::int32_t syncAdjust, const QTimeZone& zone,
+                                std::int64_t from, std::int64_t to) {
+    EntryOnPhases result;
+    if (to <= from)
+        return result;
+    // The scheduler's clock runs ahead of the PC's by the sync adjustment; a day either side catches the
+    // phases that the adjustment or a merge carries across the edges.
+    const std::int64_t start = from + syncAdjust;
+    const std::int64_t end = to + syncAdjust;
+    const LocalClock clock(zone, start - 3 * kSecondsPerDay, end + 3 * kSecondsPerDay);
+    const ScheduleTime time(clock);
+    const QDate first = LocalClock::dateOfReading(clock.readingAt(start)).addDays(-1);
+    const QDate last = LocalClock::dateOfReading(clock.readingAt(end)).addDays(1);
+    const auto phases = mergedOnPhases(table, time, first, int(first.daysTo(last)) + 1);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        for (const OnPhase& phase : phases[i]) {
+            const OnPhase shifted{std::max(phase.from - syncAdjust, from),
+                                  std::min(phase.to - syncAdjust, to)};
+            if (shifted.from < shifted.to)
+                result[i].push_back(shifted);
+        }
+    }
+    return result;
 }
 
 } // namespace hdv

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "schedule/ScheduleTable.h"
+#include "schedule/ScheduleTime.h"
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <array>
 #include <vector>
 
 namespace hdv {
@@ -24,5 +26,11 @@ struct ScheduledTake {
 /// second; a take in progress at `from` appears with its end only.
 std::vector<ScheduledTake> NextScheduledTakes(const ScheduleTable& table, std::int32_t syncAdjust,
                                               const QTimeZone& zone, const QDateTime& from, int count);
+
+/// Each entry's on-phases in seconds since the epoch on the PC's clock, as the scheduler acts on them (the
+/// phases NextScheduledTakes turns into TAKE ON and TAKE OFF), cut to [from, to).
+using EntryOnPhases = std::array<std::vector<OnPhase>, ScheduleTable::kEntries>;
+EntryOnPhases ScheduledOnPhases(const ScheduleTable& table, std::int32_t syncAdjust, const QTimeZone& zone,
+                                std::int64_t from, std::int64_t to);
 
 } // namespace hdv

@@ -23,7 +23,7 @@ struct CommandShape {
     bool listing = false; // --from, --count
 };
 
-const std::array<CommandShape, 21> kCommands{{
+const std::array<CommandShape, 22> kCommands{{
     {"take", 1, "take on|off|toggle"},
     {"select-logo", 1, "select-logo N"},
     {"fade", 1, "fade N"},
@@ -45,6 +45,7 @@ const std::array<CommandShape, 21> kCommands{{
     {"clock", 0, "clock", false, false, false, true},
     {"dst-check", 0, "dst-check", false, false, false, true},
     {"schedule-next", 0, "schedule-next [--from ISO-8601] [--count N]", false, false, false, true, true},
+    {"schedule-timeline", 0, "schedule-timeline -o OUT.png [--week-of DATE]", false, false, true},
 }};
 
 const CommandShape kRaw{"raw", 1, "raw TEXT"};
@@ -126,6 +127,8 @@ QString checkWords(Invocation& run) {
     }
     if (c == QLatin1String("convert") && error.isEmpty() && run.output.isEmpty())
         error = QStringLiteral("convert needs the output file: -o OUT.");
+    if (c == QLatin1String("schedule-timeline") && run.output.isEmpty())
+        error = QStringLiteral("schedule-timeline needs the output file: -o OUT.png.");
     if (c == QLatin1String("set-time") && run.clear && run.offset)
         error = QStringLiteral("set-time takes --offset or --clear, not both.");
     return error;
@@ -219,7 +222,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("clear"),
         QStringLiteral("set-time: set the device clock to midnight, 1 January 2000."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("convert: the file for the device pixel words."),
+                                    QStringLiteral("convert: the file for the device pixel words; "
+                                                   "schedule-timeline: the PNG file for the week picture."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption from(
         QStringLiteral("from"),
@@ -230,8 +234,13 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption count(QStringLiteral("count"),
                                    QStringLiteral("schedule-next: how many events (default 10)."),
                                    QStringLiteral("N"));
-    parser.addOptions(
-        {port, model, settings, format, negate, json, timeout, slot, offset, clear, output, from, count});
+    const QCommandLineOption weekOf(
+        QStringLiteral("week-of"),
+        QStringLiteral("schedule-timeline: the week (Sunday to Saturday) of this date (YYYY-MM-DD); this "
+                       "week otherwise."),
+        QStringLiteral("DATE"));
+    parser.addOptions({port, model, settings, format, negate, json, timeout, slot, offset, clear, output,
+                       from, count, weekOf});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -321,6 +330,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                                "2026-03-29T01:30:00+01:00, not '%1'.")
                     .arg(parser.value(from)));
     }
+    if (parser.isSet(weekOf)) {
+        run.weekOf = QDate::fromString(parser.value(weekOf), Qt::ISODate);
+        if (!run.weekOf.isValid())
+            return fail(QStringLiteral("--week-of takes a date such as 2026-03-29, not '%1'.")
+                            .arg(parser.value(weekOf)));
+    }
     if (parser.isSet(count)) {
         const auto value = wholeNumber(parser.value(count), 1, 10000, QStringLiteral("The count"), error);
         if (!value)
@@ -348,6 +363,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail(QStringLiteral("-o") + usage);
     if (run.json && !shape->json)
         return fail(QStringLiteral("--json") + usage);
+    if (run.weekOf.isValid() && run.command != QLatin1String("schedule-timeline"))
+        return fail(QStringLiteral("--week-of") + usage);
     if ((run.from.isValid() || parser.isSet(count)) && !shape->listing)
         return fail((run.from.isValid() ? QStringLiteral("--from") : QStringLiteral("--count")) + usage);
     if (const QString problem = checkWords(run); !problem.isEmpty())

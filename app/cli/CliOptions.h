@@ -40,6 +40,7 @@ struct Invocation {
     QString output;            // convert -o OUT
     QDateTime from;            // schedule-next --from, in the PC's zone unless it names an offset
     int count = 10;            // schedule-next --count N
+    QDate weekOf;              // schedule-timeline --week-of DATE
 };
 
 struct ParsedCommandLine {

@@ -1,6 +1,7 @@
 #include "app/cli/Session.h"
 
 #include "app/cli/TimeCommands.h"
+#include "app/cli/TimelineCommand.h"
 
 #include "control/ControlPanel.h"
 #include "image/PixelConversion.h"
@@ -48,7 +49,8 @@ Session::Session(const Invocation& run, Console console)
 Session::~Session() = default;
 
 bool Session::offline() const {
-    return m_run.command == QLatin1String("convert") || IsOfflineTimeCommand(m_run.command);
+    return m_run.command == QLatin1String("convert") || IsOfflineTimeCommand(m_run.command) ||
+           IsTimelineCommand(m_run.command);
 }
 
 void Session::say(const QString& text) {
@@ -111,6 +113,8 @@ int Session::exec() {
         say(*missing);
     else if (!offline())
         code = online();
+    else if (IsTimelineCommand(m_run.command))
+        code = scheduleTimeline();
     else
         code = m_run.command == QLatin1String("convert") ? convert() : timeCommand();
     m_program->Form_Unload();

@@ -91,6 +91,8 @@ private:
     int deviceClock();
     int dstCheck();
     int scheduleNext();
+    /// The week picture of the stored table (TimelineCommand.cpp).
+    int scheduleTimeline();
 
     /// Makes a slot the current one on the strip, and the device's, as a click on its button does.
     int selectSlot(int slot);

@@ -1,12 +1,23 @@
+#include "app/cli/TimelineCommand.h"
 #include "app/cli/Tool.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (hdv::cli::NeedsFonts(argc, argv)) {
+        // Fonts without a display: the offscreen platform, unless the caller chose one.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // The same names as the window, so that both find the same settings.
     QCoreApplication::setOrganizationName(QStringLiteral("Morva"));
     QCoreApplication::setApplicationName(QStringLiteral("HDVistrel"));

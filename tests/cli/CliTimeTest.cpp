@@ -1,4 +1,9 @@
 #include "cli/CliHarness.h"
+#include "schedule/WeekPicture.h"
+#include "schedule/WeekPlan.h"
+
+#include <QFile>
+#include <QImage>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,4 +111,59 @@ TEST(CliTime, DstCheckComparesTheStoredRulesWithThePcsZone) {
     const ToolRun run = bench.run({"dst-check"}, false);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("this PC's zone on"))) << run.err.toStdString();
+}
+
+// The week picture from the stored table, written by the tool as its own process (which draws the texts
+// too): the entry's on-phase in its logo's colour on its day, nothing on the others; a bad date or a
+// missing or unwritable output file is refused and leaves no file.
+TEST(CliTime, ScheduleTimelineWritesTheWeekPicture) {
+    CliBench bench;
+    // Entry 2: on from 10:00 to 12:00 on Mondays, logo 3.
+    bench.store(QStringLiteral("S_Start"),
+                QStringLiteral("-1,2400,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"));
+    bench.store(QStringLiteral("S_End"), QStringLiteral("0,2880,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    bench.store(QStringLiteral("S_ON"), QStringLiteral("0,480,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    bench.store(QStringLiteral("S_OFF"), QStringLiteral("0,480,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    bench.store(QStringLiteral("S_Logo"), QStringLiteral("0,3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    bench.store(QStringLiteral("S_Days"), QStringLiteral("0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    ZoneForTest berlin("Europe/Berlin");
+    const QString out = bench.scratch(QStringLiteral("week.png"));
+
+    const ToolRun run = bench.runProcess({"schedule-timeline", "-o", out, "--week-of", "2026-06-10"}, false);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QImage picture(out);
+    ASSERT_FALSE(picture.isNull());
+    ScheduleTable table;
+    table[1].Start = 2400;
+    table[1].End = 2880;
+    table[1].TOn = table[1].Repeat = 480;
+    table[1].Logo = 3;
+    table[1].setDayMask(2);
+    WeekPlanner planner;
+    const WeekPlan& plan = planner.plan(table, 0, QTimeZone("Europe/Berlin"), QDate(2026, 6, 10));
+    const WeekPictureLayout layout =
+        WeekPictureLayout::of(QRectF(QPointF(0, 0), QSizeF(picture.size())), plan);
+    ASSERT_EQ(layout.lanes, std::vector<int>{1});
+    const auto at = [&](int day, int hour, int minute) {
+        return picture.pixelColor(
+            QPointF(layout.xOf(hour * 3600 + minute * 60), layout.laneRect(day, 0).center().y()).toPoint());
+    };
+    EXPECT_EQ(at(1, 10, 15), LogoColour(3));
+    EXPECT_EQ(at(1, 11, 45), LogoColour(3));
+    EXPECT_NE(at(1, 12, 15), LogoColour(3));
+    EXPECT_NE(at(2, 10, 15), LogoColour(3));
+
+    const QString missing = bench.scratch(QStringLiteral("no/such/folder/week.png"));
+    for (const QStringList& arguments :
+         {QStringList{"schedule-timeline"},
+          QStringList{"schedule-timeline", "-o", out, "--week-of", "10.6.2026"},
+          QStringList{"schedule-next", "--week-of", "2026-06-10"}}) {
+        const ToolRun refused = bench.run(arguments, false);
+        EXPECT_EQ(refused.code, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(refused.err.isEmpty());
+    }
+    const ToolRun unwritable = bench.run({"schedule-timeline", "-o", missing}, false);
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_TRUE(unwritable.err.contains(missing)) << unwritable.err.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
 }

@@ -76,7 +76,8 @@ void ParseSettingsReply(benchmark::State& state) {
     MainForm form = DesignMainForm();
     ErrorFrame errors(form.error);
     DeviceEvents events;
-    ReplyDisplay display(events, errors, form.link, [&shared] { return shared.SelectedLogo; });
+    LinkSession session{form.link};
+    ReplyDisplay display(events, errors, form.link, session, [&shared] { return shared.SelectedLogo; });
     PanelMirror mirror(events, shared, form.panel, form.strip,
                        [&shared](int slot) { shared.SelectedLogo = slot; });
     const QByteArray line("\nLogo3,255,100,50,128,128,1,19,");

@@ -123,8 +123,9 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     MemorySettingsStore store;
     Settings settings(store);
     auto comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
-    PortManager ports(state, form, port, errors, settings, *comInit, commands);
-    ReplyReceiver receiver(state, form, port, ports, commands, errors, {});
+    LinkSession session{form.link};
+    PortManager ports(state, session, form, port, errors, settings, *comInit, commands);
+    ReplyReceiver receiver(state, session, form, port, ports, commands, errors, {});
     DeviceEvents events;
     LogoDownload download(state, form, errors, events, ask, images, pixels, conversion, port, {}, pump,
                           clock);
@@ -214,7 +215,8 @@ struct LineRig {
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     Agreeable ask;
-    Transmitter transmitter{state, form, port, errors, [] {}};
+    LinkSession session{form.link};
+    Transmitter transmitter{state, session, form, port, errors, [] {}};
     SteadyClock::time_point started;
     std::function<void(const QByteArray&)> sendCom = [this](const QByteArray& text) {
         if (text == "    BGW")
@@ -224,17 +226,14 @@ struct LineRig {
     CommandBuilder commands{state, form, settings, errors, sendCom, {}};
     std::unique_ptr<Timer> tick = timers.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::unique_ptr<Timer> comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
-    PortManager ports{state, form, port, errors, settings, *comInit, commands};
+    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     DeviceEvents events;
-    ReplyDisplay display{events, errors, form.link, [this] { return state.SelectedLogo; }};
+    ReplyDisplay display{events, errors, form.link, session, [this] { return state.SelectedLogo; }};
     ReplyReceiver receiver{
-        state,
-        form,
-        port,
-        ports,
-        commands,
-        errors,
-        ReplyConsumers{[this](const QByteArray& line) { events.ParseReply(line); }, {}, {}, {}}};
+        state,  session,
+        form,   port,
+        ports,  commands,
+        errors, ReplyConsumers{[this](const QByteArray& line) { events.ParseReply(line); }, {}, {}, {}}};
     ImageState images;
     std::vector<std::int32_t> pixels;
     PixelConversion conversion{state, form, errors, images};

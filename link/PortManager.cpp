@@ -5,9 +5,9 @@
 
 namespace hdv {
 
-PortManager::PortManager(SharedState& state, MainForm& form, SerialPort& port, ErrorFrame& errors,
-                         Settings& settings, Timer& tmrComInit, CommandRequests& commands)
-    : m_state(state), m_form(form), m_port(port), m_errors(errors), m_settings(settings),
+PortManager::PortManager(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
+                         ErrorFrame& errors, Settings& settings, Timer& tmrComInit, CommandRequests& commands)
+    : m_state(state), m_session(session), m_form(form), m_port(port), m_errors(errors), m_settings(settings),
       m_tmrComInit(tmrComInit), m_commands(commands) {}
 
 void PortManager::ListComPorts() {
@@ -58,11 +58,11 @@ void PortManager::StartCom() {
     if (m_port.isOpen()) {
         m_port.setDtr(true);
         m_port.setRts(true);
-        m_form.link.txtCom.backColour = colours::Cyan;
+        m_session.portOpened();
         m_tmrComInit.setEnabled(true);
     } else {
         m_state.LinkReady = false;
-        m_form.link.txtCom.backColour = colours::Red;
+        m_session.portClosed({result.description});
     }
 }
 
@@ -145,13 +145,13 @@ void PortManager::reopenCountdownTick() {
 
 void PortManager::supervisionTick() {
     ++m_ticksSinceReply;
-    if (m_ticksSinceReply == 800) {
-        m_form.link.txtCom.backColour = colours::Cyan;
+    if (m_ticksSinceReply == kNoReplyTicks) {
+        m_session.silent(kNoReplyTicks / kTicksPerSecond);
         m_form.menus.mnuUpLoadLogo.enabled = false;
     }
-    if (m_ticksSinceReply == 1200) {
+    if (m_ticksSinceReply == kCloseTicks) {
         m_port.close();
-        m_form.link.txtCom.backColour = colours::Red;
+        m_session.portClosed({QString(), kCloseTicks / kTicksPerSecond});
         m_ticksSinceReply = 601;
     }
     if (m_ticksSinceReply > 600 && m_ticksSinceReply % 200 == 100) {
@@ -160,13 +160,13 @@ void PortManager::supervisionTick() {
     }
 }
 
-void PortManager::portLost(const QString&) {
+void PortManager::portLost(const QString& description) {
     if (m_port.isOpen()) {
         m_port.setDtr(false);
         m_port.close();
     }
     m_state.LinkReady = false;
-    m_form.link.txtCom.backColour = colours::Red;
+    m_session.portClosed({description});
 }
 
 } // namespace hdv

@@ -6,16 +6,17 @@
 #include "core/time/TimerService.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/SerialPort.h"
 
 namespace hdv {
 
-/// Finds the ports, opens the chosen one, shows the link state in the port box and keeps re-opening the port
-/// until the link is initialised; supervises the link when the device stops answering.
+/// Finds the ports, opens the chosen one, tells the link session what became of it and keeps re-opening the
+/// port until the link is initialised; supervises the link when the device stops answering.
 class PortManager {
 public:
-    PortManager(SharedState& state, MainForm& form, SerialPort& port, ErrorFrame& errors, Settings& settings,
-                Timer& tmrComInit, CommandRequests& commands);
+    PortManager(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
+                ErrorFrame& errors, Settings& settings, Timer& tmrComInit, CommandRequests& commands);
 
     void ListComPorts();
     void StartCom();
@@ -40,12 +41,17 @@ public:
     static constexpr int kLastProbe = 16;
     static constexpr int kMenuEntries = 12;
     static constexpr int kInitTicks = 20;
+    /// Silence, in ticks, after which the link counts as not answering, and after which the port is closed.
+    static constexpr int kNoReplyTicks = 800;
+    static constexpr int kCloseTicks = 1200;
+    static constexpr int kTicksPerSecond = 40;
 
 private:
     void reportOpenFailure(const PortOpenResult& result, const QString& step);
     void uncheckAllPorts();
 
     SharedState& m_state;
+    LinkSession& m_session;
     MainForm& m_form;
     SerialPort& m_port;
     ErrorFrame& m_errors;

@@ -1,12 +1,10 @@
 #include "link/ReplyDisplay.h"
 
-#include "core/settings/ValueRules.h"
-
 namespace hdv {
 
 ReplyDisplay::ReplyDisplay(DeviceEvents& events, ErrorFrame& errors, LinkStatusForm& link,
-                           std::function<int()> selectedSlot)
-    : m_errors(errors), m_link(link), m_selectedSlot(std::move(selectedSlot)) {
+                           LinkSession& session, std::function<int()> selectedSlot)
+    : m_errors(errors), m_link(link), m_session(session), m_selectedSlot(std::move(selectedSlot)) {
     const QString done = QStringLiteral("Task Done");
     connect(&events, &DeviceEvents::clockReported, this, [this](const ClockReport& report) {
         if (report.timeText)
@@ -25,7 +23,7 @@ ReplyDisplay::ReplyDisplay(DeviceEvents& events, ErrorFrame& errors, LinkStatusF
             [this, done] { show(QStringLiteral("RORU Time Has Been Set."), done); });
     connect(&events, &DeviceEvents::received, this, [this](const DeviceEvent& event) {
         if (isCounted(event))
-            count();
+            m_session.countReply();
     });
 }
 
@@ -35,10 +33,6 @@ QString ReplyDisplay::image() const {
 
 void ReplyDisplay::show(const QString& message, const QString& title) {
     m_errors.ShowError(message, title);
-}
-
-void ReplyDisplay::count() {
-    m_link.lblCount.caption = QString::number((rules::Number(m_link.lblCount.caption) + 1) % kCounterWrap);
 }
 
 } // namespace hdv

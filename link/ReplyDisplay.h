@@ -3,6 +3,7 @@
 #include "core/form/MainForm.h"
 #include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 
 #include <QObject>
 #include <functional>
@@ -15,18 +16,16 @@ class ReplyDisplay : public QObject {
     Q_OBJECT
 public:
     /// selectedSlot names the image the task messages speak of: the slot selected when the reply arrives.
-    ReplyDisplay(DeviceEvents& events, ErrorFrame& errors, LinkStatusForm& link,
+    ReplyDisplay(DeviceEvents& events, ErrorFrame& errors, LinkStatusForm& link, LinkSession& session,
                  std::function<int()> selectedSlot);
-
-    static constexpr int kCounterWrap = 10000;
 
 private:
     void show(const QString& message, const QString& title);
     QString image() const;
-    void count();
 
     ErrorFrame& m_errors;
     LinkStatusForm& m_link;
+    LinkSession& m_session;
     std::function<int()> m_selectedSlot;
 };
 

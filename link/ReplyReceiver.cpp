@@ -7,10 +7,11 @@
 
 namespace hdv {
 
-ReplyReceiver::ReplyReceiver(SharedState& state, MainForm& form, SerialPort& port, PortManager& ports,
-                             CommandRequests& commands, ErrorFrame& errors, ReplyConsumers consumers)
-    : m_state(state), m_form(form), m_port(port), m_ports(ports), m_commands(commands), m_errors(errors),
-      m_consumers(std::move(consumers)) {}
+ReplyReceiver::ReplyReceiver(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
+                             PortManager& ports, CommandRequests& commands, ErrorFrame& errors,
+                             ReplyConsumers consumers)
+    : m_state(state), m_session(session), m_form(form), m_port(port), m_ports(ports), m_commands(commands),
+      m_errors(errors), m_consumers(std::move(consumers)) {}
 
 void ReplyReceiver::portReadyRead() {
     if (m_port.bytesAvailable() >= ReceiveThreshold)
@@ -181,7 +182,7 @@ void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {
 }
 
 void ReplyReceiver::deliverReply(const QByteArray& reply) {
-    m_form.link.txtCom.backColour = colours::Green;
+    m_session.replyArrived();
     m_form.menus.mnuUpLoadLogo.enabled = true;
     m_form.menus.mnuUpLoadLogo.visible = true;
     if (m_state.HdFlag)

@@ -4,6 +4,7 @@
 #include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/PortManager.h"
 #include "link/SerialPort.h"
 
@@ -27,8 +28,9 @@ struct ReplyConsumers {
 /// Also runs the idle status poll.
 class ReplyReceiver {
 public:
-    ReplyReceiver(SharedState& state, MainForm& form, SerialPort& port, PortManager& ports,
-                  CommandRequests& commands, ErrorFrame& errors, ReplyConsumers consumers);
+    ReplyReceiver(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
+                  PortManager& ports, CommandRequests& commands, ErrorFrame& errors,
+                  ReplyConsumers consumers);
 
     void CollectReply();
     /// The port has bytes: a reply starts only once 11 or more bytes wait, as the receive threshold says.
@@ -68,6 +70,7 @@ private:
     void dropOldestBytes();
 
     SharedState& m_state;
+    LinkSession& m_session;
     MainForm& m_form;
     SerialPort& m_port;
     PortManager& m_ports;

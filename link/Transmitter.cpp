@@ -1,7 +1,6 @@
 #include "link/Transmitter.h"
 
 #include "core/Logging.h"
-#include "core/settings/ValueRules.h"
 #include "core/text/ByteText.h"
 
 namespace hdv {
@@ -20,8 +19,6 @@ void Transmitter::SendCom(const QByteArray& text) {
         if (m_state.ComPortNumber == 0)
             return;
         m_startCom();
-        if (m_port.isOpen())
-            link.txtCom.backColour = colours::Green;
     }
     link.lblDiag.caption.clear();
     if (m_port.dtr()) {
@@ -29,17 +26,15 @@ void Transmitter::SendCom(const QByteArray& text) {
         if (!m_port.write(text))
             m_errors.ShowError(QStringLiteral("The port did not accept the data to send."),
                                QStringLiteral("SendCom"));
-        link.txtCom.backColour = colours::Red;
+        m_session.commandSent();
     } else {
-        link.txtCom.backColour = colours::Red;
+        // A port that was never set up reaches no device.
+        m_session.portClosed({QStringLiteral("DTR is off: no device")});
         m_form.window.caption = QStringLiteral("HDVistrel (No Node Detected)");
     }
     // Labels show each byte as the character with the same code.
     link.lblDiagSend.caption = QStringLiteral("SendCom: ") + QString::fromLatin1(text);
-    int sent = rules::Number(link.lblSCount.caption) + 1;
-    if (sent >= kCounterWrap)
-        sent = 0;
-    link.lblSCount.caption = QString::number(sent);
+    m_session.countSent();
 }
 
 } // namespace hdv

@@ -3,6 +3,7 @@
 #include "core/form/MainForm.h"
 #include "core/state/SharedState.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/SerialPort.h"
 
 #include <functional>
@@ -12,19 +13,19 @@ namespace hdv {
 /// The single path by which anything is written to the line: the text goes out byte for byte, unframed.
 class Transmitter {
 public:
-    Transmitter(SharedState& state, MainForm& form, SerialPort& port, ErrorFrame& errors,
-                std::function<void()> startCom)
-        : m_state(state), m_form(form), m_port(port), m_errors(errors), m_startCom(std::move(startCom)) {}
+    Transmitter(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
+                ErrorFrame& errors, std::function<void()> startCom)
+        : m_state(state), m_session(session), m_form(form), m_port(port), m_errors(errors),
+          m_startCom(std::move(startCom)) {}
 
     void SendCom(const QByteArray& text);
 
     /// Receives every text sent while the terminal is open.
     void setEcho(std::function<void(const QByteArray&)> echo) { m_echo = std::move(echo); }
 
-    static constexpr int kCounterWrap = 10000;
-
 private:
     SharedState& m_state;
+    LinkSession& m_session;
     MainForm& m_form;
     SerialPort& m_port;
     ErrorFrame& m_errors;

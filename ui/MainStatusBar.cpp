@@ -3,6 +3,7 @@
 #include "app/program/Vistrel.h"
 #include "core/messages/MessageLog.h"
 #include "link/DeviceEvents.h"
+#include "link/LinkSession.h"
 #include "schedule/LocalClock.h"
 #include "ui/MessageLogWindow.h"
 
@@ -64,25 +65,32 @@ QString MainStatusBar::portName() const {
 
 QString MainStatusBar::linkText() const {
     const SharedState& state = m_vistrel.state();
-    const Colour colour = m_vistrel.form().link.txtCom.backColour;
-    const QString port = portName();
+    const LinkSession& link = m_vistrel.link();
     if (state.ComPortNumber <= 0)
         return QStringLiteral("No port selected");
+    const LinkReason& reason = link.reason();
     QString words;
-    if (colour == colours::Green)
-        words = state.LinkReady ? QStringLiteral("ready") : QStringLiteral("initialising");
-    else if (colour == colours::Cyan)
-        words = state.LinkReady ? QStringLiteral("no reply for 20 s") : QStringLiteral("initialising");
-    else if (state.LinkReady)
-        words = QStringLiteral("waiting for a reply");
-    else {
+    switch (link.state()) {
+    case LinkState::Unopened:
+    case LinkState::Closed:
         words = QStringLiteral("closed");
-        // Why it closed, when the last message was the port's own complaint.
-        if (const LoggedMessage* last = m_vistrel.messages().latest();
-            last && last->title.startsWith(QLatin1String("StartCom")))
-            words += QStringLiteral(": ") + last->text.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (!reason.portError.isEmpty())
+            words += QStringLiteral(": ") + reason.portError;
+        else if (reason.silentSeconds > 0)
+            words += QStringLiteral(" after %1 s without a reply").arg(reason.silentSeconds);
+        break;
+    case LinkState::Opened:
+    case LinkState::Answered:
+        words = state.LinkReady ? QStringLiteral("ready") : QStringLiteral("initialising");
+        break;
+    case LinkState::AwaitingReply:
+        words = state.LinkReady ? QStringLiteral("waiting for a reply") : QStringLiteral("initialising");
+        break;
+    case LinkState::NoReply:
+        words = QStringLiteral("no reply for %1 s").arg(reason.silentSeconds);
+        break;
     }
-    return port + QStringLiteral(" \u2014 ") + words;
+    return portName() + QStringLiteral(" \u2014 ") + words;
 }
 
 QString MainStatusBar::deviceText() const {

@@ -17,6 +17,7 @@
 #include "image/PreviewCommands.h"
 #include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/PortManager.h"
 #include "link/ReplyDisplay.h"
 #include "link/ReplyReceiver.h"
@@ -41,8 +42,8 @@ namespace hdv {
 struct Vistrel::Impl final : public StartupHooks {
     Impl(Vistrel& owner, ProgramServices services, StartOptions options)
         : self(owner), io(services), options(std::move(options)), settings(services.store),
-          form(DesignMainForm()), errors(form.error),
-          replyDisplay(events, errors, form.link, [this] { return state.SelectedLogo; }),
+          form(DesignMainForm()), link(form.link), errors(form.error),
+          replyDisplay(events, errors, form.link, link, [this] { return state.SelectedLogo; }),
           commands(
               state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); },
               [this] { preview.RedrawPreview(); }),
@@ -50,8 +51,8 @@ struct Vistrel::Impl final : public StartupHooks {
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
-          ports(state, form, io.port, errors, settings, *tmrComInit, commands),
-          transmitter(state, form, io.port, errors, [this] { ports.StartCom(); }),
+          ports(state, link, form, io.port, errors, settings, *tmrComInit, commands),
+          transmitter(state, link, form, io.port, errors, [this] { ports.StartCom(); }),
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, form, errors, images, &io.pump),
@@ -62,7 +63,7 @@ struct Vistrel::Impl final : public StartupHooks {
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           panelMirror(events, state, form.panel, form.strip,
                       [this](int slot) { panel.selectSlotFromDevice(slot); }),
-          receiver(state, form, io.port, ports, commands, errors, replyConsumers()),
+          receiver(state, link, form, io.port, ports, commands, errors, replyConsumers()),
           upload(state, form, errors, io.ask, images, commands, receiver, download),
           terminal(state, form, io.ask, errors,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
@@ -170,6 +171,7 @@ struct Vistrel::Impl final : public StartupHooks {
     Settings settings;
     SharedState state;
     MainForm form;
+    LinkSession link;
     MessageLog messages;
     /// The kind of the message the frame is about to show, when its title does not tell.
     std::optional<MessageKind> frameMessageKind;
@@ -413,6 +415,12 @@ void Vistrel::setWindowHooks(WindowHooks hooks) {
 }
 ModelSelection& Vistrel::models() {
     return m->models;
+}
+LinkSession& Vistrel::link() {
+    return m->link;
+}
+const LinkSession& Vistrel::link() const {
+    return m->link;
 }
 DeviceEvents& Vistrel::deviceEvents() {
     return m->events;

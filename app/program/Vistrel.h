@@ -24,6 +24,7 @@ class ColourSettings;
 class ControlPanel;
 class DeviceClock;
 class DeviceEvents;
+class LinkSession;
 class Diagnostics;
 class DstSetup;
 class GpiSetup;
@@ -110,6 +111,9 @@ public:
         std::function<void(ScheduleEditor&)> showScheduleEditor;
     };
     void setWindowHooks(WindowHooks hooks);
+    /// The link's state (with a signal on every change and its reason) and its counters.
+    LinkSession& link();
+    const LinkSession& link() const;
     /// What the device said, as typed events.
     DeviceEvents& deviceEvents();
     /// The Diag menu, the terminal window's logic and the Help menu's own entries (run their handlers

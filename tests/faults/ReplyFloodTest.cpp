@@ -20,7 +20,8 @@ struct Receiver {
         state.LinkReady = true;
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
-        receiver = std::make_unique<ReplyReceiver>(state, form, port, ports, commands, errors, consumers);
+        receiver =
+            std::make_unique<ReplyReceiver>(state, session, form, port, ports, commands, errors, consumers);
     }
     void tick() { receiver->replyTick(); }
 
@@ -33,7 +34,8 @@ struct Receiver {
     VirtualTime time;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     NoCommands commands;
-    PortManager ports{state, form, port, errors, settings, *comInit, commands};
+    LinkSession session{form.link};
+    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     std::unique_ptr<ReplyReceiver> receiver;
     QList<QByteArray> lines;
 };

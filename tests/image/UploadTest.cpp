@@ -81,8 +81,9 @@ protected:
     Settings settings{store};
     RecordingCommands commands;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
-    PortManager ports{state, form, port, errors, settings, *comInit, commands};
-    ReplyReceiver receiver{state, form, port, ports, commands, errors, consumers()};
+    LinkSession session{form.link};
+    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
+    ReplyReceiver receiver{state, session, form, port, ports, commands, errors, consumers()};
     LogoUpload upload{state, form, errors, ask, images, commands, receiver, download};
     QList<QByteArray> lines;
 };

@@ -105,7 +105,8 @@ protected:
     ErrorFrame errors{form.error};
     DeviceEvents events;
     int slot = 2;
-    ReplyDisplay display{events, errors, form.link, [this] { return slot; }};
+    LinkSession session{form.link};
+    ReplyDisplay display{events, errors, form.link, session, [this] { return slot; }};
     QList<QByteArray> lines;
     QList<DeviceEvent> received;
 };
@@ -152,7 +153,7 @@ TEST_F(DeviceEventsTest, TaskRepliesShowTheirMessagesAndAreCounted) {
 }
 
 TEST_F(DeviceEventsTest, CounterWrapsAtTenThousand) {
-    form.link.lblCount.caption = QStringLiteral("9999");
+    session.setCounters(0, 9999);
     events.ParseReply("FOT PPS");
     EXPECT_EQ(counted(), QStringLiteral("0"));
 }

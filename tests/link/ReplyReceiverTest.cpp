@@ -24,7 +24,8 @@ protected:
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
         consumers.standardUpload = [this](const QByteArray& stream) { uploads << stream; };
         consumers.hdChunk = [this](const QByteArray& chunk) { chunks << chunk; };
-        receiver = std::make_unique<ReplyReceiver>(state, form, port, ports, commands, errors, consumers);
+        receiver =
+            std::make_unique<ReplyReceiver>(state, session, form, port, ports, commands, errors, consumers);
         QObject::connect(&port, &SerialPort::readyRead, [this] { receiver->portReadyRead(); });
     }
     void ticks(int n) {
@@ -41,7 +42,8 @@ protected:
     VirtualTime time;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     RecordingCommands commands;
-    PortManager ports{state, form, port, errors, settings, *comInit, commands};
+    LinkSession session{form.link};
+    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     std::unique_ptr<ReplyReceiver> receiver;
     QList<QByteArray> lines;
     QList<QByteArray> uploads;
@@ -105,7 +107,7 @@ TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
 TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
     int ended = 0;
     receiver = std::make_unique<ReplyReceiver>(
-        state, form, port, ports, commands, errors,
+        state, session, form, port, ports, commands, errors,
         ReplyConsumers{{}, {}, [this](const QByteArray& chunk) { chunks << chunk; }, [&] { ++ended; }});
     state.HdUploadActive = true;
     QByteArray stream(300, 'p');

@@ -1,3 +1,4 @@
+#include "link/LinkSession.h"
 #include "support/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_F(Transmitter, WritesTheTextByteForByte) {
 }
 
 TEST_F(Transmitter, SentCounterWrapsToZeroAtTenThousand) {
-    form().link.lblSCount.caption = QStringLiteral("9998");
+    vistrel().link().setCounters(9998, 0);
     vistrel().SendCom("ATT    ");
     EXPECT_EQ(form().link.lblSCount.caption, QStringLiteral("9999"));
     vistrel().SendCom("ATT    ");

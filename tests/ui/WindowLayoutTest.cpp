@@ -3,6 +3,7 @@
 #include "control/ModelSelection.h"
 #include "core/messages/MessageLog.h"
 #include "link/DeviceEvents.h"
+#include "link/LinkSession.h"
 #include "schedule/ScheduleTable.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
@@ -431,11 +432,13 @@ TEST_F(WindowLayout, ControlsHaveNamesTipsAndKeys) {
 
 TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
     window->setPortNames([](int port) { return QStringLiteral("/dev/ttyS%1").arg(port - 1); });
-    form().link.txtCom.backColour = colours::Green;
+    vistrel().link().replyArrived();
     window->render();
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 ready"));
-    form().link.txtCom.backColour = colours::Cyan;
+    vistrel().link().silent(20);
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 no reply for 20 s"));
+    vistrel().link().portClosed({QStringLiteral("Permission denied")});
+    EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 closed: Permission denied"));
     form().link.lblFirmware.caption = QStringLiteral("Firmware: DO001D 2.1");
     EXPECT_EQ(window->status().deviceText(), state().ModelName + QStringLiteral(", Firmware: DO001D 2.1"));
 }

@@ -79,6 +79,10 @@ public:
     /// The selected row; kNoRow when none.
     int selectedRow() const { return m_row; }
     bool refreshing() const { return m_refreshing; }
+    /// What the week picture beside the rows shows.
+    const ScheduleTable& table() const { return m_table; }
+    std::int32_t syncAdjust() const { return m_state.SyncAdjust; }
+    const Clock& clock() const { return m_clock; }
     int scanCountdown() const { return m_scanCountdown; }
     const Timer& timer() const { return *m_timer; }
 

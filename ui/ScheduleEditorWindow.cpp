@@ -4,6 +4,7 @@
 #include "ui/ControlHelp.h"
 #include "ui/FormBinder.h"
 #include "ui/Twips.h"
+#include "ui/WeekTimelineView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -314,6 +315,20 @@ void ScheduleEditorWindow::buildControls() {
     grid.addWidget(buttons[1], row, kFirstSliderColumn, 2, kSliders / 2, Qt::AlignBottom);
     grid.addWidget(buttons[0], row, kFirstSliderColumn + kSliders / 2, 2, kSliders / 2, Qt::AlignBottom);
     grid.setRowStretch(row + 2, 1);
+    // The week picture under the rows and the panel, across the window; a click on an on-phase selects its
+    // row.
+    m_timeline = new WeekTimelineView(
+        {&m_editor.table(), [this] { return m_editor.syncAdjust(); },
+         [this] { return m_editor.clock().now(); }},
+        [this](int entry) {
+            if (!m_form.Option1[std::size_t(entry)].enabled)
+                return;
+            m_editor.Option1_Click(entry);
+            afterEvent();
+        },
+        c);
+    grid.addWidget(m_timeline, std::max(row + 2, kFirstRow + int(ScheduleEditorForm::kRows)), kSelectorColumn,
+                   1, kFirstSliderColumn + kSliders);
     order << buttons[1] << buttons[0];
     // The panel's texts are short: one line each, which the layout gives room for at any size.
     for (QLabel* label : {caption, time, locked, syncCaption, syncText})
@@ -371,6 +386,7 @@ void ScheduleEditorWindow::afterEvent() {
 void ScheduleEditorWindow::render() {
     m_controls->render();
     renderAutoScanColours();
+    m_timeline->refresh();
     if (windowTitle() != m_form.window.caption)
         setWindowTitle(m_form.window.caption);
     m_help->setEnabled(bool(m_links.openHelp));

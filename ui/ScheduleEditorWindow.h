@@ -21,6 +21,7 @@ struct ScheduleEditorForm;
 namespace hdv::ui {
 
 class FormBinder;
+class WeekTimelineView;
 
 /// What the editor's Help > "&Help" and "&About" open, with the editor window as parent. The program
 /// passes its schedule help and about windows; an entry left empty is shown disabled.
@@ -62,6 +63,7 @@ private:
     QWidget* m_client = nullptr;
     QGridLayout* m_grid = nullptr;
     QCheckBox* m_autoScan = nullptr;
+    WeekTimelineView* m_timeline = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_help = nullptr;
     QAction* m_about = nullptr;

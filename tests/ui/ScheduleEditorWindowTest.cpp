@@ -2,8 +2,10 @@
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 #include "schedule/ScheduleEditor.h"
+#include "schedule/WeekPicture.h"
 #include "support/ScriptedOperator.h"
 #include "ui/FormBinder.h"
+#include "ui/WeekTimelineView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,4 +300,52 @@ TEST_F(ScheduleEditorUi, HelpAndAboutOpenWhatTheProgramConnected) {
     EXPECT_EQ(helpParents, QList<QWidget*>{window.get()});
     EXPECT_EQ(abouts, 1);
     EXPECT_FALSE(editor->closed());
+}
+
+// The week picture under the rows: a click on an on-phase selects its row; moving a slider redraws it at
+// once with the entry's new times; a click beside the phases, or on a row the lock has disabled, selects
+// nothing.
+TEST_F(ScheduleEditorUi, WeekTimelineFollowsTheSlidersAndSelectsByClick) {
+    constexpr int monday = 2;
+    table[4] = entry(2400, 2880, 480, 480, 2, monday); // 10:00 to 12:00
+    table[7] = entry(3360, 3600, 480, 480, 3, monday); // 14:00 to 15:00
+    ScheduleEditorWindow& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* view = child<ui::WeekTimelineView>(QStringLiteral("weekTimeline"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_GE(view->height(), view->minimumSizeHint().height());
+    const QRectF area(view->rect());
+    const auto layout = [&] { return WeekPictureLayout::of(area, view->plan()); };
+    ASSERT_EQ(layout().lanes, (std::vector<int>{4, 7}));
+    const auto point = [&](int lane, int hour, int minute) {
+        const WeekPictureLayout l = layout();
+        return QPointF(l.xOf(hour * 3600 + minute * 60), l.laneRect(1, lane).center().y()).toPoint();
+    };
+    const auto colourAt = [&](const QPoint& at) {
+        const QImage image = view->grab().toImage();
+        return image.pixelColor((QPointF(at) * image.devicePixelRatio()).toPoint());
+    };
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, point(1, 14, 20));
+    EXPECT_EQ(editor->selectedRow(), 7);
+    EXPECT_TRUE(child<QRadioButton>("Option1", 7)->isChecked());
+    QTest::mouseClick(view, Qt::LeftButton, {}, point(0, 14, 20)); // entry 5's lane, where it is off
+    EXPECT_EQ(editor->selectedRow(), 7);
+
+    EXPECT_NE(colourAt(point(1, 13, 15)), LogoColour(3));
+    child<QScrollBar>("VScroll1", 0)->setValue(3120); // Start 13:00
+    ASSERT_EQ(table[7].Start, 3120);
+    EXPECT_EQ(colourAt(point(1, 13, 15)), LogoColour(3));
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, point(0, 10, 30));
+    EXPECT_EQ(editor->selectedRow(), 4);
+    EXPECT_TRUE(child<QRadioButton>("Option1", 4)->isChecked());
+
+    // A locked schedule is a viewer: its rows cannot be selected, not from the picture either.
+    state.ScheduleLocked = true;
+    open();
+    view = child<ui::WeekTimelineView>(QStringLiteral("weekTimeline"));
+    QTest::mouseClick(view, Qt::LeftButton, {}, point(1, 14, 20));
+    EXPECT_EQ(editor->selectedRow(), ScheduleEditorForm::kNoRow);
 }

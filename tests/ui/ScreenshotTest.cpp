@@ -1,5 +1,6 @@
 // Writes a picture of every window for the documentation when HDV_SCREENSHOT_DIR names a folder; skipped
 // otherwise. Run once plainly and once with QT_SCALE_FACTOR=2 (the pictures get an "@2x" suffix).
+#include "schedule/ScheduleTable.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/EnterDataDialog.h"
@@ -91,6 +92,19 @@ TEST_F(Screenshots, EveryWindow) {
     form().link.lblUpLoadStatus.caption.clear();
     window.render();
 
+    // A station's week for the editor's picture: news logos on weekdays, a promo cycling in the evenings,
+    // a weekend sponsor that runs into the promo.
+    const auto entry = [this](int row, std::int32_t start, std::int32_t end, std::int32_t tOn,
+                              std::int32_t repeat, std::int32_t logo, std::int32_t days) {
+        ScheduleEntry& e = vistrel().schedule()[row];
+        e = ScheduleEntry{start, end, tOn, repeat, logo, {}, false};
+        e.setDayMask(days);
+    };
+    entry(0, 1440, 2160, 480, 480, 1, 62); // 06:00-09:00 weekdays
+    entry(1, 4560, 5040, 20, 120, 2, 127); // 19:00-21:00, 5 of every 30 minutes
+    entry(2, 2880, 3840, 240, 480, 3, 65); // 12:00-16:00 weekends, every other hour
+    entry(3, 4680, 4800, 60, 60, 4, 65);   // 19:30-20:00 weekends: meets the promo
+    entry(4, 5280, 5760, 40, 80, 1, 62);   // late news, weekdays
     saveModal([&] { window.menus().action(form().menus.mnuScheduleEdit[0])->trigger(); },
               QStringLiteral("schedule-editor"));
     saveModal([&] { window.menus().action(form().menus.mnu_send_time_date)->trigger(); },

@@ -76,7 +76,7 @@ void ParseSettingsReply(benchmark::State& state) {
     MainForm form = DesignMainForm();
     ErrorFrame errors(form.error);
     DeviceEvents events;
-    LinkSession session{form.link};
+    LinkSession session{form.link, shared};
     ReplyDisplay display(events, errors, form.link, session, [&shared] { return shared.SelectedLogo; });
     PanelMirror mirror(events, shared, form.panel, form.strip,
                        [&shared](int slot) { shared.SelectedLogo = slot; });

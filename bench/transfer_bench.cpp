@@ -116,6 +116,7 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     } port;
     struct NoCommands final : CommandRequests {
         void request(Operation, QByteArray) override {}
+        bool canSend() const override { return true; }
     } commands;
     QtTimerService timers;
     QtEventPump pump;
@@ -123,12 +124,12 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     MemorySettingsStore store;
     Settings settings(store);
     auto comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
-    LinkSession session{form.link};
+    LinkSession session{form.link, state};
     PortManager ports(state, session, form, port, errors, settings, *comInit, commands);
     ReplyReceiver receiver(state, session, form, port, ports, commands, errors, {});
     DeviceEvents events;
-    LogoDownload download(state, form, errors, events, ask, images, pixels, conversion, port, {}, pump,
-                          clock);
+    LogoDownload download(state, session, form, errors, events, ask, images, pixels, conversion, port, {},
+                          pump, clock);
     LogoUpload upload(state, form, errors, ask, images, commands, receiver, download);
 
     const std::vector<std::uint8_t> samples = UploadSamples(512, 512, LogoUpload::kMaxSamples - 7);
@@ -215,7 +216,7 @@ struct LineRig {
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     Agreeable ask;
-    LinkSession session{form.link};
+    LinkSession session{form.link, state};
     Transmitter transmitter{state, session, form, port, errors, [] {}};
     SteadyClock::time_point started;
     std::function<void(const QByteArray&)> sendCom = [this](const QByteArray& text) {
@@ -223,7 +224,7 @@ struct LineRig {
             started = SteadyClock::now();
         transmitter.SendCom(text);
     };
-    CommandBuilder commands{state, form, settings, errors, sendCom, {}};
+    CommandBuilder commands{state, session, form, settings, errors, sendCom, {}};
     std::unique_ptr<Timer> tick = timers.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::unique_ptr<Timer> comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
     PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
@@ -237,19 +238,9 @@ struct LineRig {
     ImageState images;
     std::vector<std::int32_t> pixels;
     PixelConversion conversion{state, form, errors, images};
-    LogoDownload download{state,
-                          form,
-                          errors,
-                          events,
-                          ask,
-                          images,
-                          pixels,
-                          conversion,
-                          port,
-                          sendCom,
-                          pump,
-                          clock,
-                          DownloadHooks{[this] { ports.replyReceived(); }}};
+    LogoDownload download{
+        state,  session,    form, errors,  events, ask,   images,
+        pixels, conversion, port, sendCom, pump,   clock, DownloadHooks{[this] { ports.replyReceived(); }}};
 
     bool open(const QString& devicePath) {
         map.attach(PortMap::kAttachPort, devicePath);

@@ -10,11 +10,11 @@ const QByteArray kTail("    ");
 
 } // namespace
 
-CommandBuilder::CommandBuilder(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
-                               std::function<void(const QByteArray&)> sendCom,
+CommandBuilder::CommandBuilder(SharedState& state, LinkSession& session, MainForm& form, Settings& settings,
+                               ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
                                std::function<void()> refreshPreview)
-    : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_sendCom(std::move(sendCom)),
-      m_refreshPreview(std::move(refreshPreview)) {}
+    : m_state(state), m_session(session), m_form(form), m_settings(settings), m_errors(errors),
+      m_sendCom(std::move(sendCom)), m_refreshPreview(std::move(refreshPreview)) {}
 
 QString CommandBuilder::FadeLabel(int sliderValue) {
     const float seconds = static_cast<float>(((100 - sliderValue) * 4.995 + 5.5) / 100.0);
@@ -33,7 +33,7 @@ void CommandBuilder::request(Operation operation, QByteArray parameter) {
 }
 
 void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
-    if (m_state.Loading || m_state.LinkPaused || m_state.BuilderBusy) {
+    if (!m_session.canSend()) {
         qCDebug(lcControl) << "operation" << int(operation) << "not built: loading, paused or busy";
         return;
     }

@@ -5,6 +5,7 @@
 #include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 
 #include <functional>
 
@@ -14,11 +15,15 @@ namespace hdv {
 /// mirror of what it changed: the TAKE colour, the fade, mix and intensity labels and their stored values.
 class CommandBuilder final : public CommandRequests {
 public:
-    CommandBuilder(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
-                   std::function<void(const QByteArray&)> sendCom, std::function<void()> refreshPreview);
+    CommandBuilder(SharedState& state, LinkSession& session, MainForm& form, Settings& settings,
+                   ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
+                   std::function<void()> refreshPreview);
 
     /// Builds and sends the command of an operation.
     void request(Operation operation, QByteArray parameter = {}) override;
+    /// The link session's answer: nothing is built while loading, while a transfer holds the line or while
+    /// another command is being built.
+    bool canSend() const override { return m_session.canSend(); }
 
     /// The original routine: as request(), but a short node number for ChangeNodeId is replaced by "01"
     /// in the caller's own text as well.
@@ -33,6 +38,7 @@ private:
     void build(Operation operation, QByteArray& parameter);
 
     SharedState& m_state;
+    LinkSession& m_session;
     MainForm& m_form;
     Settings& m_settings;
     ErrorFrame& m_errors;

@@ -25,13 +25,13 @@ constexpr qint64 kMinimumLead = 480;
 
 } // namespace
 
-LogoDownload::LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, DeviceEvents& events,
-                           Operator& ask, ImageState& images, std::vector<std::int32_t>& pixels,
-                           PixelConversion& conversion, SerialPort& port, SendCom sendCom, EventPump& pump,
-                           Clock& clock, DownloadHooks hooks)
-    : m_state(state), m_form(form), m_errors(errors), m_ask(ask), m_images(images), m_pixels(pixels),
-      m_conversion(conversion), m_port(port), m_sendCom(std::move(sendCom)), m_pump(pump), m_clock(clock),
-      m_hooks(std::move(hooks)) {
+LogoDownload::LogoDownload(SharedState& state, LinkSession& session, MainForm& form, ErrorFrame& errors,
+                           DeviceEvents& events, Operator& ask, ImageState& images,
+                           std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
+                           SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks)
+    : m_state(state), m_session(session), m_form(form), m_errors(errors), m_ask(ask), m_images(images),
+      m_pixels(pixels), m_conversion(conversion), m_port(port), m_sendCom(std::move(sendCom)), m_pump(pump),
+      m_clock(clock), m_hooks(std::move(hooks)) {
     QObject::connect(&events, &DeviceEvents::erased, &m_subscriber, [this] { m_eraseConfirmed = true; });
 }
 
@@ -261,11 +261,8 @@ void LogoDownload::transferCurrentImage() {
     if (m_state.Loading)
         return;
     // The link pause keeps the panel's commands and the status poll off the line for the whole run.
-    m_state.LinkPaused = true;
-    const auto release = qScopeGuard([this] {
-        m_state.LinkPaused = false;
-        m_textFileRequested = false;
-    });
+    auto pause = m_session.pauseForTransfer();
+    const auto release = qScopeGuard([this] { m_textFileRequested = false; });
     m_form.link.lblUpLoadStatus.caption.clear();
     if (!m_state.LinkReady)
         return;
@@ -325,7 +322,7 @@ void LogoDownload::finish() {
     progress.bytesTotal = 0;
     m_form.link.lblUpLoadStatus.caption.clear();
     m_form.window.pointer = MousePointer::Default;
-    m_state.LinkPaused = false;
+    m_session.setTransferring(false);
 }
 
 void LogoDownload::abortedByUser() {

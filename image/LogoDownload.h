@@ -9,6 +9,7 @@
 #include "image/PixelConversion.h"
 #include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/SerialPort.h"
 
 #include <QByteArray>
@@ -39,9 +40,10 @@ class LogoDownload {
 public:
     using SendCom = std::function<void(const QByteArray&)>;
 
-    LogoDownload(SharedState& state, MainForm& form, ErrorFrame& errors, DeviceEvents& events, Operator& ask,
-                 ImageState& images, std::vector<std::int32_t>& pixels, PixelConversion& conversion,
-                 SerialPort& port, SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
+    LogoDownload(SharedState& state, LinkSession& session, MainForm& form, ErrorFrame& errors,
+                 DeviceEvents& events, Operator& ask, ImageState& images, std::vector<std::int32_t>& pixels,
+                 PixelConversion& conversion, SerialPort& port, SendCom sendCom, EventPump& pump,
+                 Clock& clock, DownloadHooks hooks = {});
 
     /// "Send Logo to RORU".
     void mnuDownloadLogotoRam_Click();
@@ -107,6 +109,7 @@ private:
     void setProgress(double value);
 
     SharedState& m_state;
+    LinkSession& m_session;
     MainForm& m_form;
     ErrorFrame& m_errors;
     Operator& m_ask;

@@ -11,6 +11,8 @@ class CommandRequests {
 public:
     virtual ~CommandRequests() = default;
     virtual void request(Operation operation, QByteArray parameter = {}) = 0;
+    /// Whether a request made now would be built and sent.
+    virtual bool canSend() const = 0;
 };
 
 } // namespace hdv

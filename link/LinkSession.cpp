@@ -4,8 +4,8 @@
 
 namespace hdv {
 
-LinkSession::LinkSession(LinkStatusForm& indicators, QObject* parent)
-    : QObject(parent), m_indicators(indicators) {
+LinkSession::LinkSession(LinkStatusForm& indicators, SharedState& shared, QObject* parent)
+    : QObject(parent), m_indicators(indicators), m_shared(shared) {
     m_indicators.txtCom.backColour = PortBoxColour(m_state);
     renderCounters();
 }

@@ -1,19 +1,22 @@
 #pragma once
 
 #include "core/form/MainForm.h"
+#include "core/state/SharedState.h"
 #include "link/LinkState.h"
 
 #include <QObject>
+#include <QScopeGuard>
 
 namespace hdv {
 
-/// The link as one object: its state with the reason it was entered, and the diagnostic counters. It renders
-/// them into the port box's colour and the counter labels whenever they change, so the form always shows
-/// what the session holds.
+/// The link as one object: its state with the reason it was entered, whether it is ready and whether a
+/// transfer holds it, whether a command may go out now, and the diagnostic counters. It renders the state
+/// and the counters into the port box's colour and the counter labels whenever they change, so the form
+/// always shows what the session holds.
 class LinkSession : public QObject {
     Q_OBJECT
 public:
-    explicit LinkSession(LinkStatusForm& indicators, QObject* parent = nullptr);
+    LinkSession(LinkStatusForm& indicators, SharedState& shared, QObject* parent = nullptr);
 
     LinkState state() const { return m_state; }
     const LinkReason& reason() const { return m_reason; }
@@ -28,6 +31,22 @@ public:
     void replyArrived();
     /// The device has been silent for this long while the port stays open.
     void silent(int seconds);
+
+    /// The start-up wait after an open is over: replies are read and the status poll runs.
+    bool ready() const { return m_shared.LinkReady; }
+    /// A transfer (or the terminal's Pause) holds the line: no built commands, no status poll, no port
+    /// search.
+    bool transferring() const { return m_shared.LinkPaused; }
+    void setTransferring(bool holding) { m_shared.LinkPaused = holding; }
+    /// Holds the line for a transfer until the returned guard goes out of scope, however the transfer ends:
+    /// `auto pause = session.pauseForTransfer();`
+    [[nodiscard]] auto pauseForTransfer() {
+        setTransferring(true);
+        return qScopeGuard([this] { setTransferring(false); });
+    }
+    /// Whether a command may be built and sent now: not during the load step, not while a transfer holds the
+    /// line, not while the builder is inside another command. The builder and the scheduler both ask.
+    bool canSend() const { return !m_shared.Loading && !m_shared.LinkPaused && !m_shared.BuilderBusy; }
 
     /// Texts sent and replies recognised, each wrapping to 0 at kCounterWrap.
     int sentCount() const { return m_sentCount; }
@@ -47,6 +66,7 @@ private:
     void renderCounters();
 
     LinkStatusForm& m_indicators;
+    SharedState& m_shared;
     LinkState m_state = LinkState::Unopened;
     LinkReason m_reason;
     int m_sentCount = 0;

@@ -29,10 +29,6 @@ bool hasControl(int slot) {
 
 } // namespace
 
-bool canBuild(const SharedState& state) {
-    return !state.Loading && !state.LinkPaused && !state.BuilderBusy;
-}
-
 TakeScheduler::TakeScheduler(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
                              CommandRequests& commands, ScheduleTable& table, const Clock& clock,
                              TimerService& timers, TakeSchedulerHooks hooks)
@@ -152,7 +148,7 @@ std::int64_t TakeScheduler::clockJump() {
 }
 
 bool TakeScheduler::catchUp(std::int64_t jumpedMilliseconds) {
-    if (!canBuild(m_state))
+    if (!m_commands.canSend())
         return false;
     m_step = ScanStep::Evaluating;
     try {
@@ -229,7 +225,7 @@ void TakeScheduler::logoPass(const ScheduleEntry& entry, bool active) {
     if (m_currentLogo == entry.Logo)
         return;
     // A refused request must not count as made, or the logo would never be selected for this on-phase.
-    if (!canBuild(m_state))
+    if (!m_commands.canSend())
         return;
     selectLogo(entry.Logo);
 }
@@ -256,7 +252,7 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
     const bool control = hasControl(entry.Logo);
     if (active) {
         // As with the logo, a refused TAKE ON leaves the entry untaken so the next take pass sends it.
-        if (!entry.Taken && canBuild(m_state)) {
+        if (!entry.Taken && m_commands.canSend()) {
             if (control) {
                 m_form.strip.Shape1[std::size_t(entry.Logo)].fillColour = colours::Red;
                 m_form.strip.Shape1[std::size_t(entry.Logo)].visible = true;
@@ -276,7 +272,7 @@ void TakeScheduler::takePass(int index, ScheduleEntry& entry, bool active) {
     }
 
     m_step = ScanStep::TakingOff;
-    if (entry.Taken && canBuild(m_state)) {
+    if (entry.Taken && m_commands.canSend()) {
         if (control) {
             m_form.strip.Shape1[std::size_t(entry.Logo)].fillColour = colours::ButtonFace;
             m_form.strip.Shape1[std::size_t(entry.Logo)].visible = false;

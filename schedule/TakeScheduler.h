@@ -16,10 +16,6 @@
 
 namespace hdv {
 
-/// Whether the command builder would accept a request now: it refuses silently while loading, while the link
-/// is paused and while it is building another command.
-bool canBuild(const SharedState& state);
-
 /// What the scheduler drives beyond the main window's form. Every member may be left empty.
 struct TakeSchedulerHooks {
     /// The strip's click handling for a slot, run after the scheduler selected it.

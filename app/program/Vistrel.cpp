@@ -42,10 +42,11 @@ namespace hdv {
 struct Vistrel::Impl final : public StartupHooks {
     Impl(Vistrel& owner, ProgramServices services, StartOptions options)
         : self(owner), io(services), options(std::move(options)), settings(services.store),
-          form(DesignMainForm()), link(form.link), errors(form.error),
+          form(DesignMainForm()), link(form.link, state), errors(form.error),
           replyDisplay(events, errors, form.link, link, [this] { return state.SelectedLogo; }),
           commands(
-              state, form, settings, errors, [this](const QByteArray& text) { transmitter.SendCom(text); },
+              state, link, form, settings, errors,
+              [this](const QByteArray& text) { transmitter.SendCom(text); },
               [this] { preview.RedrawPreview(); }),
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
@@ -56,7 +57,7 @@ struct Vistrel::Impl final : public StartupHooks {
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, form, errors, images, &io.pump),
-          download(state, form, errors, events, io.ask, images, pixels, conversion, io.port, sendCom(),
+          download(state, link, form, errors, events, io.ask, images, pixels, conversion, io.port, sendCom(),
                    io.pump, io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
           preview(state, form, images, loader, io.shell),
           panel(state, form, settings, errors, commands, panelHooks()),

@@ -80,8 +80,9 @@ TEST_F(CommandBuilderTest, ChangeNodeIdRewritesTheCallersShortParameter) {
     MainForm bareForm = DesignMainForm();
     ErrorFrame errors{bareForm.error};
     QByteArray sent;
-    CommandBuilder builder(bare, bareForm, settings, errors, [&](const QByteArray& text) { sent = text; },
-                           {});
+    LinkSession session{bareForm.link, bare};
+    CommandBuilder builder(bare, session, bareForm, settings, errors,
+                           [&](const QByteArray& text) { sent = text; }, {});
     QByteArray parameter("7");
     builder.CmdTree(Operation::ChangeNodeId, parameter);
     EXPECT_EQ(parameter, QByteArray("01"));

@@ -34,6 +34,7 @@ public:
     void request(Operation operation, QByteArray parameter) override {
         calls.push_back({operation, parameter});
     }
+    bool canSend() const override { return true; }
     Requests calls;
 };
 
@@ -564,8 +565,10 @@ protected:
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     std::vector<QByteArray> sent;
-    CommandBuilder builder{
-        state, form, settings, errors, [this](const QByteArray& text) { sent.push_back(text); }, [] {}};
+    LinkSession session{form.link, state};
+    CommandBuilder builder{state,    session, form,
+                           settings, errors,  [this](const QByteArray& text) { sent.push_back(text); },
+                           [] {}};
     ControlPanelHooks hooks;
     std::unique_ptr<ControlPanel> panel;
 };

@@ -10,6 +10,7 @@ namespace {
 
 struct NoCommands final : CommandRequests {
     void request(Operation, QByteArray) override {}
+    bool canSend() const override { return true; }
 };
 
 /// The receiver on a ready link, fed by a fake port.
@@ -34,7 +35,7 @@ struct Receiver {
     VirtualTime time;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     NoCommands commands;
-    LinkSession session{form.link};
+    LinkSession session{form.link, state};
     PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     std::unique_ptr<ReplyReceiver> receiver;
     QList<QByteArray> lines;

@@ -145,7 +145,9 @@ struct TransferRig {
     QList<int> sentTicks; // the tick count at each send
     int linesDelivered = 0;
     DeviceEvents events;
+    LinkSession session{form.link, state};
     LogoDownload download{state,
+                          session,
                           form,
                           errors,
                           events,

@@ -17,6 +17,7 @@ namespace {
 
 struct RecordingCommands final : CommandRequests {
     void request(Operation operation, QByteArray) override { operations << operation; }
+    bool canSend() const override { return true; }
     QList<Operation> operations;
 };
 
@@ -81,7 +82,7 @@ protected:
     Settings settings{store};
     RecordingCommands commands;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
-    LinkSession session{form.link};
+    LinkSession session{form.link, state};
     PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     ReplyReceiver receiver{state, session, form, port, ports, commands, errors, consumers()};
     LogoUpload upload{state, form, errors, ask, images, commands, receiver, download};

@@ -105,7 +105,8 @@ protected:
     ErrorFrame errors{form.error};
     DeviceEvents events;
     int slot = 2;
-    LinkSession session{form.link};
+    SharedState state;
+    LinkSession session{form.link, state};
     ReplyDisplay display{events, errors, form.link, session, [this] { return slot; }};
     QList<QByteArray> lines;
     QList<DeviceEvent> received;

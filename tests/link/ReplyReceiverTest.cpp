@@ -11,6 +11,7 @@ namespace {
 
 struct RecordingCommands final : CommandRequests {
     void request(Operation operation, QByteArray) override { operations << operation; }
+    bool canSend() const override { return true; }
     QList<Operation> operations;
 };
 
@@ -42,7 +43,7 @@ protected:
     VirtualTime time;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     RecordingCommands commands;
-    LinkSession session{form.link};
+    LinkSession session{form.link, state};
     PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     std::unique_ptr<ReplyReceiver> receiver;
     QList<QByteArray> lines;

@@ -94,3 +94,24 @@ TEST_F(LinkStateTest, NoPortChosenLeavesTheLinkUnopened) {
     EXPECT_TRUE(changes.isEmpty());
     EXPECT_EQ(form().link.txtCom.backColour, colours::WindowBackground);
 }
+
+TEST_F(LinkStateTest, ATransferHoldsTheLineForBuilderAndSchedulerUntilItsPauseEnds) {
+    port.present = {2};
+    startOn(2);
+    ticks(90);
+    LinkSession& link = vistrel().link();
+    ASSERT_TRUE(link.canSend());
+    port.clearWritten();
+    {
+        auto pause = link.pauseForTransfer();
+        EXPECT_TRUE(link.transferring());
+        EXPECT_FALSE(link.canSend());
+        vistrel().request(Operation::TakeOn);
+        ticks(200); // nor does the status poll go out
+        EXPECT_TRUE(port.written().isEmpty()) << port.written().toStdString();
+    }
+    EXPECT_FALSE(link.transferring());
+    EXPECT_TRUE(link.canSend());
+    vistrel().request(Operation::TakeOn);
+    EXPECT_EQ(port.written(), QByteArray("AT1    "));
+}

@@ -68,9 +68,11 @@ public:
     ErrorFrame errors{form.error};
     QList<Take> sent;
     QStringList notes;
-    CommandBuilder builder{
-        state, form, settings, errors, [this](const QByteArray& text) { sent << Take{time.now(), text}; },
-        {}};
+    LinkSession session{form.link, state};
+    CommandBuilder builder{state,  session,
+                           form,   settings,
+                           errors, [this](const QByteArray& text) { sent << Take{time.now(), text}; },
+                           {}};
     ScheduleTable table;
     TakeScheduler scheduler{
         state,  form,    settings,

@@ -451,7 +451,8 @@ TEST_F(ScheduleEditorTest, LockAndTrimMenusToggleStoreAndTakeEffectAtTheNextOpen
 TEST_F(ScheduleEditorTest, TakeSchedulerColoursTheOpenEditorsRowsThroughTheMenu) {
     MainForm main = DesignMainForm();
     ErrorFrame errors{main.error};
-    CommandBuilder builder{state, main, settings, errors, [](const QByteArray&) {}, {}};
+    LinkSession session{main.link, state};
+    CommandBuilder builder{state, session, main, settings, errors, [](const QByteArray&) {}, {}};
     std::unique_ptr<ScheduleMenu> menu;
     TakeSchedulerHooks hooks;
     hooks.editorRowColours = [&](int i, Colour tOn, Colour repeat) {

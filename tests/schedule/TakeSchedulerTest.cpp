@@ -84,9 +84,11 @@ protected:
     Settings settings{store};
     ErrorFrame errors{form.error};
     QList<Sent> sent;
-    CommandBuilder builder{
-        state, form, settings, errors, [this](const QByteArray& text) { sent << Sent{time.now(), text}; },
-        {}};
+    LinkSession session{form.link, state};
+    CommandBuilder builder{state,  session,
+                           form,   settings,
+                           errors, [this](const QByteArray& text) { sent << Sent{time.now(), text}; },
+                           {}};
     ScheduleTable table;
     QList<int> clickedSlots;
     QList<std::tuple<int, Colour, Colour>> rowColours;

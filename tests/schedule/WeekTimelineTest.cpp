@@ -75,7 +75,8 @@ public:
     MemorySettingsStore store;
     Settings settings{store};
     ErrorFrame errors{form.error};
-    CommandBuilder builder{state, form, settings, errors, [](const QByteArray&) {}, {}};
+    LinkSession session{form.link, state};
+    CommandBuilder builder{state, session, form, settings, errors, [](const QByteArray&) {}, {}};
     ScheduleTable table;
     Intervals taken;
     std::array<std::optional<qint64>, ScheduleTable::kEntries> onSince;

@@ -34,6 +34,7 @@ public:
 
     /// The start-up wait after an open is over: replies are read and the status poll runs.
     bool ready() const { return m_shared.LinkReady; }
+    void setReady(bool initialised) { m_shared.LinkReady = initialised; }
     /// A transfer (or the terminal's Pause) holds the line: no built commands, no status poll, no port
     /// search.
     bool transferring() const { return m_shared.LinkPaused; }

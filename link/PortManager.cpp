@@ -61,7 +61,7 @@ void PortManager::StartCom() {
         m_session.portOpened();
         m_tmrComInit.setEnabled(true);
     } else {
-        m_state.LinkReady = false;
+        m_session.setReady(false);
         m_session.portClosed({result.description});
     }
 }
@@ -111,7 +111,7 @@ void PortManager::mnuCOMsel_Click(int index) {
 }
 
 void PortManager::mnuCOM_begin_Click() {
-    if (!m_state.LinkPaused)
+    if (!m_session.transferring())
         m_state.PortRescanRequested = true;
 }
 
@@ -120,14 +120,14 @@ void PortManager::txtCom_Change() {
 }
 
 void PortManager::tmrComInit_Timer() {
-    if (m_state.LinkPaused)
+    if (m_session.transferring())
         return;
     if (m_initCounter < kInitTicks) {
         ++m_initCounter;
         return;
     }
     m_initCounter = 0;
-    m_state.LinkReady = true;
+    m_session.setReady(true);
     m_state.BuilderBusy = false;
     m_tmrComInit.setEnabled(false);
 }
@@ -165,7 +165,7 @@ void PortManager::portLost(const QString& description) {
         m_port.setDtr(false);
         m_port.close();
     }
-    m_state.LinkReady = false;
+    m_session.setReady(false);
     m_session.portClosed({description});
 }
 

@@ -25,7 +25,7 @@ void ReplyReceiver::replyTick() {
         CollectReply();
         // A logo request the device never answered would otherwise hold the line, and stop the status poll,
         // for good: nothing else ever clears the wait.
-        if (m_state.QxUploadActive && ReplyCountdown == 0 && m_replyBuffer.isEmpty() && m_state.LinkReady) {
+        if (m_state.QxUploadActive && ReplyCountdown == 0 && m_replyBuffer.isEmpty() && m_session.ready()) {
             m_state.QxUploadActive = false;
             ReceiveThreshold = kReceiveThreshold;
             m_form.transfer.ProgressBar1.visible = false;
@@ -33,7 +33,7 @@ void ReplyReceiver::replyTick() {
         }
         // An HD stream that stops short, or never begins, ends on its quiet time like a complete one; the
         // upload then finds what is missing.
-        if (expired && ReplyCountdown == 0 && m_state.HdUploadActive && m_state.LinkReady)
+        if (expired && ReplyCountdown == 0 && m_state.HdUploadActive && m_session.ready())
             endHdUpload();
     }
 }
@@ -60,7 +60,7 @@ void ReplyReceiver::reset() {
 }
 
 void ReplyReceiver::CollectReply() {
-    if (!m_state.LinkReady)
+    if (!m_session.ready())
         return;
     Label& status = m_form.link.lblUpLoadStatus;
     ProgressBar& progress = m_form.transfer.ProgressBar1;
@@ -98,7 +98,7 @@ void ReplyReceiver::CollectReply() {
         deliverReply(m_completeReply);
     }
     m_completeReply.clear();
-    if (m_state.LinkPaused) {
+    if (m_session.transferring()) {
         // A transfer owns the line: its queued output must go out whole; only stale input is dropped.
         dropInput();
         return;
@@ -203,7 +203,7 @@ void ReplyReceiver::deliverReply(const QByteArray& reply) {
 }
 
 void ReplyReceiver::pollTick() {
-    if (m_state.QxUploadActive || m_state.HdUploadActive || m_state.LinkPaused || !m_state.LinkReady)
+    if (m_state.QxUploadActive || m_state.HdUploadActive || m_session.transferring() || !m_session.ready())
         return;
     if (m_pollCounter < 50) {
         ++m_pollCounter;

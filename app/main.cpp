@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
         start.portOverride = ports.attachDevice(options.portDevice);
     }
 
+    start.attachPort = [&ports](const QString& text, QString& error) {
+        return ports.attachTyped(text, error);
+    };
+
     QSettingsStore store(options.settingsFile);
     QtClock clock;
     QtTimerService timers;

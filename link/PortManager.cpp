@@ -92,6 +92,7 @@ void PortManager::reportOpenFailure(const PortOpenResult& result, const QString&
 void PortManager::uncheckAllPorts() {
     for (MenuItem& entry : m_form.menus.mnuCOMsel)
         entry.checked = false;
+    m_form.menus.mnuCOMother.checked = false;
 }
 
 void PortManager::mnuCOMsel_Click(int index) {
@@ -106,7 +107,21 @@ void PortManager::mnuCOMsel_Click(int index) {
         StartCom();
         m_commands.request(Operation::SleepNodes);
         m_settings.write(settings::ComPort, QString::number(m_state.ComPortNumber));
+        // A numbered port chosen is the port from now on, also at the next start.
+        m_settings.write(settings::OtherPort, QString());
     }
+    m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
+}
+
+void PortManager::useOtherPort(int portNumber, const QString& text) {
+    m_form.link.lblUpLoadStatus.caption.clear();
+    uncheckAllPorts();
+    m_form.menus.mnuCOMother.checked = true;
+    m_state.ComPortNumber = static_cast<std::int16_t>(portNumber);
+    m_commands.request(Operation::SleepNodes);
+    StartCom();
+    m_commands.request(Operation::SleepNodes);
+    m_settings.write(settings::OtherPort, text);
     m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
 }
 

@@ -22,6 +22,9 @@ public:
     void StartCom();
     void mnuCOMsel_Click(int index);
     void mnuCOM_begin_Click();
+    /// Makes a typed port (already attached as this number) the port, as choosing an entry does; the text
+    /// is remembered in its own key and ComPort stays as it is.
+    void useOtherPort(int portNumber, const QString& text);
     void txtCom_Change();
     void tmrComInit_Timer();
 

@@ -50,4 +50,8 @@ int PortMap::attachDevice(const QString& deviceOrAddress) {
     return kAttachPort;
 }
 
+int PortMap::attachTyped(const QString& text, QString& error) {
+    return ParsePortAddress(text, error) ? attachDevice(text) : 0;
+}
+
 } // namespace hdv

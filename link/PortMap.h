@@ -24,6 +24,8 @@ public:
     /// Attaches a device path or a network port (tcp://HOST:PORT, rfc2217://HOST:PORT) at kAttachPort unless
     /// it already has a number; returns the number to use.
     int attachDevice(const QString& deviceOrAddress);
+    /// As attachDevice for a typed text; 0, with the reason, when it is no device path or network port.
+    int attachTyped(const QString& text, QString& error);
 
 private:
     QMap<int, QString> m_attached;

@@ -416,6 +416,7 @@ void MainWindow::wireHandlers() {
 
     m_menus->wire(menu.mnuCOMsel, [&v](int i) { v.mnuCOMsel_Click(i); });
     m_menus->wire(menu.mnuCOM_begin, [&v] { v.mnuCOM_begin_Click(); });
+    m_menus->wire(menu.mnuCOMother, [&v] { v.mnuCOMother_Click(); });
     m_menus->wire(menu.mnuExit, [&v] { v.mnuExit_Click(); });
     m_menus->wire(menu.mnuLogoSel, onPanelIndex(&ControlPanel::mnuLogoSel_Click));
     m_menus->wire(menu.mnuShowMode, onPanelIndex(&ControlPanel::mnuShowMode_Click));

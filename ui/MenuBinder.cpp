@@ -28,6 +28,7 @@ MenuBinder::MenuBinder(QMenuBar* bar, MenuBarForm& m, Handler afterEvent)
     QMenu* com = addMenu(bar, m.mnuCOM);
     for (std::size_t i = 1; i < m.mnuCOMsel.size(); ++i)
         addItem(com, m.mnuCOMsel[i]);
+    addItem(com, m.mnuCOMother);
     QMenu* search = addMenu(bar, m.mnuComSearch);
     addItem(search, m.mnuCOM_begin);
 

@@ -38,6 +38,10 @@ Session::Session(const Invocation& run, Console console)
     } else if (!m_run.portDevice.isEmpty()) {
         m_start.portOverride = m_ports.attachDevice(m_run.portDevice);
     }
+    // The port the window's "Other Port…" remembered is the stored port for the tool too.
+    m_start.attachPort = [this](const QString& text, QString& error) {
+        return m_ports.attachTyped(text, error);
+    };
     m_ask.onMessage = [this](const QString& title, const QString& text) {
         say(title + QStringLiteral(": ") + text);
     };

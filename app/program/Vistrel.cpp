@@ -275,6 +275,7 @@ void Vistrel::Impl::tmr_abort_Timer() {
 
 Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent)
     : QObject(parent), m(std::make_unique<Impl>(*this, services, std::move(options))) {
+    m->form.menus.mnuCOMother.visible = bool(m->options.attachPort);
     auto notify = [this](void (Impl::*handler)()) {
         return [this, handler] {
             (m.get()->*handler)();
@@ -457,6 +458,25 @@ void Vistrel::mnuCOMsel_Click(int index) {
 
 void Vistrel::mnuCOM_begin_Click() {
     m->ports.mnuCOM_begin_Click();
+    Q_EMIT changed();
+}
+
+void Vistrel::mnuCOMother_Click() {
+    if (!m->options.attachPort)
+        return;
+    const QString typed =
+        m->io.ask
+            .enterData(QStringLiteral("Device path or network port (tcp://HOST:PORT, rfc2217://HOST:PORT):"),
+                       m->settings.read(settings::OtherPort))
+            .trimmed();
+    if (typed.isEmpty())
+        return; // cancelled
+    QString error;
+    const int number = m->options.attachPort(typed, error);
+    if (number == 0)
+        m->errors.ShowError(error, QStringLiteral("String Format Error!"));
+    else
+        m->ports.useOtherPort(number, typed);
     Q_EMIT changed();
 }
 

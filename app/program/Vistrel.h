@@ -126,6 +126,8 @@ public:
     void mnuCopyright_Click();
     void mnuCOMsel_Click(int index);
     void mnuCOM_begin_Click();
+    /// "Other Port…": the operator types a device path or a network port, which becomes port 16.
+    void mnuCOMother_Click();
     void txtCom_Change();
     void cmdErrOK_Click();
     void mnuExit_Click();

@@ -46,6 +46,7 @@ void designMenus(MenuBarForm& m) {
         m.mnuCOMsel[i] = item(QStringLiteral("COM&%1").arg(i), i != 0);
         m.mnuCOMsel[i].tag = QString::number(i);
     }
+    m.mnuCOMother = item(QStringLiteral("Other Port\u2026"));
     m.mnuComSearch = item(QStringLiteral("Com Search"));
     m.mnuCOM_begin = item(QStringLiteral("Search for a Comm Port (takes 30 Sec)"));
 

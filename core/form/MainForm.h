@@ -30,6 +30,7 @@ struct MenuBarForm {
     // "&Com Select" and "Com Search"
     MenuItem mnuCOM;
     std::array<MenuItem, 13> mnuCOMsel; // entries 1..12; 0 is never shown
+    MenuItem mnuCOMother;               // "Other Port…": a typed device path or network port
     MenuItem mnuComSearch;
     MenuItem mnuCOM_begin;
     // commands of their own

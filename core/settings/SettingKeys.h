@@ -18,6 +18,9 @@ struct Key {
 
 // Link and selection
 inline constexpr Key ComPort{"ComPort", ""};
+/// The device path or network port typed under "Other Port…"; while it is set, the program opens it (as port
+/// 16) instead of the number in ComPort, which stays as it was. Choosing a numbered port clears it.
+inline constexpr Key OtherPort{"OtherPort", ""};
 inline constexpr Key LogoSelect{"LogoSelect", "1"};
 inline constexpr int kRecentFileCount = 8;
 /// Recent files "FileSelect1".."FileSelect8" and slot bitmaps "BMPpath1".."BMPpathN": one spelling

@@ -50,6 +50,15 @@ void readRecentFiles(StartupContext& c) {
 void choosePort(StartupContext& c) {
     const QString stored = c.settings.read(keys::ComPort);
     int number = stored.isEmpty() ? 0 : rules::Number16(stored);
+    const QString other = c.settings.read(keys::OtherPort);
+    QString error;
+    const int otherNumber = !other.isEmpty() && c.options.attachPort && !c.options.portOverride
+                                ? c.options.attachPort(other, error)
+                                : 0;
+    if (otherNumber != 0) {
+        number = otherNumber;
+        c.form.menus.mnuCOMother.checked = true;
+    }
     if (c.options.portOverride)
         number = *c.options.portOverride;
     c.state.ComPortNumber = static_cast<std::int16_t>(number);

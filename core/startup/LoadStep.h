@@ -5,6 +5,7 @@
 #include "core/startup/StartupHooks.h"
 #include "core/state/SharedState.h"
 
+#include <functional>
 #include <optional>
 
 namespace hdv {
@@ -15,6 +16,9 @@ struct StartOptions {
     /// A port chosen on the command line for this run; it replaces the stored "ComPort" (which is still
     /// read, and not written).
     std::optional<int> portOverride;
+    /// Gives a typed device path or network port a port number (the port map's attachment), or 0 with the
+    /// reason when the text is no port. Without it, "Other Port…" is not offered.
+    std::function<int(const QString& text, QString& error)> attachPort;
     /// Another instance was found running and brought forward: no splash.
     bool otherInstanceRunning = false;
 };

@@ -89,7 +89,9 @@ TEST_F(MainWindowUi, MenusHoldTheFormsItemsInFormOrder) {
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->actions().size(), 8);
     EXPECT_TRUE(texts(recent->actions(), true).isEmpty()) << "an empty store has no recent files";
-    EXPECT_EQ(window->menus().menu(m.mnuCOM)->actions().size(), 12) << "port entry 0 has no place";
+    const QList<QAction*> ports = window->menus().menu(m.mnuCOM)->actions();
+    EXPECT_EQ(ports.size(), 12 + 1) << "port entry 0 has no place";
+    EXPECT_EQ(ports.last()->text(), QStringLiteral("Other Port\u2026"));
     EXPECT_EQ(window->menus().menu(m.mnuLogo)->actions().size(), 15 + 3 + 1) << "logo entry 0 has no place";
 }
 

@@ -18,14 +18,19 @@ def model(code):
     return MODELS.index(code)
 
 
-def bitmap(width, height, bits, info_size=40, top_down=False, pattern=37):
+def bitmap(width, height, bits, info_size=40, top_down=False, pattern=37, compression=0, masks=None,
+           stored=None):
     palette = (1 << bits) if bits <= 8 else 0
     stride = ((width * bits + 31) // 32) * 4
-    offset = 14 + info_size + palette * 4
-    pixels = bytes(((i * pattern) ^ (i >> 3)) & 0xFF for i in range(stride * height))
-    info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits, 0,
+    trailing = struct.pack("<III", *masks) if masks and info_size == 40 else b""
+    offset = 14 + info_size + len(trailing) + palette * 4
+    pixels = stored if stored is not None else bytes(
+        ((i * pattern) ^ (i >> 3)) & 0xFF for i in range(stride * height))
+    info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits, compression,
                        len(pixels), 2835, 2835, palette, 0)
-    info += bytes(info_size - len(info))
+    if masks and info_size > 40:
+        info += struct.pack("<III", *masks)
+    info += bytes(info_size - len(info)) + trailing
     grey = b"".join(bytes([v, v, v, 0]) for v in (i * 255 // max(1, palette - 1) for i in range(palette)))
     header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
     return header + info + grey + pixels
@@ -45,6 +50,19 @@ def bitmap_seeds():
         "hd-v5-header": bytes([hd]) + bitmap(8, 4, 24, info_size=124),
         "hd-top-down": bytes([hd]) + bitmap(8, 4, 24, top_down=True),
         "hd-truncated": bytes([hd]) + bitmap(16, 16, 24)[:400],
+        # Run-length rows: a run, a literal stretch, a delta, end of row, end of image.
+        "hd-rle8": bytes([hd | ycbcr]) + bitmap(8, 3, 8, compression=1, stored=bytes(
+            [3, 7, 0, 3, 1, 2, 3, 0, 0, 2, 2, 0, 0, 0, 4, 9, 0, 0, 8, 5, 0, 1])),
+        "hd-rle4": bytes([hd]) + bitmap(8, 2, 4, compression=2, stored=bytes(
+            [4, 0x12, 0, 4, 0x34, 0x56, 0, 0, 0, 5, 0x78, 0x9A, 0xB0, 0, 3, 0xCD, 0, 1])),
+        "hd-rle8-runs-past": bytes([hd]) + bitmap(4, 2, 8, compression=1, stored=bytes([9, 1, 0, 1])),
+        "hd-rle8-cut-short": bytes([hd]) + bitmap(4, 2, 8, compression=1, stored=bytes([4, 1, 0, 0, 2])),
+        "hd-16bit-565": bytes([hd | ycbcr]) + bitmap(6, 3, 16, compression=3,
+                                                     masks=(0xF800, 0x07E0, 0x001F)),
+        "hd-16bit-555-top-down": bytes([hd]) + bitmap(6, 3, 16, top_down=True),
+        "hd-32bit": bytes([hd | ycbcr]) + bitmap(6, 3, 32),
+        "hd-32bit-v5-masks": bytes([hd]) + bitmap(6, 3, 32, info_size=124, compression=3,
+                                                  masks=(0xFF000000, 0xFF0000, 0xFF00)),
         "mono-256x32": bytes([model(4)]) + bitmap(256, 32, 1),
         "mono-wrong-size": bytes([model(1)]) + bitmap(64, 8, 1),
         # The slot takes a good file, then the file is replaced by headers that ask for 1.6 billion pixels.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <limits>
 
@@ -47,6 +48,21 @@ bool KnownInfoSize(std::uint32_t size) {
     default:
         return false;
     }
+}
+
+/// Bytes of bit-field masks that follow a 40-byte info header (larger headers hold them inside).
+qint64 TrailingMaskBytes(const BitmapHeaders& h) {
+    if (h.infoSize != 40 || !h.bitFields())
+        return 0;
+    return h.compression == std::uint32_t(BitmapStorage::AlphaBitFields) ? 16 : 12;
+}
+
+/// A mask is one run of set bits within the pixel's width.
+bool UsableMask(std::uint32_t mask, int bitCount) {
+    if (mask == 0 || (bitCount < 32 && (mask >> bitCount) != 0))
+        return false;
+    const std::uint32_t run = mask >> std::countr_zero(mask);
+    return (run & (run + 1)) == 0;
 }
 
 void ReadPalette(const LeadingBytes& bytes, BitmapHeaders& h) {
@@ -110,6 +126,12 @@ BitmapHeaders ParseBitmapHeaders(QByteArrayView leading, qint64 fileLength) {
         h.compression = bytes.u32(30);
         h.coloursUsed = bytes.u32(46);
     }
+    if (h.bitFields() && h.infoSize >= 40)
+        h.masks = {bytes.u32(54), bytes.u32(58), bytes.u32(62)};
+    else if (h.bitCount == 16)
+        h.masks = {0x7C00, 0x03E0, 0x001F};
+    else if (h.bitCount == 32)
+        h.masks = {0xFF0000, 0x00FF00, 0x0000FF};
     if (KnownInfoSize(h.infoSize))
         ReadPalette(bytes, h);
     return h;
@@ -118,28 +140,68 @@ BitmapHeaders ParseBitmapHeaders(QByteArrayView leading, qint64 fileLength) {
 QString BitmapRefusal(const BitmapHeaders& h) {
     if (!KnownInfoSize(h.infoSize))
         return QStringLiteral("Not a Windows bitmap: unknown header size %1.").arg(h.infoSize);
-    const qint64 headersEnd = kFileHeaderBytes + h.infoSize;
+    const qint64 headersEnd = kFileHeaderBytes + h.infoSize + TrailingMaskBytes(h);
     if (h.fileLength < headersEnd)
         return QStringLiteral("The bitmap headers are cut short: the file has %1 bytes, its headers need %2.")
             .arg(h.fileLength)
             .arg(headersEnd);
     if (h.width < 0)
         return QStringLiteral("The bitmap width %1 is invalid.").arg(h.width);
-    if (h.height < 0)
-        return QStringLiteral("Top-down bitmaps (negative height) cannot be used; save the logo bottom-up.");
-    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
+    if (h.height == std::numeric_limits<std::int32_t>::min())
+        return QStringLiteral("The bitmap height %1 is invalid.").arg(h.height);
+    switch (h.bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
         return QStringLiteral(
-                   "Bitmaps with %1 bits per pixel cannot be used; save the logo with 1, 4, 8 or 24 "
-                   "bits per pixel.")
+                   "Bitmaps with %1 bits per pixel cannot be used; save the logo with 1, 4, 8, 16, 24 or "
+                   "32 bits per pixel.")
             .arg(h.bitCount);
-    if (h.compression != 0)
-        return QStringLiteral("Compressed bitmaps cannot be used; save the logo uncompressed.");
+    }
+    switch (BitmapStorage(h.compression)) {
+    case BitmapStorage::Plain:
+        break;
+    case BitmapStorage::RunLength8:
+    case BitmapStorage::RunLength4:
+        if (h.bitCount != (h.compression == std::uint32_t(BitmapStorage::RunLength8) ? 8 : 4))
+            return QStringLiteral("The bitmap's compression %1 does not fit %2 bits per pixel.")
+                .arg(h.compression)
+                .arg(h.bitCount);
+        if (h.topDown())
+            return QStringLiteral("Run-length encoded bitmaps cannot be stored top-down (negative height).");
+        break;
+    case BitmapStorage::BitFields:
+    case BitmapStorage::AlphaBitFields:
+        if (h.bitCount != 16 && h.bitCount != 32)
+            return QStringLiteral("The bitmap's compression %1 does not fit %2 bits per pixel.")
+                .arg(h.compression)
+                .arg(h.bitCount);
+        break;
+    default:
+        return QStringLiteral(
+                   "Compressed bitmaps of this kind (compression %1) cannot be used; save the logo "
+                   "uncompressed or as PNG.")
+            .arg(h.compression);
+    }
+    if (h.bitCount == 16 || h.bitCount == 32) {
+        const bool usable = std::all_of(h.masks.begin(), h.masks.end(),
+                                        [&](std::uint32_t m) { return UsableMask(m, h.bitCount); });
+        if (!usable || (h.masks[0] & h.masks[1]) != 0 || (h.masks[1] & h.masks[2]) != 0 ||
+            (h.masks[0] & h.masks[2]) != 0)
+            return QStringLiteral("The bitmap's colour masks are invalid.");
+    }
     // Three bytes per pixel must still fit the 32-bit byte count of the conversion.
-    if (qint64(h.width) * h.height > std::numeric_limits<std::int32_t>::max() / 3)
-        return QStringLiteral("The image size %1W by %2 h is too large.").arg(h.width).arg(h.height);
+    if (qint64(h.width) * h.rows() > std::numeric_limits<std::int32_t>::max() / 3)
+        return QStringLiteral("The image size %1W by %2 h is too large.").arg(h.width).arg(h.rows());
     if (h.pixelOffset < headersEnd)
         return QStringLiteral("The pixel data offset %1 lies inside the bitmap headers.").arg(h.pixelOffset);
-    const qint64 needed = qint64(h.pixelOffset) + h.pixelDataLength();
+    // Run-length data has no length of its own: the decoder finds out whether it is whole.
+    const qint64 needed = qint64(h.pixelOffset) + (h.runLength() ? 0 : h.pixelDataLength());
     if (h.fileLength < needed)
         return QStringLiteral("The bitmap file is cut short: it has %1 bytes, its pixel data needs %2.")
             .arg(h.fileLength)
@@ -184,51 +246,32 @@ BitmapHeaderRead ReadBitmapHeaders(const QString& path) {
     return result;
 }
 
-bool ReadBitmapPixels(const QString& path, const BitmapHeaders& headers, QByteArray& pixels, QString& error) {
+LogoFileRead ReadLogoFile(const QString& path) {
+    LogoFileRead result;
+    // Checked first so that a missing file is never created by opening it. Only a regular file is a
+    // logo: anything else reads as missing.
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return result;
     QFile file;
     if (!OpenRegularFile(file, path)) {
-        error = QStringLiteral("The file %1 is no longer there or is not a regular file.").arg(path);
-        return false;
+        const int cause = errno;
+        if (!QFileInfo(path).isFile())
+            return result;
+        result.status = LogoFileRead::Status::Unreadable;
+        result.error = qt_error_string(cause);
+        return result;
     }
-    const qint64 length = headers.pixelDataLength();
-    if (!file.seek(headers.pixelOffset)) {
-        error = file.errorString();
-        return false;
+    if (file.size() > kMaxLogoFileBytes) {
+        result.status = LogoFileRead::Status::TooLarge;
+        result.error = QStringLiteral("The file %1 has %2 bytes, more than any logo can have.")
+                           .arg(path)
+                           .arg(file.size());
+        return result;
     }
-    pixels = file.read(length);
-    // The file may have changed since its headers were read.
-    if (pixels.size() != length) {
-        error = QStringLiteral(
-                    "The bitmap file is cut short: its pixel data needs %1 bytes, only %2 could be read.")
-                    .arg(length)
-                    .arg(pixels.size());
-        pixels.clear();
-        return false;
-    }
-    return true;
-}
-
-bool LoadBitmapImage(const QString& path, BitmapImage& image, QString& error) {
-    const BitmapHeaderRead read = ReadBitmapHeaders(path);
-    switch (read.status) {
-    case BitmapHeaderRead::Status::Missing:
-        error = QStringLiteral("The file %1 does not exist.").arg(path);
-        return false;
-    case BitmapHeaderRead::Status::Unreadable:
-        error = read.error;
-        return false;
-    case BitmapHeaderRead::Status::Read:
-        break;
-    }
-    if (read.headers.width == 0 || read.headers.height == 0) {
-        error = path + QStringLiteral("\r\n") + QStringLiteral(" Is an empty Image file. ");
-        return false;
-    }
-    error = BitmapRefusal(read.headers);
-    if (!error.isEmpty())
-        return false;
-    image.headers = read.headers;
-    return ReadBitmapPixels(path, image.headers, image.pixels, error);
+    result.bytes = file.read(kMaxLogoFileBytes);
+    result.status = LogoFileRead::Status::Read;
+    return result;
 }
 
 } // namespace hdv

@@ -51,7 +51,9 @@ void LogoLoader::refuse(const QString& message, const char* title) {
 int LogoLoader::load(QString& path, int slot) {
     try {
         path = path.trimmed();
-        if (path.isEmpty() || path.right(3).toUpper() != QLatin1String("BMP")) {
+        // The HD model also takes pictures of the formats Qt reads; the monochrome models refuse them
+        // with their size rule once the file has been read.
+        if (path.isEmpty() || !IsLogoFileName(path)) {
             // A cancelled dialog hands in an empty path: nothing to report.
             if (!path.isEmpty())
                 refuse(QStringLiteral("Invalid File Name or Missing File!"), kTitleName);
@@ -62,31 +64,35 @@ int LogoLoader::load(QString& path, int slot) {
             return -1;
         }
 
-        const BitmapHeaderRead read = ReadBitmapHeaders(path);
-        if (read.status == BitmapHeaderRead::Status::Unreadable)
+        // One read of the file: its checks, its pixels and the slot's logo bytes all come from it.
+        const LogoFileRead read = ReadLogoFile(path);
+        if (read.status == LogoFileRead::Status::Unreadable || read.status == LogoFileRead::Status::TooLarge)
             refuse(read.error, kTitleRoutine); // and go on: the file then reads as empty
-        const BitmapHeaders& h = read.headers;
-        m_images.ImageWidth = h.width;
-        m_images.ImageHeight = h.height;
-        if (h.width == 0 || h.height == 0) {
+        const LogoProbe probe = ProbeLogo(read.bytes, path);
+        m_images.ImageWidth = probe.width;
+        m_images.ImageHeight = probe.height;
+        if (probe.isEmpty()) {
             refuse(path + kCrLf + QStringLiteral(" Is an empty Image file. "), kTitleImage);
             return -1;
         }
-        if (const QString refusal = BitmapRefusal(h); !refusal.isEmpty()) {
-            refuse(path + kCrLf + refusal, kTitleImage);
+        if (!probe.refusal.isEmpty()) {
+            refuse(path + kCrLf + probe.refusal, kTitleImage);
             return -1;
         }
 
-        m_form.menus.mnu_set_1bit_color.visible = h.bitCount == 1;
-        if (!fitsModel(h))
+        m_form.menus.mnu_set_1bit_color.visible = probe.isPlainBitmap(1);
+        if (!fitsModel(probe))
             return -1;
 
-        QByteArray pixels;
+        BitmapImage image;
         QString error;
-        if (!ReadBitmapPixels(path, h, pixels, error)) {
-            refuse(error, kTitleRoutine);
+        const std::array<int, 3> key{m_state.ColourKey[1], m_state.ColourKey[2], m_state.ColourKey[3]};
+        if (!DecodeLogo(read.bytes, probe, key, image, error)) {
+            refuse(path + kCrLf + error, kTitleImage);
             return -1;
         }
+        const BitmapHeaders& h = image.headers;
+        const QByteArray& pixels = image.pixels;
 
         showImageText(h);
         m_images.BitCount = std::int16_t(h.bitCount);
@@ -110,11 +116,15 @@ int LogoLoader::load(QString& path, int slot) {
     }
 }
 
-bool LogoLoader::fitsModel(const BitmapHeaders& h) {
+bool LogoLoader::monochromeModel() const {
     const int model = m_state.ModelNumber;
-    const bool monochrome = model == 1 || model == 4 || (!m_state.HdFlag && model != 5);
-    if (monochrome) {
-        if (h.width != kMonochromeWidth || h.bitCount != 1 || (h.height != 32 && h.height != 64)) {
+    return model == 1 || model == 4 || (!m_state.HdFlag && model != 5);
+}
+
+bool LogoLoader::fitsModel(const LogoProbe& h) {
+    if (monochromeModel()) {
+        // The monochrome models take their one-bit bitmaps as stored, bottom row first.
+        if (h.width != kMonochromeWidth || !h.isPlainBitmap(1) || (h.height != 32 && h.height != 64)) {
             refuse(QStringLiteral("Logo must be a 256x32 or 256x64 Monochrome bitmap!"), kTitleImage);
             return false;
         }
@@ -224,8 +234,8 @@ void LogoLoader::mnuOpenLogoFile_Click() {
     const int slot = m_state.SelectedLogo;
     const QString preset =
         slot >= 0 && slot < int(m_state.LogoBitmapPath.size()) ? m_state.LogoBitmapPath[slot] : QString();
-    const QString chosen = m_ask.openFileName(QStringLiteral("Open Logo File"), preset,
-                                              QtFileFilter(QString::fromLatin1(kBitmapFilter)));
+    const QString chosen =
+        m_ask.openFileName(QStringLiteral("Open Logo File"), preset, QtFileFilter(openFilter()));
     ResolveTargetSlot();
     if (m_state.SelectedLogo == 0)
         return;
@@ -246,6 +256,16 @@ void LogoLoader::mnuRecentFile_Click(int index) {
     QString path = m_settings.read(settings::FileSelectKey(index + 1), QString());
     if (Read_File(path) < 0)
         m_errors.ShowError(QStringLiteral("Read of image file failed."), QStringLiteral("MnuRecentFile"));
+}
+
+QString LogoLoader::openFilter() const {
+    if (monochromeModel())
+        return QString::fromLatin1(kBitmapFilter);
+    QStringList patterns;
+    for (const QString& suffix : PictureSuffixes())
+        patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("BMP Files (*.bmp)|*.bmp|Picture Files|") + patterns.join(QLatin1Char(';')) +
+           QStringLiteral("|All Files (*.*)|*.*");
 }
 
 QString LogoLoader::QtFileFilter(const QString& windowsFilter) {

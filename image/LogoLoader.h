@@ -46,7 +46,10 @@ public:
 
 private:
     int load(QString& path, int slot);
-    bool fitsModel(const BitmapHeaders& headers);
+    bool monochromeModel() const;
+    bool fitsModel(const LogoProbe& probe);
+    /// The open dialog's filter: bitmaps, then (for the HD model) the pictures Qt reads, then all files.
+    QString openFilter() const;
     void showImageText(const BitmapHeaders& headers);
     void recordSlot(int slot, const QString& path, const QByteArray& pixels);
     void showLargePreview(const QString& path);

@@ -269,7 +269,9 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
         }
         BitmapImage image;
         QString error;
-        if (!LoadBitmapImage(m_images.LogoName[std::size_t(slot)], image, error)) {
+        const ConversionColours colours = ConversionColours::From(m_state);
+        // A picture's clear pixels take the key colour as it stands now, so that they go out keyed.
+        if (!LoadBitmapImage(m_images.LogoName[std::size_t(slot)], image, error, colours.key)) {
             m_errors.ShowError(error, title);
             return false;
         }
@@ -285,12 +287,11 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
         m_images.ImageByteCount = PixelByteCount(h);
         setProgress(5);
 
-        const bool complete =
-            ConvertPixels(image, format(), ConversionColours::From(m_state), buffer, [this](int percent) {
-                setProgress(percent);
-                if (m_pump)
-                    m_pump->pumpPending();
-            });
+        const bool complete = ConvertPixels(image, format(), colours, buffer, [this](int percent) {
+            setProgress(percent);
+            if (m_pump)
+                m_pump->pumpPending();
+        });
         if (complete)
             setProgress(100);
         return true;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -152,4 +153,35 @@ TEST_F(CliExitCodes, ConvertWritesTheDeviceWordsOfEveryPixelWithoutADeviceOrASto
     QSettings stored(bench.settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(stored.allKeys(), QStringList{QStringLiteral("FormInit/QX_Model")})
         << "not the slot's bitmap, not the recent files, not even the defaults";
+}
+
+TEST_F(CliExitCodes, ConvertTakesAPictureAsTheBitmapOfTheSamePixels) {
+    // The bitmap's colour; in the picture the left half is clear, which reads as the key colour (black).
+    const QString source = bench.bitmap(QStringLiteral("same.bmp"), 8, 4, 40, 200, 90);
+    QImage picture(8, 4, QImage::Format_ARGB32);
+    picture.fill(qRgb(90, 200, 40));
+    const QString png = bench.scratch("logo.png");
+    ASSERT_TRUE(picture.save(png));
+    QImage halfClear = picture;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            halfClear.setPixel(x, y, qRgba(255, 255, 255, 0));
+    const QString clear = bench.scratch("clear.png");
+    ASSERT_TRUE(halfClear.save(clear));
+
+    auto words = [&](const QString& input) {
+        const QString out = bench.scratch(QFileInfo(input).fileName() + QStringLiteral(".words"));
+        const ToolRun run = bench.run({"convert", input, "-o", out}, false);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fromBitmap = words(source);
+    ASSERT_EQ(fromBitmap.size(), 8 * 4 * 2);
+    EXPECT_EQ(words(png), fromBitmap);
+    const QByteArray keyed = words(clear);
+    ASSERT_EQ(keyed.size(), fromBitmap.size());
+    // Row 2 of 4 (top first): the clear half goes out as the transparent word, the rest unchanged.
+    EXPECT_EQ(keyed.mid(2 * 8 * 2, 8), QByteArray(8, '\0'));
+    EXPECT_EQ(keyed.mid(2 * 8 * 2 + 8, 8), fromBitmap.mid(2 * 8 * 2 + 8, 8));
 }

@@ -77,10 +77,36 @@ TEST(BitmapFile, RefusesWhatTheConversionCannotHandle) {
             b[at + i] = char((v >> (8 * i)) & 0xFF);
     };
     const std::vector<RefusalCase> cases = {
-        {"compressed", [](BitmapLayout& s) { s.compression = 1; }, nullptr, "Compressed"},
-        {"top-down", [](BitmapLayout& s) { s.topDown = true; }, nullptr, "Top-down"},
-        {"16 bits", [](BitmapLayout& s) { s.bitCount = 16; }, nullptr, "16 bits per pixel"},
-        {"32 bits", [](BitmapLayout& s) { s.bitCount = 32; }, nullptr, "32 bits per pixel"},
+        {"JPEG inside", [](BitmapLayout& s) { s.compression = 4; }, nullptr,
+         "Compressed bitmaps of this kind"},
+        {"run-length 24 bits", [](BitmapLayout& s) { s.compression = 1; }, nullptr, "does not fit 24 bits"},
+        {"run-length top-down",
+         [](BitmapLayout& s) {
+             s = Solid(4, 2, 0, 8);
+             s.compression = 1;
+             s.topDown = true;
+         },
+         nullptr, "cannot be stored top-down"},
+        {"overlapping masks",
+         [](BitmapLayout& s) {
+             s.bitCount = 16;
+             s.compression = 3;
+             s.masks = {0xF800, 0x0FE0, 0x001F};
+         },
+         nullptr, "colour masks"},
+        {"mask with a gap",
+         [](BitmapLayout& s) {
+             s.bitCount = 32;
+             s.compression = 3;
+             s.masks = {0xF0F000, 0xFF, 0xF000000};
+         },
+         nullptr, "colour masks"},
+        {"masks missing",
+         [](BitmapLayout& s) {
+             s.bitCount = 32;
+             s.compression = 3;
+         },
+         nullptr, "colour masks"},
         {"2 bits", [](BitmapLayout& s) { s.bitCount = 2; }, nullptr, "2 bits per pixel"},
         {"unknown header", nullptr, [&](QByteArray& b) { put32(b, 14, 64); }, "unknown header size 64"},
         {"negative width", nullptr, [&](QByteArray& b) { put32(b, 18, std::uint32_t(-4)); }, "width -4"},

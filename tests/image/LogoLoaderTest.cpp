@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST_F(LogoLoaderTest, RefusedNamesAndEmptyFiles) {
     EXPECT_EQ(read(QStringLiteral("   ")), -1);
     EXPECT_FALSE(errorShown()); // a cancelled dialog
 
-    EXPECT_EQ(read(QStringLiteral("logo.png")), -1);
+    EXPECT_EQ(read(QStringLiteral("logo.doc")), -1);
     EXPECT_EQ(errorTitle(), QStringLiteral("Read_File-B"));
     EXPECT_EQ(errorText(), QStringLiteral("Invalid File Name or Missing File!"));
     errors.cmdErrOK_Click();
@@ -152,14 +153,42 @@ TEST_F(LogoLoaderTest, RefusedNamesAndEmptyFiles) {
 
 TEST_F(LogoLoaderTest, BitmapsTheConversionCannotUseAreRefusedWithTheReason) {
     BitmapLayout layout = Solid(4, 4, 0x102030);
-    layout.topDown = true;
-    const QString path = file(QStringLiteral("topdown.bmp"), layout);
+    layout.bitCount = 2;
+    const QString path = file(QStringLiteral("twobits.bmp"), layout);
     EXPECT_EQ(read(path), -1);
     EXPECT_EQ(errorTitle(), QStringLiteral("Read_File-A"));
     EXPECT_TRUE(errorText().startsWith(path + QStringLiteral("\r\n")));
-    EXPECT_TRUE(errorText().contains(QLatin1String("Top-down")));
+    EXPECT_TRUE(errorText().contains(QLatin1String("2 bits per pixel")));
     EXPECT_TRUE(state.LogoBitmapPath[2].isEmpty());
     EXPECT_TRUE(form.strip.picPicture1.imagePath.isEmpty());
+}
+
+TEST_F(LogoLoaderTest, LogosFromOtherToolsLoadOnTheHdModelAndTheMonochromeModelsKeepTheirRule) {
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    picture.fill(qRgba(10, 200, 30, 255));
+    const QString png = dir.filePath(QStringLiteral("station.PNG"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    BitmapLayout topDown = MonochromeLogo(64);
+    topDown.topDown = true;
+    const QString topDownPath = file(QStringLiteral("topdown.bmp"), topDown);
+    BitmapLayout sixteen = Solid(256, 64, 0x7FFF, 16);
+    const QString sixteenPath = file(QStringLiteral("sixteen.bmp"), sixteen);
+
+    EXPECT_EQ(read(png), 0) << errorText().toStdString();
+    EXPECT_EQ(form.strip.lblImgSize.caption, QStringLiteral("Image:\r\n6 Wide X 4 High\r\n24 Pixels"));
+    EXPECT_EQ(images.BitCount, 24);
+    EXPECT_EQ(read(topDownPath), 0) << errorText().toStdString();
+    EXPECT_EQ(images.ImageHeight, 64);
+    EXPECT_EQ(read(sixteenPath), 0) << errorText().toStdString();
+
+    state.ModelNumber = 4;
+    state.HdFlag = false;
+    for (const QString& path : {png, topDownPath, sixteenPath}) {
+        SCOPED_TRACE(path.toStdString());
+        errors.cmdErrOK_Click();
+        EXPECT_EQ(read(path), -1);
+        EXPECT_EQ(errorText(), QStringLiteral("Logo must be a 256x32 or 256x64 Monochrome bitmap!"));
+    }
 }
 
 TEST_F(LogoLoaderTest, AFolderWithABitmapsNameIsRefusedAsAMissingFile) {
@@ -370,7 +399,12 @@ TEST_F(LogoLoaderTest, OpenMenuAsksWithTheSlotsPathAndReportsFailures) {
     loader.mnuOpenLogoFile_Click(); // cancelled
     ASSERT_EQ(ask.asked.size(), 1);
     EXPECT_EQ(ask.asked[0][1], QStringLiteral("/logos/old.bmp"));
-    EXPECT_EQ(ask.asked[0][2], QStringLiteral("BMP Files (*.bmp);;All Files (*)"));
+    // The HD model is offered the pictures Qt reads after the bitmaps; the monochrome models only bitmaps.
+    const QString filter = ask.asked[0][2];
+    EXPECT_TRUE(filter.startsWith(QLatin1String("BMP Files (*.bmp);;Picture Files (*.")))
+        << filter.toStdString();
+    EXPECT_TRUE(filter.contains(QLatin1String("*.png")));
+    EXPECT_TRUE(filter.endsWith(QLatin1String(");;All Files (*)")));
     EXPECT_TRUE(form.link.lblUpLoadStatus.caption.isEmpty());
     EXPECT_FALSE(errorShown());
 
@@ -386,6 +420,7 @@ TEST_F(LogoLoaderTest, OpenMenuAsksWithTheSlotsPathAndReportsFailures) {
     const QString logo = file(QStringLiteral("one.bmp"), MonochromeLogo(64));
     ask.answers << QStringLiteral(" ") + logo;
     loader.mnuOpenLogoFile_Click();
+    EXPECT_EQ(ask.asked.back()[2], QStringLiteral("BMP Files (*.bmp);;All Files (*)"));
     EXPECT_EQ(state.SelectedLogo, 1);
     EXPECT_EQ(state.LogoBitmapPath[1], logo);
     EXPECT_TRUE(state.LogoBitmapPath[2] == QStringLiteral("/logos/old.bmp"));

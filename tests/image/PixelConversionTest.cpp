@@ -305,10 +305,17 @@ TEST_F(FetchLogoTest, FilesThatCannotBeConvertedAreReportedAndLeaveNothingBehind
 
     errors.cmdErrOK_Click();
     BitmapLayout compressed = Solid(4, 4, 0, 8);
-    compressed.compression = 1;
+    compressed.compression = 4;
     useFile(compressed);
     EXPECT_FALSE(conversion.FetchLogo(1, buffer));
     EXPECT_TRUE(form.error.lblErrMsg.caption.contains(QLatin1String("Compressed")));
+
+    // Run-length data that runs past the image is refused, not converted in part.
+    errors.cmdErrOK_Click();
+    compressed.compression = 1;
+    useFile(compressed);
+    EXPECT_FALSE(conversion.FetchLogo(1, buffer));
+    EXPECT_TRUE(form.error.lblErrMsg.caption.contains(QLatin1String("runs past the image")));
 
     EXPECT_FALSE(conversion.FetchLogo(40, buffer));
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::int32_t v) { return v == 0; }));

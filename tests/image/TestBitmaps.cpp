@@ -16,15 +16,23 @@ void Put32(QByteArray& b, int at, std::uint32_t v) {
     Put16(b, at + 2, v >> 16);
 }
 
+void Put32Raw(char* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((v >> (8 * i)) & 0xFF);
+}
+
 } // namespace
 
 QByteArray MakeBitmap(const BitmapLayout& s) {
     const bool core = s.infoSize == 12;
     const int entrySize = core ? 3 : 4;
     const int paletteBytes = int(s.palette.size()) * entrySize;
-    const int offset = 14 + int(s.infoSize) + paletteBytes + s.gap;
+    const bool bitFields = s.compression == 3;
+    const int trailingMasks = bitFields && s.infoSize == 40 ? 12 : 0;
+    const int offset = 14 + int(s.infoSize) + trailingMasks + paletteBytes + s.gap;
     const int stride = ((s.width * s.bitCount + 31) / 32) * 4;
-    QByteArray b(offset + stride * s.height, char(s.filler));
+    const int dataBytes = s.stored.isEmpty() ? stride * s.height : int(s.stored.size());
+    QByteArray b(offset + dataBytes, char(s.filler));
     b[0] = 'B';
     b[1] = 'M';
     Put32(b, 2, std::uint32_t(b.size()));
@@ -44,11 +52,14 @@ QByteArray MakeBitmap(const BitmapLayout& s) {
         Put16(b, 26, 1);
         Put16(b, 28, std::uint32_t(s.bitCount));
         Put32(b, 30, s.compression);
-        Put32(b, 34, std::uint32_t(stride * s.height));
+        Put32(b, 34, std::uint32_t(dataBytes));
         const bool partial = s.bitCount <= 8 && s.palette.size() < (std::size_t(1) << s.bitCount);
         Put32(b, 46, partial ? std::uint32_t(s.palette.size()) : 0);
     }
-    int at = 14 + int(s.infoSize);
+    if (bitFields)
+        for (int i = 0; i < 3; ++i)
+            Put32(b, 54 + 4 * i, s.masks[std::size_t(i)]);
+    int at = 14 + int(s.infoSize) + trailingMasks;
     for (const PaletteColour& c : s.palette) {
         b[at] = char(c.blue);
         b[at + 1] = char(c.green);
@@ -56,6 +67,10 @@ QByteArray MakeBitmap(const BitmapLayout& s) {
         if (!core)
             b[at + 3] = 0;
         at += entrySize;
+    }
+    if (!s.stored.isEmpty()) {
+        std::copy(s.stored.begin(), s.stored.end(), b.begin() + offset);
+        return b;
     }
     for (int y = 0; y < s.height; ++y) {
         // Top-down files store the picture's top row first.
@@ -74,6 +89,13 @@ QByteArray MakeBitmap(const BitmapLayout& s) {
             case 8:
                 row[x] = char(v);
                 break;
+            case 32:
+                Put32Raw(row + 4 * x, v);
+                break;
+            case 16:
+                row[2 * x] = char(v & 0xFF);
+                row[2 * x + 1] = char((v >> 8) & 0xFF);
+                break;
             case 4:
                 row[x / 2] = char(row[x / 2] | ((v & 0x0F) << ((x % 2 == 0) ? 4 : 0)));
                 break;
@@ -90,11 +112,13 @@ QByteArray MakeBitmap(const BitmapLayout& s) {
 
 BitmapImage ImageOf(const BitmapLayout& layout) {
     const QByteArray bytes = MakeBitmap(layout);
-    BitmapImage image;
-    image.headers = ParseBitmapHeaders(bytes, bytes.size());
-    if (!BitmapRefusal(image.headers).isEmpty())
+    const BitmapHeaders headers = ParseBitmapHeaders(bytes, bytes.size());
+    if (!BitmapRefusal(headers).isEmpty())
         throw std::logic_error("test bitmap refused");
-    image.pixels = bytes.mid(image.headers.pixelOffset);
+    BitmapImage image;
+    QString error;
+    if (!DecodeBitmapPixels(bytes, headers, image, error))
+        throw std::logic_error("test bitmap not decoded");
     return image;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,10 +19,15 @@ struct BitmapLayout {
     int bitCount = 24;
     /// Written as given; fewer than 2^bitCount entries are announced through the colours-used field.
     std::vector<PaletteColour> palette;
-    /// A palette index (1, 4, 8 bits) or 0xRRGGBB (24 bits) for column x of row y.
+    /// A palette index (1, 4, 8 bits), 0xRRGGBB (24 bits) or the stored value (16, 32 bits) for column x
+    /// of row y.
     std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0u; };
     std::uint32_t infoSize = 40;
     std::uint32_t compression = 0;
+    /// Red, green, blue masks, written (after a 40-byte header, inside a larger one) with compression 3.
+    std::array<std::uint32_t, 3> masks{};
+    /// Stored pixel data as given (run-length encoded files) instead of rows built from pixel().
+    QByteArray stored;
     bool topDown = false;
     /// Bytes between the palette and the pixel data, as some writers leave.
     int gap = 0;

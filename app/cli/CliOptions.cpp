@@ -23,7 +23,7 @@ struct CommandShape {
     bool listing = false; // --from, --count
 };
 
-const std::array<CommandShape, 22> kCommands{{
+const std::array<CommandShape, 23> kCommands{{
     {"take", 1, "take on|off|toggle"},
     {"select-logo", 1, "select-logo N"},
     {"fade", 1, "fade N"},
@@ -42,6 +42,8 @@ const std::array<CommandShape, 22> kCommands{{
     {"dst", 2, "dst SPRING FALL"},
     {"gpi", 2, "gpi MODE TYPE"},
     {"convert", 1, "convert FILE -o OUT", false, false, true},
+    {"preview", 1, "preview FILE -o OUT.png [--background RRGGBB] [--difference] [--json]", false, false,
+     true, true},
     {"clock", 0, "clock", false, false, false, true},
     {"dst-check", 0, "dst-check", false, false, false, true},
     {"schedule-next", 0, "schedule-next [--from ISO-8601] [--count N]", false, false, false, true, true},
@@ -121,12 +123,13 @@ QString checkWords(Invocation& run) {
             error = QStringLiteral(
                 "raw: the text holds a character that is not a byte; write other bytes as \\xNN.");
     } else if (c == QLatin1String("send-logo") || c == QLatin1String("get-logo") ||
-               c == QLatin1String("convert")) {
+               c == QLatin1String("convert") || c == QLatin1String("preview")) {
         if (w[0].isEmpty())
             error = QStringLiteral("%1 needs a file name.").arg(c);
     }
-    if (c == QLatin1String("convert") && error.isEmpty() && run.output.isEmpty())
-        error = QStringLiteral("convert needs the output file: -o OUT.");
+    if ((c == QLatin1String("convert") || c == QLatin1String("preview")) && error.isEmpty() &&
+        run.output.isEmpty())
+        error = QStringLiteral("%1 needs the output file: -o OUT.").arg(c);
     if (c == QLatin1String("schedule-timeline") && run.output.isEmpty())
         error = QStringLiteral("schedule-timeline needs the output file: -o OUT.png.");
     if (c == QLatin1String("set-time") && run.clear && run.offset)
@@ -203,8 +206,18 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("rgb|ycbcr"));
     const QCommandLineOption negate(QStringLiteral("negate"),
                                     QStringLiteral("Tick \"Negative\" for this run."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("status, clock, dst-check, schedule-next: print JSON."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral(
+            "status, clock, dst-check, schedule-next, preview (the difference figures): print JSON."));
+    const QCommandLineOption background(
+        QStringLiteral("background"),
+        QStringLiteral("preview: draw keyed pixels over this colour (hexadecimal red, green, blue) instead "
+                       "of a chequer."),
+        QStringLiteral("RRGGBB"));
+    const QCommandLineOption difference(
+        QStringLiteral("difference"),
+        QStringLiteral("preview: write the difference picture (changed pixels in red) instead."));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Seconds to wait for the device's confirmation or "
                                                     "reply (default 10; raw listens 1 s)."),
@@ -223,7 +236,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("set-time: set the device clock to midnight, 1 January 2000."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("convert: the file for the device pixel words; "
-                                                   "schedule-timeline: the PNG file for the week picture."),
+                                                   "schedule-timeline, preview: the PNG file."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption from(
         QStringLiteral("from"),
@@ -240,7 +253,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                        "week otherwise."),
         QStringLiteral("DATE"));
     parser.addOptions({port, model, settings, format, negate, json, timeout, slot, offset, clear, output,
-                       from, count, weekOf});
+                       from, count, weekOf, background, difference});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -322,6 +335,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     run.clear = parser.isSet(clear);
     run.output = parser.value(output);
+    if (parser.isSet(background)) {
+        static const QRegularExpression kColour(QStringLiteral("^#?[0-9A-Fa-f]{6}$"));
+        const QString value = parser.value(background);
+        if (!kColour.match(value).hasMatch())
+            return fail(
+                QStringLiteral("--background takes a colour as RRGGBB (hexadecimal), not '%1'.").arg(value));
+        run.background = value.right(6).toUInt(nullptr, 16);
+    }
+    run.difference = parser.isSet(difference);
     if (parser.isSet(from)) {
         run.from = QDateTime::fromString(parser.value(from), Qt::ISODateWithMs);
         if (!run.from.isValid())
@@ -365,6 +387,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail(QStringLiteral("--json") + usage);
     if (run.weekOf.isValid() && run.command != QLatin1String("schedule-timeline"))
         return fail(QStringLiteral("--week-of") + usage);
+    const bool previewing = run.command == QLatin1String("preview");
+    if ((run.background || run.difference) && !previewing)
+        return fail((run.background ? QStringLiteral("--background") : QStringLiteral("--difference")) +
+                    usage);
     if ((run.from.isValid() || parser.isSet(count)) && !shape->listing)
         return fail((run.from.isValid() ? QStringLiteral("--from") : QStringLiteral("--count")) + usage);
     if (const QString problem = checkWords(run); !problem.isEmpty())

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace hdv::cli {
@@ -34,13 +35,15 @@ struct Invocation {
 
     QString command;
     QStringList arguments;
-    std::optional<int> slot;   // --slot N
-    std::optional<int> offset; // set-time --offset S
-    bool clear = false;        // set-time --clear
-    QString output;            // convert -o OUT
-    QDateTime from;            // schedule-next --from, in the PC's zone unless it names an offset
-    int count = 10;            // schedule-next --count N
-    QDate weekOf;              // schedule-timeline --week-of DATE
+    std::optional<int> slot;                 // --slot N
+    std::optional<int> offset;               // set-time --offset S
+    bool clear = false;                      // set-time --clear
+    QString output;                          // convert, schedule-timeline, preview -o OUT
+    std::optional<std::uint32_t> background; // preview --background RRGGBB
+    bool difference = false;                 // preview --difference
+    QDateTime from; // schedule-next --from, in the PC's zone unless it names an offset
+    int count = 10; // schedule-next --count N
+    QDate weekOf;   // schedule-timeline --week-of DATE
 };
 
 struct ParsedCommandLine {

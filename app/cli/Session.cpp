@@ -53,8 +53,8 @@ Session::Session(const Invocation& run, Console console)
 Session::~Session() = default;
 
 bool Session::offline() const {
-    return m_run.command == QLatin1String("convert") || IsOfflineTimeCommand(m_run.command) ||
-           IsTimelineCommand(m_run.command);
+    return m_run.command == QLatin1String("convert") || m_run.command == QLatin1String("preview") ||
+           IsOfflineTimeCommand(m_run.command) || IsTimelineCommand(m_run.command);
 }
 
 void Session::say(const QString& text) {
@@ -120,7 +120,9 @@ int Session::exec() {
     else if (IsTimelineCommand(m_run.command))
         code = scheduleTimeline();
     else
-        code = m_run.command == QLatin1String("convert") ? convert() : timeCommand();
+        code = m_run.command == QLatin1String("convert")   ? convert()
+               : m_run.command == QLatin1String("preview") ? preview()
+                                                           : timeCommand();
     m_program->Form_Unload();
     observeErrorFrame();
     endProgress();

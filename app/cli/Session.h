@@ -83,6 +83,7 @@ private:
     int gpi();
     int raw();
     int convert();
+    int preview();
     int sendLogo();
     int getLogo();
     int erase();

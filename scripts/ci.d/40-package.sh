@@ -117,6 +117,7 @@ completes "--json " hdvistrel-cli status --js
 completes "1 15 3 31 4 5 7 " hdvistrel-cli --model ''
 completes "ycbcr " hdvistrel-cli --format = y
 completes "$scratch/logo.bmp " hdvistrel-cli convert "$scratch/logo.b"
+completes "$scratch/logo.bmp " hdvistrel-cli preview "$scratch/logo.b"
 completes "$scratch/logo.bmp " hdvistrel-cli --port "$scratch/logo.b"
 devices="$(for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id/*; do [ ! -e "$d" ] || echo "$d"; done | sort | tr '\n' ' ')"
 completes "$devices" hdvistrel-cli --port ''

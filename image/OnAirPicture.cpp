@@ -1,0 +1,214 @@
+#include "image/OnAirPicture.h"
+
+#include "image/LogoUpload.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cstdlib>
+
+namespace hdv {
+namespace {
+
+constexpr int kChequerSquare = 8;
+constexpr QRgb kChequerLight = 0xFFFFFFFF;
+constexpr QRgb kChequerDark = 0xFFC8C8C8;
+constexpr QRgb kChangedMark = 0xFFFF0000;
+constexpr int kCodeLevelStep = 85;
+
+std::uint8_t Byte(int value) {
+    return std::uint8_t(std::clamp(value, 0, 255));
+}
+
+QRgb KeyColour(const ConversionColours& colours) {
+    return qRgb(Byte(colours.key[0]), Byte(colours.key[1]), Byte(colours.key[2]));
+}
+
+/// The download's bytes: rows top first, each word's low byte, then its high byte.
+std::vector<std::uint8_t> DownloadSamples(const std::vector<std::int32_t>& words, int width, int height) {
+    std::vector<std::uint8_t> samples;
+    samples.reserve(std::size_t(width) * std::size_t(height) * 2);
+    for (int row = height - 1; row >= 0; --row) {
+        const std::int32_t* word = words.data() + std::size_t(row) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            samples.push_back(std::uint8_t(word[x] & 0xFF));
+            samples.push_back(std::uint8_t((word[x] >> 8) & 0xFF));
+        }
+    }
+    return samples;
+}
+
+void ReadBackThroughUpload(const std::vector<std::int32_t>& words, int width, int height,
+                           const ConversionColours& colours, OnAirPicture& picture) {
+    const std::vector<std::uint8_t> samples = DownloadSamples(words, width, height);
+    const QRgb key = KeyColour(colours);
+    std::vector<std::uint8_t> bgr;
+    LogoUpload::ConvertSamples(samples, width, height,
+                               {std::uint8_t(qBlue(key)), std::uint8_t(qGreen(key)), std::uint8_t(qRed(key))},
+                               bgr);
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    for (std::size_t n = 0; n < pixels; ++n) {
+        // Pixels pair up as the upload reads them: Cb Y0 Cr Y1; a zero sample keys its pixel.
+        const std::size_t p = (n / 2) * 4 + (n % 2) * 2;
+        picture.keyed[n] = samples[p] == 0 || samples[p + 1] == 0;
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.colours.scanLine(y));
+        const std::uint8_t* in = bgr.data() + std::size_t(y) * std::size_t(width) * 3;
+        for (int x = 0; x < width; ++x, in += 3)
+            line[x] = qRgb(in[2], in[1], in[0]);
+    }
+}
+
+void ReadColourCodes(const std::vector<std::int32_t>& words, int width, int height,
+                     const ConversionColours& colours, OnAirPicture& picture) {
+    const QRgb key = KeyColour(colours);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.colours.scanLine(y));
+        const std::int32_t* word = words.data() + std::size_t(height - 1 - y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int code = word[x] & 0xFF;
+            const bool visible = (code & 0x80) != 0;
+            picture.keyed[std::size_t(y) * std::size_t(width) + std::size_t(x)] = !visible;
+            line[x] = visible ? qRgb((code & 3) * kCodeLevelStep, ((code >> 2) & 3) * kCodeLevelStep,
+                                     ((code >> 4) & 3) * kCodeLevelStep)
+                              : key;
+        }
+    }
+}
+
+/// The monochrome models hold the one-bit rows as sent (inverted under "Negative"); the logo file shows
+/// a set bit white and a clear one black.
+void ReadOneBitRows(const BitmapImage& source, bool negative, OnAirPicture& picture) {
+    const int width = source.headers.width;
+    const int height = source.headers.height;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.colours.scanLine(y));
+        const std::uint8_t* row = source.row(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const bool set = ((row[x >> 3] >> (7 - (x & 7))) & 1) != (negative ? 1 : 0);
+            line[x] = set ? 0xFFFFFFFF : 0xFF000000;
+        }
+    }
+}
+
+} // namespace
+
+OnAirOptions OnAirOptions::From(const SharedState& state, const MainForm& form) {
+    OnAirOptions options;
+    options.hd = state.HdFlag;
+    options.format = form.transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
+    options.colours = ConversionColours::From(state);
+    options.negative = form.panel.NEGATE.value != 0;
+    return options;
+}
+
+OnAirPicture ComputeOnAir(const BitmapImage& source, const OnAirOptions& options) {
+    const int width = source.headers.width;
+    const int height = source.headers.height;
+    OnAirPicture picture;
+    picture.colours = QImage(width, height, QImage::Format_RGB32);
+    picture.keyed.assign(std::size_t(width) * std::size_t(height), 0);
+    if (width <= 0 || height <= 0)
+        return picture;
+    if (!options.hd) {
+        if (source.headers.bitCount == 1)
+            ReadOneBitRows(source, options.negative, picture);
+        else
+            picture.colours = SourceColours(source); // the monochrome models refuse such files
+        return picture;
+    }
+    std::vector<std::int32_t> words(std::max<std::size_t>(picture.keyed.size(), 2), 0);
+    const bool sizeWords = ConvertPixels(source, options.format, options.colours, words, {});
+    if (options.format == PixelFormat::YCbCr || sizeWords)
+        ReadBackThroughUpload(words, width, height, options.colours, picture);
+    else
+        ReadColourCodes(words, width, height, options.colours, picture);
+    return picture;
+}
+
+QImage SourceColours(const BitmapImage& source) {
+    const BitmapHeaders& h = source.headers;
+    QImage picture(h.width, h.height, QImage::Format_RGB32);
+    std::vector<QRgb> palette;
+    for (const PaletteColour& c : h.palette)
+        palette.push_back(qRgb(c.red, c.green, c.blue));
+    for (int y = 0; y < h.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const std::uint8_t* row = source.row(h.height - 1 - y);
+        for (int x = 0; x < h.width; ++x) {
+            switch (h.bitCount) {
+            case 24:
+                line[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                break;
+            case 8:
+                line[x] = palette[row[x]];
+                break;
+            case 4:
+                line[x] = palette[(x & 1) == 0 ? row[x >> 1] >> 4 : row[x >> 1] & 0x0F];
+                break;
+            default:
+                line[x] = palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+                break;
+            }
+        }
+    }
+    return picture;
+}
+
+QImage OverBackdrop(const OnAirPicture& onAir, std::optional<QRgb> background) {
+    QImage picture = onAir.colours.copy();
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const std::uint8_t* keyed = onAir.keyed.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            if (!keyed[x])
+                continue;
+            const bool light = ((x / kChequerSquare + y / kChequerSquare) & 1) == 0;
+            line[x] = background ? (*background | 0xFF000000) : (light ? kChequerLight : kChequerDark);
+        }
+    }
+    return picture;
+}
+
+DifferenceFigures CompareWithSource(const QImage& source, const OnAirPicture& onAir, QImage* marks) {
+    DifferenceFigures figures;
+    const QImage& device = onAir.colours;
+    const int width = std::min(source.width(), device.width());
+    const int height = std::min(source.height(), device.height());
+    if (marks)
+        *marks = QImage(device.width(), device.height(), QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const auto* was = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const auto* now = reinterpret_cast<const QRgb*>(device.constScanLine(y));
+        auto* mark = marks ? reinterpret_cast<QRgb*>(marks->scanLine(y)) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const std::array<int, 3> change{std::abs(qRed(was[x]) - qRed(now[x])),
+                                            std::abs(qGreen(was[x]) - qGreen(now[x])),
+                                            std::abs(qBlue(was[x]) - qBlue(now[x]))};
+            const bool changed = change != std::array<int, 3>{};
+            if (changed) {
+                ++figures.changedPixels;
+                for (std::size_t c = 0; c < 3; ++c)
+                    figures.largest[c] = std::max(figures.largest[c], change[c]);
+            }
+            if (mark) {
+                const int faint = 160 + qGray(was[x]) / 4;
+                mark[x] = changed ? kChangedMark : qRgb(faint, faint, faint);
+            }
+        }
+    }
+    figures.keyedPixels = std::count(onAir.keyed.begin(), onAir.keyed.end(), std::uint8_t(1));
+    return figures;
+}
+
+QString DifferenceLine(const DifferenceFigures& figures, qint64 pixels) {
+    const QLocale numbers(QLocale::English);
+    return QStringLiteral("%1 of %2 pixels change; largest change red %3, green %4, blue %5")
+        .arg(numbers.toString(figures.changedPixels), numbers.toString(pixels))
+        .arg(figures.largest[0])
+        .arg(figures.largest[1])
+        .arg(figures.largest[2]);
+}
+
+} // namespace hdv

@@ -1,0 +1,50 @@
+#include "image/OnAirPreview.h"
+
+namespace hdv {
+
+OnAirPreview::OnAirPreview(const SharedState& state, const MainForm& form, const ImageState& images)
+    : m_state(state), m_form(form), m_images(images) {}
+
+bool OnAirPreview::load(int slot) {
+    m_source = BitmapImage{};
+    m_sourceColours = QImage();
+    m_figures = DifferenceFigures{};
+    m_error.clear();
+    if (slot < 0 || slot >= ImageState::kSlots || m_images.LogoName[std::size_t(slot)].isEmpty()) {
+        m_error = QStringLiteral("No logo file is loaded for slot %1.").arg(slot);
+        return false;
+    }
+    // A picture's clear pixels take the key colour of the moment; the conversion reads the key afresh.
+    const ConversionColours colours = ConversionColours::From(m_state);
+    if (!LoadBitmapImage(m_images.LogoName[std::size_t(slot)], m_source, m_error, colours.key)) {
+        m_source = BitmapImage{};
+        return false;
+    }
+    m_sourceColours = SourceColours(m_source);
+    return true;
+}
+
+QImage OnAirPreview::picture() const {
+    if (m_sourceColours.isNull())
+        return {};
+    if (m_view == PictureView::Source) {
+        m_figures = DifferenceFigures{};
+        return m_sourceColours;
+    }
+    const OnAirPicture onAir = ComputeOnAir(m_source, OnAirOptions::From(m_state, m_form));
+    if (m_view == PictureView::OnAir) {
+        m_figures = DifferenceFigures{};
+        return OverBackdrop(onAir, m_background);
+    }
+    QImage marks;
+    m_figures = CompareWithSource(m_sourceColours, onAir, &marks);
+    return marks;
+}
+
+QString OnAirPreview::figuresLine() const {
+    if (m_view != PictureView::Difference || m_sourceColours.isNull())
+        return {};
+    return DifferenceLine(m_figures, qint64(m_sourceColours.width()) * m_sourceColours.height());
+}
+
+} // namespace hdv

@@ -1,0 +1,92 @@
+#include "image/OnAirPreview.h"
+#include "TestBitmaps.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace hdv;
+using namespace hdv::test;
+
+namespace {
+
+class OnAirPreviewTest : public ::testing::Test {
+protected:
+    OnAirPreviewTest() {
+        state.HdFlag = true;
+        state.ModelNumber = 5;
+        form.transfer.optRGB[0].value = false;
+        form.transfer.optRGB[1].value = true;
+    }
+
+    /// A two-colour logo whose right half is the grey 40.
+    QString logo() {
+        BitmapLayout layout = Solid(8, 4, 0);
+        layout.pixel = [](int x, int) { return x < 4 ? 0xC86428u : 0x282828u; };
+        const QString path = dir.filePath(QStringLiteral("logo.bmp"));
+        WriteBytes(path, MakeBitmap(layout));
+        images.LogoName[2] = path;
+        return path;
+    }
+
+    QTemporaryDir dir;
+    SharedState state;
+    MainForm form = DesignMainForm();
+    ImageState images;
+    OnAirPreview preview{state, form, images};
+};
+
+TEST_F(OnAirPreviewTest, EachViewFollowsTheControlsWithoutReadingTheFileAgain) {
+    const QString path = logo();
+    ASSERT_TRUE(preview.load(2)) << preview.error().toStdString();
+    BitmapImage source;
+    QString error;
+    ASSERT_TRUE(LoadBitmapImage(path, source, error));
+    QFile::remove(path); // from here on, only what was loaded counts
+
+    EXPECT_EQ(preview.picture(), SourceColours(source));
+    EXPECT_TRUE(preview.figuresLine().isEmpty());
+
+    preview.setView(PictureView::OnAir);
+    preview.setBackground(0x00FF00);
+    OnAirOptions options = OnAirOptions::From(state, form);
+    EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
+    const QImage unkeyed = preview.picture();
+
+    // Keying the grey 40 out shows at the next redraw.
+    state.ColourKey = {40, 40, 40, 40};
+    const QImage keyed = preview.picture();
+    EXPECT_NE(keyed, unkeyed);
+    EXPECT_EQ(keyed.pixel(6, 1), qRgb(0, 255, 0));
+    form.transfer.optRGB[0].value = true;
+    form.transfer.optRGB[1].value = false;
+    options = OnAirOptions::From(state, form);
+    EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
+
+    preview.setView(PictureView::Difference);
+    QImage marks;
+    const DifferenceFigures figures =
+        CompareWithSource(SourceColours(source), ComputeOnAir(source, options), &marks);
+    EXPECT_EQ(preview.picture(), marks);
+    EXPECT_EQ(preview.figures(), figures);
+    EXPECT_EQ(preview.figuresLine(),
+              QStringLiteral("%1 of 32 pixels change; largest change red %2, green %3, blue %4")
+                  .arg(figures.changedPixels)
+                  .arg(figures.largest[0])
+                  .arg(figures.largest[1])
+                  .arg(figures.largest[2]));
+}
+
+TEST_F(OnAirPreviewTest, ASlotWithoutAUsableFileShowsNothingAndSaysWhy) {
+    EXPECT_FALSE(preview.load(2));
+    EXPECT_TRUE(preview.error().contains(QLatin1String("slot 2")));
+    EXPECT_TRUE(preview.picture().isNull());
+
+    images.LogoName[2] = dir.filePath(QStringLiteral("gone.bmp"));
+    EXPECT_FALSE(preview.load(2));
+    EXPECT_TRUE(preview.error().contains(QLatin1String("gone.bmp")));
+    preview.setView(PictureView::Difference);
+    EXPECT_TRUE(preview.picture().isNull());
+    EXPECT_TRUE(preview.figuresLine().isEmpty());
+}
+
+} // namespace

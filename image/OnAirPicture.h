@@ -15,7 +15,7 @@
 namespace hdv {
 
 /// What the logo preview shows: the file's own colours, what the device will hold, or where they differ.
-enum class PictureView { Source, OnAir, Difference };
+enum class PreviewMode { Source, OnAir, Difference };
 
 /// The controls that decide what a download sends.
 struct OnAirOptions {

@@ -2,21 +2,20 @@
 
 namespace hdv {
 
-OnAirPreview::OnAirPreview(const SharedState& state, const MainForm& form, const ImageState& images)
-    : m_state(state), m_form(form), m_images(images) {}
+OnAirPreview::OnAirPreview(const SharedState& state, const MainForm& form) : m_state(state), m_form(form) {}
 
-bool OnAirPreview::load(int slot) {
+bool OnAirPreview::load(const QString& path) {
     m_source = BitmapImage{};
     m_sourceColours = QImage();
     m_figures = DifferenceFigures{};
     m_error.clear();
-    if (slot < 0 || slot >= ImageState::kSlots || m_images.LogoName[std::size_t(slot)].isEmpty()) {
-        m_error = QStringLiteral("No logo file is loaded for slot %1.").arg(slot);
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("No logo file is loaded.");
         return false;
     }
     // A picture's clear pixels take the key colour of the moment; the conversion reads the key afresh.
     const ConversionColours colours = ConversionColours::From(m_state);
-    if (!LoadBitmapImage(m_images.LogoName[std::size_t(slot)], m_source, m_error, colours.key)) {
+    if (!LoadBitmapImage(path, m_source, m_error, colours.key)) {
         m_source = BitmapImage{};
         return false;
     }
@@ -27,12 +26,12 @@ bool OnAirPreview::load(int slot) {
 QImage OnAirPreview::picture() const {
     if (m_sourceColours.isNull())
         return {};
-    if (m_view == PictureView::Source) {
+    if (m_mode == PreviewMode::Source) {
         m_figures = DifferenceFigures{};
         return m_sourceColours;
     }
     const OnAirPicture onAir = ComputeOnAir(m_source, OnAirOptions::From(m_state, m_form));
-    if (m_view == PictureView::OnAir) {
+    if (m_mode == PreviewMode::OnAir) {
         m_figures = DifferenceFigures{};
         return OverBackdrop(onAir, m_background);
     }
@@ -42,7 +41,7 @@ QImage OnAirPreview::picture() const {
 }
 
 QString OnAirPreview::figuresLine() const {
-    if (m_view != PictureView::Difference || m_sourceColours.isNull())
+    if (m_mode != PreviewMode::Difference || m_sourceColours.isNull())
         return {};
     return DifferenceLine(m_figures, qint64(m_sourceColours.width()) * m_sourceColours.height());
 }

@@ -27,6 +27,12 @@ void PictureView::loadImage(const QString& path) {
     update();
 }
 
+void PictureView::setImage(const QImage& image) {
+    m_image = image;
+    m_scaled = QPixmap();
+    update();
+}
+
 void PictureView::resizeEvent(QResizeEvent* event) {
     m_scaled = QPixmap();
     QWidget::resizeEvent(event);

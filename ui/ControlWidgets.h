@@ -30,6 +30,8 @@ public:
     /// Reads the file again even when the path is unchanged; an empty path or an unreadable file shows only
     /// the background.
     void loadImage(const QString& path);
+    /// Shows a picture made by the program (the on-air preview) instead of a file's.
+    void setImage(const QImage& image);
     bool hasImage() const { return !m_image.isNull(); }
     const QImage& image() const { return m_image; }
     /// How many twips one of the widget's pixels stands for in the mouse positions it reports; a pane that

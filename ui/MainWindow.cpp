@@ -25,6 +25,7 @@
 #include "ui/MainStatusBar.h"
 #include "ui/MenuBinder.h"
 #include "ui/MessageLogWindow.h"
+#include "ui/OnAirView.h"
 #include "ui/PreviewPane.h"
 #include "ui/ScheduleEditorWindow.h"
 #include "ui/ScheduleHelpWindow.h"
@@ -187,7 +188,22 @@ void MainWindow::buildControls() {
         b.bind(view, strip.picPicture2[n]);
         m_preview->addSlot(view, &strip.picPicture2[n]);
     }
-    grid->addWidget(m_preview, 1, 0);
+    // Above the preview the switch between the file, the on-air picture and their difference; under it
+    // the difference figures.
+    m_onAir = new OnAirView(m_vistrel.state(), m_form, m_vistrel.settings(), c);
+    {
+        std::vector<PictureView*> slotViews(std::size_t(kStripButtons) + 1, nullptr);
+        for (std::size_t n = 1; n <= std::size_t(kStripButtons); ++n)
+            slotViews[n] = m_preview->findChild<PictureView*>(indexed("picPicture2", n));
+        m_onAir->setPictures(m_preview->findChild<PictureView*>(QStringLiteral("picPicture1")), slotViews,
+                             std::vector<PictureView*>(m_thumbnails.begin(), m_thumbnails.end()));
+        auto* column = tight(new QVBoxLayout);
+        column->addWidget(m_onAir);
+        column->addWidget(m_preview, 1);
+        column->addWidget(m_onAir->figuresLabel());
+        grid->addLayout(column, 1, 0);
+        connect(m_onAir, &OnAirView::changed, this, [this] { renderAll(); });
+    }
 
     // The control panel, top to bottom as the operator works it.
     ControlPanelForm& p = m_form.panel;
@@ -531,8 +547,12 @@ void MainWindow::addOperatorAids() {
 
 void MainWindow::render() {
     // Most ticks change nothing the window shows: skip them without touching a widget.
-    if (m_rendered && *m_rendered == m_form && m_renderedLog == m_vistrel.messages().entries().size())
+    if (m_rendered && *m_rendered == m_form && m_renderedLog == m_vistrel.messages().entries().size()) {
+        // The on-air picture also follows state the form does not show (the colour key); it redraws only
+        // when that changed.
+        m_onAir->render();
         return;
+    }
     renderAll();
 }
 
@@ -544,6 +564,7 @@ void MainWindow::renderAll() {
     m_controls->render();
     m_menus->render();
     renderThumbnails();
+    m_onAir->render();
     renderTransfer();
     m_preview->relayout();
     renderWindow();

@@ -22,6 +22,7 @@ namespace hdv::ui {
 class FormBinder;
 class MainStatusBar;
 class MenuBinder;
+class OnAirView;
 class MessageLogWindow;
 class PictureView;
 class PreviewPane;
@@ -70,6 +71,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_central = nullptr;
     PreviewPane* m_preview = nullptr;
+    OnAirView* m_onAir = nullptr; // the preview's Source / On air / Difference switch
     QWidget* m_diagnosticArea = nullptr;
     QGroupBox* m_errorFrame = nullptr;
     QLabel* m_transferBytes = nullptr;

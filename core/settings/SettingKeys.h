@@ -54,6 +54,8 @@ inline constexpr Key ShowInt{"ShowInt", "True"};
 inline constexpr Key ShowMix{"ShowMix", "False"};
 inline constexpr Key ShowFade{"ShowFade", "False"};
 inline constexpr Key ShowReply{"ShowReply", "False"};
+/// The logo strip's thumbnails show the on-air picture rather than the file.
+inline constexpr Key ThumbnailsOnAir{"ThumbnailsOnAir", "False"};
 inline constexpr Key QX_Model{"QX_Model", "5"};
 inline constexpr Key DiagTools{"DiagTools", "False"};
 inline constexpr Key Enables_A{"Enables_A", "0,"};

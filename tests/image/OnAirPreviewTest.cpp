@@ -24,20 +24,18 @@ protected:
         layout.pixel = [](int x, int) { return x < 4 ? 0xC86428u : 0x282828u; };
         const QString path = dir.filePath(QStringLiteral("logo.bmp"));
         WriteBytes(path, MakeBitmap(layout));
-        images.LogoName[2] = path;
         return path;
     }
 
     QTemporaryDir dir;
     SharedState state;
     MainForm form = DesignMainForm();
-    ImageState images;
-    OnAirPreview preview{state, form, images};
+    OnAirPreview preview{state, form};
 };
 
-TEST_F(OnAirPreviewTest, EachViewFollowsTheControlsWithoutReadingTheFileAgain) {
+TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
     const QString path = logo();
-    ASSERT_TRUE(preview.load(2)) << preview.error().toStdString();
+    ASSERT_TRUE(preview.load(path)) << preview.error().toStdString();
     BitmapImage source;
     QString error;
     ASSERT_TRUE(LoadBitmapImage(path, source, error));
@@ -46,7 +44,7 @@ TEST_F(OnAirPreviewTest, EachViewFollowsTheControlsWithoutReadingTheFileAgain) {
     EXPECT_EQ(preview.picture(), SourceColours(source));
     EXPECT_TRUE(preview.figuresLine().isEmpty());
 
-    preview.setView(PictureView::OnAir);
+    preview.setMode(PreviewMode::OnAir);
     preview.setBackground(0x00FF00);
     OnAirOptions options = OnAirOptions::From(state, form);
     EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
@@ -62,7 +60,7 @@ TEST_F(OnAirPreviewTest, EachViewFollowsTheControlsWithoutReadingTheFileAgain) {
     options = OnAirOptions::From(state, form);
     EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
 
-    preview.setView(PictureView::Difference);
+    preview.setMode(PreviewMode::Difference);
     QImage marks;
     const DifferenceFigures figures =
         CompareWithSource(SourceColours(source), ComputeOnAir(source, options), &marks);
@@ -77,14 +75,13 @@ TEST_F(OnAirPreviewTest, EachViewFollowsTheControlsWithoutReadingTheFileAgain) {
 }
 
 TEST_F(OnAirPreviewTest, ASlotWithoutAUsableFileShowsNothingAndSaysWhy) {
-    EXPECT_FALSE(preview.load(2));
-    EXPECT_TRUE(preview.error().contains(QLatin1String("slot 2")));
+    EXPECT_FALSE(preview.load(QString()));
+    EXPECT_TRUE(preview.error().contains(QLatin1String("No logo file")));
     EXPECT_TRUE(preview.picture().isNull());
 
-    images.LogoName[2] = dir.filePath(QStringLiteral("gone.bmp"));
-    EXPECT_FALSE(preview.load(2));
+    EXPECT_FALSE(preview.load(dir.filePath(QStringLiteral("gone.bmp"))));
     EXPECT_TRUE(preview.error().contains(QLatin1String("gone.bmp")));
-    preview.setView(PictureView::Difference);
+    preview.setMode(PreviewMode::Difference);
     EXPECT_TRUE(preview.picture().isNull());
     EXPECT_TRUE(preview.figuresLine().isEmpty());
 }

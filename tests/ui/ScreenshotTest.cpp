@@ -9,6 +9,7 @@
 #include "ui/MessageLogWindow.h"
 #include "ui/TerminalWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,16 @@ TEST_F(Screenshots, EveryWindow) {
     window.menus().action(form().menus.mnuOpenLogoFile)->trigger();
     ticks(4);
     save(&window, QStringLiteral("main-window-loaded"));
+
+    // The preview's switch: the logo as the device will hold it with the blue keyed out, and where the
+    // device changes it.
+    state().ColourKey = {0, 20, 40, 160};
+    window.findChild<QAbstractButton*>(QStringLiteral("previewMode1"))->click();
+    save(&window, QStringLiteral("main-window-on-air"));
+    window.findChild<QAbstractButton*>(QStringLiteral("previewMode2"))->click();
+    save(&window, QStringLiteral("main-window-difference"));
+    window.findChild<QAbstractButton*>(QStringLiteral("previewMode0"))->click();
+    state().ColourKey = {};
 
     ProgressBar& bar = form().transfer.ProgressBar1;
     bar.visible = true;

@@ -3,6 +3,7 @@
 #include "schedule/ConflictScan.h"
 #include "schedule/WeekPicture.h"
 #include "schedule/WeekPlan.h"
+#include "support/ScheduleEntries.h"
 
 #include <QPainter>
 
@@ -12,17 +13,7 @@ using namespace hdv;
 
 namespace {
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo, std::int32_t mask = 127) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(mask);
-    return e;
-}
+using test::entry;
 
 /// A day's programme as an operator sets it: a few shows a day, some on weekdays only, a pair that overlaps.
 ScheduleTable typicalTable() {

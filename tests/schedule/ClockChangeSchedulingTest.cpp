@@ -3,6 +3,7 @@
 #include "core/time/VirtualTime.h"
 #include "schedule/ScheduleForecast.h"
 #include "schedule/TakeScheduler.h"
+#include "support/ScheduleEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ namespace {
 const QByteArray kTakeOn("AT1    ");
 const QByteArray kTakeOff("AT0    ");
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(127);
-    return e;
-}
+using test::entry;
 
 /// A time of day as 15-second steps.
 constexpr std::int32_t steps(int h, int m) {

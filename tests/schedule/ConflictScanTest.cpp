@@ -1,4 +1,5 @@
 #include "schedule/ConflictScan.h"
+#include "support/ScheduleEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,7 @@ using namespace hdv;
 
 namespace {
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo, std::int32_t mask = 127) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(mask);
-    return e;
-}
+using test::entry;
 
 ScheduleTable tableOf(std::initializer_list<ScheduleEntry> entries) {
     ScheduleTable table;

@@ -4,6 +4,7 @@
 #include "core/time/VirtualTime.h"
 #include "link/ErrorFrame.h"
 #include "schedule/TakeScheduler.h"
+#include "support/ScheduleEntries.h"
 #include "support/ScriptedOperator.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,7 @@ namespace {
 
 constexpr int kStart = 0, kTOn = 1, kRepeat = 2, kEnd = 3;
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo, std::int32_t mask = 127) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(mask);
-    return e;
-}
+using test::entry;
 
 /// The editor over a table as the start-up load leaves it with no settings: every entry Off.
 class ScheduleEditorTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "control/CommandBuilder.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
+#include "support/ScheduleEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,7 @@ void PrintTo(const Sent& sent, std::ostream* out) {
          << sent.text.toStdString();
 }
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo, std::int32_t mask = 127) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(mask);
-    return e;
-}
+using test::entry;
 
 /// The scheduler with the real command builder; every command text that reaches the line is recorded with the
 /// virtual time at which it went out.

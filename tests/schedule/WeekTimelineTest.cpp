@@ -6,6 +6,7 @@
 #include "schedule/TakeScheduler.h"
 #include "schedule/WeekPicture.h"
 #include "schedule/WeekPlan.h"
+#include "support/ScheduleEntries.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -16,17 +17,7 @@ using namespace hdv;
 
 namespace {
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo, std::int32_t mask = 127) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(mask);
-    return e;
-}
+using test::entry;
 
 constexpr std::int32_t steps(int h, int m) {
     return (h * 3600 + m * 60) / 15;

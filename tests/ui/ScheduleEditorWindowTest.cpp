@@ -3,6 +3,7 @@
 #include "core/time/VirtualTime.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/WeekPicture.h"
+#include "support/ScheduleEntries.h"
 #include "support/ScriptedOperator.h"
 #include "ui/FormBinder.h"
 #include "ui/WeekTimelineView.h"
@@ -24,17 +25,7 @@ using hdv::ui::ScheduleEditorWindow;
 
 namespace {
 
-ScheduleEntry entry(std::int32_t start, std::int32_t end, std::int32_t tOn, std::int32_t repeat,
-                    std::int32_t logo, std::int32_t mask) {
-    ScheduleEntry e;
-    e.Start = start;
-    e.End = end;
-    e.TOn = tOn;
-    e.Repeat = repeat;
-    e.Logo = logo;
-    e.setDayMask(mask);
-    return e;
-}
+using test::entry;
 
 /// Runs an action on the modal dialog once it is up (the nested event loop delivers the timer).
 void whenModalShows(std::function<void(QWidget*)> action) {

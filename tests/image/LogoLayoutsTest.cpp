@@ -39,7 +39,8 @@ std::vector<PaletteColour> Palette(int bits) {
     std::vector<PaletteColour> palette;
     for (int i = 0; i < (1 << bits); ++i)
         palette.push_back({std::uint8_t(i * 37), std::uint8_t(255 - i * 11), std::uint8_t(i * 5 + 40)});
-    palette[2] = {40, 40, 40}; // the key colour, so that keyed pixels are among them
+    if (palette.size() > 2)
+        palette[2] = {40, 40, 40}; // the key colour, so that keyed pixels are among them
     return palette;
 }
 

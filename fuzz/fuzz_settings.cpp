@@ -54,6 +54,18 @@ Faults takeFaults(QByteArray& file) {
 
 /// The keys of the file as it is on disk now. QSettings keeps what it parsed of a file it wrote itself, so it
 /// reads a copy under a name it has never seen.
+/// A key as the settings file writes it back: without leading, trailing or doubled slashes; a key with no
+/// name left is never written, so it cannot be lost.
+QString canonicalKey(QString key) {
+    while (key.contains(QLatin1String("//")))
+        key.replace(QLatin1String("//"), QLatin1String("/"));
+    while (key.startsWith(QLatin1Char('/')))
+        key.remove(0, 1);
+    while (key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
 QStringList storedKeys(const QString& path) {
     static int copies = 0;
     const QString copy = path + QStringLiteral(".copy%1").arg(++copies);
@@ -120,9 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     limit.release();
     if (faults.fileSizeLimit) {
-        const QStringList keysAfter = storedKeys(path);
+        QStringList keysAfter;
+        for (const QString& key : storedKeys(path))
+            keysAfter << canonicalKey(key);
         for (const QString& key : keysBefore)
-            FUZZ_CHECK_FAULT(2, keysAfter.contains(key), "a settings write on a full disk lost a stored key");
+            FUZZ_CHECK_FAULT(2, canonicalKey(key).isEmpty() || keysAfter.contains(canonicalKey(key)),
+                             "a settings write on a full disk lost a stored key");
     }
     return 0;
 }

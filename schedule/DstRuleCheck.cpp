@@ -44,7 +44,8 @@ std::optional<QDate> nextRuleDate(const DstRule& rule, const QDate& from) {
 } // namespace
 
 std::optional<DstRule> ParseDstRule(const QString& text) {
-    // The same reading as the set-up's command: a month before the first comma, then two whole numbers.
+    // The one reading of a rule, for the set-up's command and the check: a month before the first comma,
+    // then two whole numbers.
     const QString fields = text + QLatin1Char(',');
     const qsizetype c1 = fields.indexOf(QLatin1Char(','));
     if (c1 == 0)

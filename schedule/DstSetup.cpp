@@ -1,9 +1,7 @@
 #include "schedule/DstSetup.h"
 
 #include "core/settings/ValueRules.h"
-
-#include <algorithm>
-#include <cmath>
+#include "schedule/DstRuleCheck.h"
 
 namespace hdv {
 namespace {
@@ -13,40 +11,23 @@ struct RuleFields {
     QByteArray day;
 };
 
-/// A field that must be a whole number on its own (blanks around it allowed).
-std::optional<int> wholeNumber(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > 1e6)
-        return std::nullopt;
-    return int(rules::RoundHalfEven(value));
-}
-
 /// "mm,dw,wk" as the device's two fields. The month goes out in binary-coded decimal, with the top bit
 /// marking the spring rule, and is then written as the decimal reading of that hexadecimal text (80 + m in
 /// spring, m in fall, for months 0..12). The day field packs week, day of week and 64 into one hexadecimal
 /// byte.
 std::optional<RuleFields> ruleFields(const QString& rule, bool spring) {
-    const QString text = rule + QLatin1Char(',');
-    const qsizetype c1 = text.indexOf(QLatin1Char(','));
-    if (c1 == 0)
-        return std::nullopt;
-    const qsizetype c2 = text.indexOf(QLatin1Char(','), c1 + 1);
-    if (c2 < 0 || c2 == c1 + 1 || c2 + 1 >= text.size())
-        return std::nullopt;
-    const auto dow = wholeNumber(text.mid(c1 + 1, c2 - c1 - 1));
-    const auto week = wholeNumber(text.mid(c2 + 1, text.size() - c2 - 2));
-    if (!dow || !week)
+    const std::optional<DstRule> parsed = ParseDstRule(rule);
+    if (!parsed)
         return std::nullopt;
 
-    const int month = rules::Number(text.left(c1));
+    const int month = parsed->month;
     int bcd = month > 9 ? month + 6 : month;
     if (spring)
         bcd += 128;
     const QString hex = QString::number(bcd & 0xFFFF, 16).toUpper();
     RuleFields fields;
     fields.month = QByteArray::number(rules::Number(hex));
-    const int day = std::clamp(*week, 1, 5) * 8 + std::clamp(*dow, 0, 7) + 64;
+    const int day = parsed->week * 8 + parsed->dayOfWeek + 64;
     fields.day = QByteArray::number(day, 16).toUpper();
     return fields;
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QStandardPaths>
 #include <cstdio>
 #include <utility>
 
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
         return ports.attachTyped(text, error);
     };
 
+    start.asRunFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/as-run");
+    start.portName = [&ports](int portNumber) { return ports.deviceFor(portNumber); };
     QSettingsStore store(options.settingsFile);
     QtClock clock;
     QtTimerService timers;

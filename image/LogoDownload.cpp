@@ -117,6 +117,12 @@ bool LogoDownload::abortForShutdown() {
     return busy();
 }
 
+void LogoDownload::sendPixelLine(const QByteArray& command, int number, const QByteArray& line) {
+    if (m_hooks.pixelLineAhead)
+        m_hooks.pixelLineAhead(command, number, line);
+    send(line);
+}
+
 void LogoDownload::send(const QByteArray& text) {
     // Once the window has closed the port, nothing may open it again.
     if (m_closing && !m_port.isOpen())
@@ -360,7 +366,7 @@ void LogoDownload::hdProcedure() {
             break;
         }
         const QDateTime deadline = m_clock.now().addMSecs(LineTimeoutMs(line.size()));
-        send(line);
+        sendPixelLine(kWriteImageCommand, height - row, line);
         sent += line.size();
         const Outcome outcome = waitUntilQueued(deadline);
         if (outcome == Outcome::Closing)
@@ -461,13 +467,14 @@ void LogoDownload::monochromeProcedure() {
         return line;
     };
     const char* fieldNames[] = {"Sending Odd Field", "Sending Even Field"};
+    int lineNumber = 0;
     progress.bytesTotal = 2 * 1024;
     progress.bytesDone = 0;
     for (int field = 0; field < 2; ++field) {
         status.caption = QString::fromLatin1(fieldNames[field]);
         const int top = field == 0 ? kMonochromeRows - 2 : kMonochromeRows - 1;
         for (int row = top, index = 0; row >= 0; row -= 2) {
-            send(rowBytes(row));
+            sendPixelLine("ALD", ++lineNumber, rowBytes(row));
             index += kMonochromeRowBytes;
             progress.bytesDone += kMonochromeRowBytes;
             if (shortLogo)

@@ -27,6 +27,9 @@ struct DownloadHooks {
     /// window's no-reply supervision must count this as a sign of life, or it would close the port in the
     /// middle of a long download.
     std::function<void()> lineDelivered;
+    /// A pixel line of the image is about to be sent, the `number`th of the transfer started by `command`:
+    /// the as-run log summarises it instead of writing it out.
+    std::function<void(const QByteArray& command, int number, const QByteArray& line)> pixelLineAhead;
 };
 
 /// Sends the current slot's logo into the device: on the HD model as converted pixel words, line by line
@@ -106,6 +109,7 @@ private:
     void showRemainingTime(qint64 sentBytes, qint64 totalBytes);
     std::int64_t elapsedMs() const;
     void send(const QByteArray& text);
+    void sendPixelLine(const QByteArray& command, int number, const QByteArray& line);
     void setProgress(double value);
 
     SharedState& m_state;

@@ -15,12 +15,14 @@
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
+#include "link/AsRunLog.h"
 #include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
 #include "link/LinkSession.h"
 #include "link/PortManager.h"
 #include "link/ReplyDisplay.h"
 #include "link/ReplyReceiver.h"
+#include "link/TrafficTap.h"
 #include "link/Transmitter.h"
 #include "schedule/ClockDrift.h"
 #include "schedule/DeviceClock.h"
@@ -32,6 +34,9 @@
 #include "schedule/ScheduleTable.h"
 #include "schedule/TakeScheduler.h"
 #include "schedule/TimingUpload.h"
+
+#include "core/settings/SettingKeys.h"
+#include "core/settings/ValueRules.h"
 
 #include <QCoreApplication>
 #include <QScopedValueRollback>
@@ -52,27 +57,27 @@ struct Vistrel::Impl final : public StartupHooks {
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
-          ports(state, link, form, io.port, errors, settings, *tmrComInit, commands),
-          transmitter(state, link, form, io.port, errors, [this] { ports.StartCom(); }),
+          ports(state, link, form, tap, errors, settings, *tmrComInit, commands),
+          transmitter(state, link, form, tap, errors, [this] { ports.StartCom(); }),
           loader(state, form, settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, form, errors, images, &io.pump),
-          download(state, link, form, errors, events, io.ask, images, pixels, conversion, io.port, sendCom(),
+          download(state, link, form, errors, events, io.ask, images, pixels, conversion, tap, sendCom(),
                    io.pump, io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
           preview(state, form, images, loader, io.shell),
           panel(state, form, settings, errors, commands, panelHooks()),
           models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           panelMirror(events, state, form.panel, form.strip,
                       [this](int slot) { panel.selectSlotFromDevice(slot); }),
-          receiver(state, link, form, io.port, ports, commands, errors, replyConsumers()),
+          receiver(state, link, form, tap, ports, commands, errors, replyConsumers()),
           upload(state, form, errors, io.ask, images, commands, receiver, download),
           terminal(state, form, io.ask, errors,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
           diagnostics(state, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
           help(errors, io.shell, QCoreApplication::applicationDirPath()),
           scheduler(state, form, settings, errors, commands, schedule, io.clock, io.timers, schedulerHooks()),
-          timingUpload(state, schedule, io.port, errors, io.ask, sendCom()),
-          deviceClock(state, form.menus, settings, errors, io.port, io.ask, io.clock, sendCom(),
+          timingUpload(state, schedule, tap, errors, io.ask, sendCom()),
+          deviceClock(state, form.menus, settings, errors, tap, io.ask, io.clock, sendCom(),
                       [this](ClockWindow& window) {
                           if (windows.showClock)
                               windows.showClock(window);
@@ -160,6 +165,7 @@ struct Vistrel::Impl final : public StartupHooks {
     void scheduleColumnsRead(const std::array<QString, 6>& columns) override { schedule.Load(columns); }
     void setSchedulerTimer(bool running) override { scheduler.setTimerRunning(running); }
 
+    void startAsRunLog();
     void tmr_Delay_Timer();
     void tmrSplash_Timer();
     void tmr_abort_Timer();
@@ -168,6 +174,8 @@ struct Vistrel::Impl final : public StartupHooks {
 
     Vistrel& self;
     ProgramServices io;
+    /// Every module reaches the line through the tap, so the as-run log sees every byte.
+    TrafficTap tap{io.port};
     StartOptions options;
     Settings settings;
     SharedState state;
@@ -212,6 +220,9 @@ struct Vistrel::Impl final : public StartupHooks {
     ClockDriftMonitor clockDrift{state, settings, io.clock, form.link.lblClockDrift,
                                  [this](const QString& text) { timeNote(text); }};
 
+    std::unique_ptr<AsRunLog> asRun;
+    std::unique_ptr<Timer> tmrAsRun;
+
     int clockTick = 0;
     int demoCountdown = -1;
     int abortCounter = 0;
@@ -238,6 +249,29 @@ void Vistrel::Impl::tmr_Delay_Timer() {
         state.PortRescanRequested = false;
         ports.ListComPorts();
     }
+}
+
+void Vistrel::Impl::startAsRunLog() {
+    if (options.asRunFolder.isEmpty() || !settings.readTrueTest(settings::AsRunLog))
+        return;
+    const int days = rules::Number(settings.read(settings::AsRunDays));
+    asRun = std::make_unique<AsRunLog>(
+        io.clock, options.asRunFolder, days > 0 ? days : AsRunLog::kDefaultKeepDays,
+        [this](const QString& error) {
+            self.logNote(QStringLiteral("As-run log"),
+                         QStringLiteral("The as-run log could not be written: ") + error +
+                             QStringLiteral(" Its lines are kept until it can be."));
+        });
+    tap.setListener([this](TrafficTap::Direction direction, int portNumber, const QByteArray& bytes) {
+        const QString port = options.portName ? options.portName(portNumber) : QString();
+        asRun->record(direction == TrafficTap::Direction::Sent ? AsRunDirection::Sent
+                                                               : AsRunDirection::Received,
+                      port.isEmpty() ? QStringLiteral("port %1").arg(portNumber) : port, bytes);
+    });
+    // The files are written off the window's tick, by the log's own writer.
+    tmrAsRun = io.timers.createTimer(QStringLiteral("tmrAsRun"), 500);
+    tmrAsRun->setHandler([this] { asRun->flush(); });
+    tmrAsRun->setEnabled(true);
 }
 
 void Vistrel::Impl::demoCountdownTick() {
@@ -309,6 +343,7 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
 Vistrel::~Vistrel() = default;
 
 void Vistrel::Form_Load() {
+    m->startAsRunLog();
     m->tmr_Delay->setEnabled(true);
     StartupContext context{m->state, m->form, m->settings, *m, m->options};
     const bool splash = RunLoadStep(context);
@@ -333,6 +368,10 @@ void Vistrel::Form_Unload() {
         m->io.port.close();
     }
     m->tmr_Delay->setEnabled(false);
+    if (m->asRun) {
+        m->tmrAsRun->setEnabled(false);
+        m->asRun->waitUntilWritten();
+    }
 }
 
 MainForm& Vistrel::form() {
@@ -405,6 +444,9 @@ LogoUpload& Vistrel::upload() {
 }
 PreviewCommands& Vistrel::preview() {
     return m->preview;
+}
+AsRunLog* Vistrel::asRunLog() {
+    return m->asRun.get();
 }
 const ReplyReceiver& Vistrel::receiver() const {
     return m->receiver;

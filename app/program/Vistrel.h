@@ -18,6 +18,7 @@
 
 namespace hdv {
 
+class AsRunLog;
 class ClockDriftMonitor;
 class ClockWindow;
 class ColourSettings;
@@ -103,6 +104,8 @@ public:
     /// What the receiver holds of the line's bytes (the fuzz targets watch its bound).
     const ReplyReceiver& receiver() const;
     ScheduleMenu& scheduleMenu();
+    /// The as-run traffic log, when it is on (from the load step).
+    AsRunLog* asRunLog();
 
     /// The modal windows that the window layer shows for the core (none in tests unless given).
     struct WindowHooks {

@@ -91,6 +91,10 @@ inline constexpr Key gclock_adjust{"gclock_adjust", "0"};
 inline constexpr Key ClockDriftWarn{"ClockDriftWarn", "2"};
 inline constexpr Key Option_Slider{"Option_Slider", "False"}; // FALSE-test
 inline constexpr Key AutoScan{"AutoScan", "False"};           // trimmed "1" = on
+
+// The as-run traffic log (TRUE-test, on by default) and the days its daily files are kept (1..3650).
+inline constexpr Key AsRunLog{"AsRunLog", "True"};
+inline constexpr Key AsRunDays{"AsRunDays", "30"};
 inline constexpr const char* g_clock_slider_visible = "g_clock_slider_visible";
 inline constexpr const char* g_sched_slider_visible = "g_sched_slider_visible";
 

@@ -21,6 +21,11 @@ struct StartOptions {
     std::function<int(const QString& text, QString& error)> attachPort;
     /// Another instance was found running and brought forward: no splash.
     bool otherInstanceRunning = false;
+    /// Where the as-run traffic log keeps its daily files; empty for none (the window gives the user's data
+    /// folder, tests a folder of their own).
+    QString asRunFolder;
+    /// The device path or network address that a port number stands for, as the as-run log names the port.
+    std::function<QString(int portNumber)> portName;
 };
 
 struct StartupContext {

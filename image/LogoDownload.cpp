@@ -118,8 +118,8 @@ bool LogoDownload::abortForShutdown() {
 }
 
 void LogoDownload::sendPixelLine(const QByteArray& command, int number, const QByteArray& line) {
-    if (m_hooks.pixelLineAhead)
-        m_hooks.pixelLineAhead(command, number, line);
+    if (m_pixelLineListener)
+        m_pixelLineListener(command, number, line);
     send(line);
 }
 

@@ -27,9 +27,6 @@ struct DownloadHooks {
     /// window's no-reply supervision must count this as a sign of life, or it would close the port in the
     /// middle of a long download.
     std::function<void()> lineDelivered;
-    /// A pixel line of the image is about to be sent, the `number`th of the transfer started by `command`:
-    /// the as-run log summarises it instead of writing it out.
-    std::function<void(const QByteArray& command, int number, const QByteArray& line)> pixelLineAhead;
 };
 
 /// Sends the current slot's logo into the device: on the HD model as converted pixel words, line by line
@@ -65,6 +62,11 @@ public:
     /// whether a transfer was running; the window should then let the running handler return before it
     /// closes the port and destroys anything.
     bool abortForShutdown();
+    /// Told of each pixel line of the image just before it is sent, the `number`th of the transfer started by
+    /// `command`: the as-run log summarises it instead of writing it out.
+    using PixelLineListener =
+        std::function<void(const QByteArray& command, int number, const QByteArray& line)>;
+    void setPixelLineListener(PixelLineListener listener) { m_pixelLineListener = std::move(listener); }
     /// A download, an erase or the text file is in progress.
     bool busy() const { return m_running > 0; }
 
@@ -125,6 +127,7 @@ private:
     EventPump& m_pump;
     Clock& m_clock;
     DownloadHooks m_hooks;
+    PixelLineListener m_pixelLineListener;
 
     /// The device confirmed the erase since the erase command went out.
     bool m_eraseConfirmed = false;

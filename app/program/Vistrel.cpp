@@ -262,6 +262,9 @@ void Vistrel::Impl::startAsRunLog() {
                          QStringLiteral("The as-run log could not be written: ") + error +
                              QStringLiteral(" Its lines are kept until it can be."));
         });
+    download.setPixelLineListener([this](const QByteArray& command, int number, const QByteArray& line) {
+        asRun->pixelLineAhead(command, number, line);
+    });
     tap.setListener([this](TrafficTap::Direction direction, int portNumber, const QByteArray& bytes) {
         const QString port = options.portName ? options.portName(portNumber) : QString();
         asRun->record(direction == TrafficTap::Direction::Sent ? AsRunDirection::Sent

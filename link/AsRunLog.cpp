@@ -153,7 +153,10 @@ AsRunLog::AsRunLog(const Clock& clock, QString folder, int keepDays,
       m_writer(std::make_unique<Writer>(m_folder, m_keepDays, clock.now().date())) {}
 
 AsRunLog::~AsRunLog() {
-    flush();
+    // The writer writes everything handed to it before it stops. A failure is not told from here: whoever
+    // would hear it may already be on its way out.
+    if (!m_records.empty())
+        m_writer->hand(std::move(m_records));
     m_writer.reset();
 }
 
@@ -197,7 +200,8 @@ QString AsRunLog::FileNameFor(QDate day) {
 }
 
 void AsRunLog::DeleteOldFiles(const QString& folder, QDate today, int keepDays) {
-    static const QRegularExpression dailyName(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})\\.log$"));
+    // Not shared between calls: the writers of several logs may run this at once.
+    const QRegularExpression dailyName(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})\\.log$"));
     const QDate oldestKept = today.addDays(1 - qint64(keepDays));
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files)) {

@@ -105,6 +105,11 @@ struct Vistrel::Impl final : public StartupHooks {
         QObject::connect(&events, &DeviceEvents::clockReported, &self,
                          [this](const ClockReport& report) { clockDrift.clockReplyReceived(report.line); });
     }
+    ~Impl() override {
+        // The modules that outlive the log (destroyed after it) must no longer reach it.
+        tap.setListener({});
+        download.setPixelLineListener({});
+    }
 
     std::function<void(const QByteArray&)> sendCom() {
         return [this](const QByteArray& text) { transmitter.SendCom(text); };

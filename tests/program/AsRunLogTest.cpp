@@ -186,3 +186,15 @@ TEST_F(AsRunFile, AnUnwritableFolderIsToldOnceAndItsLinesWaitUntilItCanBeWritten
                            QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 < OK\\x0D"),
                            QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 > AT0")}));
 }
+
+TEST_F(AsRunFile, WhatWasRecordedLastIsWrittenWhenTheLogCloses) {
+    {
+        AsRunLog log(time, dir.path(), 30, tell);
+        log.record(AsRunDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT1");
+        log.flush();
+        log.record(AsRunDirection::Received, QStringLiteral("/dev/ttyS0"), "OK\r");
+    } // never handed to the writer before closing
+    EXPECT_EQ(fileLines(dayFile(QStringLiteral("2026-01-05"))),
+              (QStringList{QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 > AT1"),
+                           QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 < OK\\x0D")}));
+}

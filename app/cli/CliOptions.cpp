@@ -1,9 +1,13 @@
 #include "app/cli/CliOptions.h"
 
+#include "app/cli/TimeCommands.h"
+#include "app/cli/TimelineCommand.h"
+
 #include "core/text/ByteText.h"
 #include "link/PortAddress.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -76,6 +80,43 @@ std::optional<int> wholeNumber(const QString& text, int min, int max, const QStr
                 .arg(max)
                 .arg(text);
     return std::nullopt;
+}
+
+/// A port as --port takes it: a number 1..16, or a device path or network address (checked for its form).
+bool checkPort(const QString& value, QString& error) {
+    bool isNumber = false;
+    value.toInt(&isNumber);
+    if (isNumber)
+        return bool(wholeNumber(value, 1, 16, QStringLiteral("The port number"), error));
+    if (value.isEmpty()) {
+        error = QStringLiteral("--port needs a number, a device path or a network port.");
+        return false;
+    }
+    return bool(ParsePortAddress(value, error));
+}
+
+/// Two texts that name the same port: the same number, or the same path or address.
+QString portIdentity(const QString& value) {
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    if (isNumber)
+        return QString::number(number);
+    QString error;
+    const std::optional<PortAddress> address = ParsePortAddress(value, error);
+    return address ? address->text() : value;
+}
+
+bool addFleetPort(QStringList& ports, QStringList& identities, const QString& value, QString& error) {
+    if (!checkPort(value, error))
+        return false;
+    const QString identity = portIdentity(value);
+    if (identities.contains(identity)) {
+        error = QStringLiteral("The port %1 is given more than once.").arg(value);
+        return false;
+    }
+    identities << identity;
+    ports << value;
+    return true;
 }
 
 QString commandList() {
@@ -173,6 +214,29 @@ std::optional<int> ParseQuarterMinutes(const QString& text) {
     return int(seconds / 15);
 }
 
+bool ParsePortsFile(const QString& text, QStringList& ports, QString& error) {
+    QStringList identities;
+    for (const QString& port : ports)
+        identities << portIdentity(port);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        QString reason;
+        if (!addFleetPort(ports, identities, line, reason)) {
+            error = QStringLiteral("line %1: %2").arg(i + 1).arg(reason);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDeviceCommand(const QString& command) {
+    return command != QLatin1String("convert") && command != QLatin1String("preview") &&
+           !IsOfflineTimeCommand(command) && !IsTimelineCommand(command);
+}
+
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     ParsedCommandLine result;
     Invocation& run = result.invocation;
@@ -182,15 +246,21 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             "Drives the logo generator without the window: the same program core, the same settings.\n"
             "Exit codes: 0 done, 1 refused or not confirmed in time, 2 bad arguments, bad input "
             "file or an operation the selected model does not have, 3 no port or the port "
-            "failed.\n\nCommands:\n") +
+            "failed; on several ports the highest of the ports' codes.\n\nCommands:\n") +
         commandList());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Port number (1-16), any device path (a pseudo-terminal included) or a terminal "
-                       "server's tcp://HOST:PORT or rfc2217://HOST:PORT; the stored port otherwise."),
+                       "server's tcp://HOST:PORT or rfc2217://HOST:PORT; the stored port otherwise. Given "
+                       "more than once, the command runs on every port at the same time."),
         QStringLiteral("N|DEVICE|URL"));
+    const QCommandLineOption portsFile(
+        QStringLiteral("ports-file"),
+        QStringLiteral("Run the command on every port listed in FILE (one a line, as --port takes it; "
+                       "blank lines and lines starting with # left out), at the same time."),
+        QStringLiteral("FILE"));
     const QCommandLineOption model(
         QStringLiteral("model"),
         QStringLiteral("Model code for this run (1, 3, 4, 5, 7, 15, 31); the stored "
@@ -252,8 +322,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("schedule-timeline: the week (Sunday to Saturday) of this date (YYYY-MM-DD); this "
                        "week otherwise."),
         QStringLiteral("DATE"));
-    parser.addOptions({port, model, settings, format, negate, json, timeout, slot, offset, clear, output,
-                       from, count, weekOf, background, difference});
+    parser.addOptions({port, portsFile, model, settings, format, negate, json, timeout, slot, offset, clear,
+                       output, from, count, weekOf, background, difference});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -276,21 +346,32 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     }
 
     QString error;
-    if (parser.isSet(port)) {
-        const QString value = parser.value(port);
-        bool isNumber = false;
-        const int number = value.toInt(&isNumber);
-        if (isNumber) {
-            if (!wholeNumber(value, 1, 16, QStringLiteral("The port number"), error))
-                return fail(error);
-            run.portNumber = number;
-        } else if (value.isEmpty()) {
-            return fail(QStringLiteral("--port needs a number, a device path or a network port."));
-        } else if (!ParsePortAddress(value, error)) {
+    QStringList ports;
+    QStringList identities;
+    for (const QString& value : parser.values(port)) {
+        if (!addFleetPort(ports, identities, value, error))
             return fail(error);
-        } else {
-            run.portDevice = value;
-        }
+    }
+    if (parser.isSet(portsFile)) {
+        const QString path = parser.value(portsFile);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail(QStringLiteral("--ports-file %1: %2").arg(path, file.errorString()));
+        const int given = int(ports.size());
+        if (!ParsePortsFile(QString::fromUtf8(file.readAll()), ports, error))
+            return fail(QStringLiteral("--ports-file %1, %2").arg(path, error));
+        if (ports.size() == given)
+            return fail(QStringLiteral("--ports-file %1 lists no port.").arg(path));
+    }
+    if (ports.size() == 1) {
+        bool isNumber = false;
+        const int number = ports.front().toInt(&isNumber);
+        if (isNumber)
+            run.portNumber = number;
+        else
+            run.portDevice = ports.front();
+    } else {
+        run.fleet = ports;
     }
     if (parser.isSet(model)) {
         const auto code = wholeNumber(parser.value(model), 0, 31, QStringLiteral("The model code"), error);
@@ -383,7 +464,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail((run.clear ? QStringLiteral("--clear") : QStringLiteral("--offset")) + usage);
     if (!run.output.isEmpty() && !shape->output)
         return fail(QStringLiteral("-o") + usage);
-    if (run.json && !shape->json)
+    // On a fleet every command reports as JSON: one object per port.
+    if (run.json && !shape->json && run.fleet.isEmpty())
         return fail(QStringLiteral("--json") + usage);
     if (run.weekOf.isValid() && run.command != QLatin1String("schedule-timeline"))
         return fail(QStringLiteral("--week-of") + usage);
@@ -395,6 +477,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail((run.from.isValid() ? QStringLiteral("--from") : QStringLiteral("--count")) + usage);
     if (const QString problem = checkWords(run); !problem.isEmpty())
         return fail(problem);
+    if (!run.fleet.isEmpty() && !IsDeviceCommand(run.command))
+        return fail(QStringLiteral("%1 uses no device; it takes one port at most.").arg(run.command));
     result.action = ParsedCommandLine::Action::Run;
     return result;
 }

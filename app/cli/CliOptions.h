@@ -24,7 +24,10 @@ enum ExitCode : int {
 struct Invocation {
     std::optional<int> portNumber; // --port N
     QString portDevice;            // --port DEVICE
-    std::optional<int> model;      // --model CODE, for this run only
+    /// A fleet: every port as given (--port more than once, or --ports-file), in order. Empty for one port,
+    /// which is in portNumber or portDevice.
+    QStringList fleet;
+    std::optional<int> model; // --model CODE, for this run only
     QString settingsFile;
     std::optional<PixelFormat> format;
     bool negate = false;
@@ -53,6 +56,13 @@ struct ParsedCommandLine {
     /// The help text for Help, the reason for Error.
     QString text;
 };
+
+/// The ports of a --ports-file: one a line, blank lines and lines starting with # left out. False with the
+/// reason (naming the line) when a line is not a port or repeats one.
+bool ParsePortsFile(const QString& text, QStringList& ports, QString& error);
+
+/// A command that talks to a device, so that it can run against several ports.
+bool IsDeviceCommand(const QString& command);
 
 /// Parses the tool's arguments (the first is the program itself) without printing or exiting.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);

@@ -59,10 +59,16 @@ bool RunSettingsStore::isGiven(const SettingAddress& address) const {
            address.section == QLatin1String(settings::kSection) && m_given.contains(address.key);
 }
 
+bool RunSettingsStore::keptInRun(const SettingAddress& address) const {
+    return m_readOnly ||
+           (address.application == QLatin1String(settings::kApplication) &&
+            address.section == QLatin1String(settings::kSection) && m_ownKeys.contains(address.key));
+}
+
 std::optional<QString> RunSettingsStore::read(const SettingAddress& address) {
     if (isGiven(address))
         return m_given.value(address.key);
-    if (m_readOnly) {
+    if (keptInRun(address)) {
         if (const auto it = m_written.constFind(address.registryPath()); it != m_written.constEnd())
             return *it;
     }
@@ -70,7 +76,7 @@ std::optional<QString> RunSettingsStore::read(const SettingAddress& address) {
 }
 
 bool RunSettingsStore::write(const SettingAddress& address, const QString& value) {
-    if (m_readOnly) {
+    if (keptInRun(address)) {
         m_written.insert(address.registryPath(), value);
         return true;
     }

@@ -101,13 +101,17 @@ public:
 
     void giveForRun(const QString& key, const QString& value) { m_given.insert(key, value); }
     void keepWritesInRun() { m_readOnly = true; }
+    /// Writes of these keys of the program's section live only until the run ends, read back by this run.
+    void keepInRun(const QStringList& keys) { m_ownKeys = keys; }
 
 private:
     bool isGiven(const SettingAddress& address) const;
+    bool keptInRun(const SettingAddress& address) const;
 
     SettingsStore& m_stored;
     QMap<QString, QString> m_given;
     QMap<QString, QString> m_written;
+    QStringList m_ownKeys;
     bool m_readOnly = false;
 };
 

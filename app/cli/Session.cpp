@@ -11,7 +11,6 @@
 #include "schedule/GpiSetup.h"
 #include "schedule/TakeScheduler.h"
 
-#include <QEventLoop>
 #include <optional>
 
 namespace hdv::cli {
@@ -24,11 +23,16 @@ constexpr std::int64_t kLinkWaitMs = 10000;
 
 } // namespace
 
-Session::Session(const Invocation& run, Console console)
-    : m_run(run), m_console(console), m_stored(run.settingsFile), m_store(m_stored), m_adapter(m_ports),
-      m_port(offline() ? static_cast<SerialPort&>(m_noPort) : static_cast<SerialPort&>(m_adapter)) {
+Session::Session(const Invocation& run, Console console, QSettingsStore& stored, EventPump& pump)
+    : m_run(run), m_console(console), m_stored(stored), m_store(m_stored), m_adapter(m_ports),
+      m_port(offline() ? static_cast<SerialPort&>(m_noPort) : static_cast<SerialPort&>(m_adapter)),
+      m_pump(pump) {
     if (m_run.model)
         m_store.giveForRun(QStringLiteral("QX_Model"), QString::number(*m_run.model));
+    // What a device reports about itself (its slot, its model) belongs to that device alone: on a fleet each
+    // port keeps its own for the run, and none of them overwrites what the window remembers.
+    if (!m_run.fleet.isEmpty())
+        m_store.keepInRun({QStringLiteral("LogoSelect"), QStringLiteral("QX_Model")});
     if (offline()) {
         // An offline check must leave no trace: not the slot's bitmap, not the recent files.
         m_store.keepWritesInRun();
@@ -207,7 +211,9 @@ void Session::showProgress() {
     if (line == m_lastProgress)
         return;
     m_lastProgress = line;
-    if (m_console.errIsTerminal) {
+    if (m_console.progress) {
+        m_console.progress(line);
+    } else if (m_console.errIsTerminal) {
         m_console.err.write(("\r\x1b[K" + QStringLiteral("hdvistrel-cli: ") + line).toUtf8());
         m_progressLineOpen = true;
     } else {
@@ -217,6 +223,8 @@ void Session::showProgress() {
 
 void Session::endProgress() {
     m_reportProgress = false;
+    if (m_console.progress && !m_lastProgress.isEmpty())
+        m_console.progress(QString());
     m_lastProgress.clear();
     if (m_progressLineOpen) {
         m_console.err.write("\n");
@@ -239,13 +247,16 @@ Session::Waited Session::waitFor(const std::function<bool()>& done, std::int64_t
     std::optional<Waited> result = verdict();
     if (result)
         return *result;
-    // The window's 25 ms tick reports after every pass, so the condition is seen within a tick.
-    QEventLoop loop;
-    QObject::connect(m_program.get(), &Vistrel::changed, &loop, [&] {
-        if (!result && (result = verdict()))
-            loop.quit();
+    // The window's 25 ms tick reports after every pass, so the condition is seen within a tick. The wait
+    // runs through the program's pump, never a loop of its own, so that on a fleet the waits of the ports'
+    // cores take turns instead of nesting.
+    const QMetaObject::Connection watch = QObject::connect(m_program.get(), &Vistrel::changed, [&] {
+        if (!result)
+            result = verdict();
     });
-    loop.exec();
+    while (!result)
+        m_pump.pump();
+    QObject::disconnect(watch);
     return *result;
 }
 

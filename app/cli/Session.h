@@ -23,7 +23,8 @@ namespace hdv::cli {
 /// driven through the same handlers the window's controls raise.
 class Session {
 public:
-    Session(const Invocation& run, Console console);
+    /// The store and the pump are shared with the other ports' sessions when the command runs on several.
+    Session(const Invocation& run, Console console, QSettingsStore& stored, EventPump& pump);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -119,7 +120,7 @@ private:
     const Invocation& m_run;
     Console m_console;
 
-    QSettingsStore m_stored;
+    QSettingsStore& m_stored;
     RunSettingsStore m_store;
     PortMap m_ports;
     AnyPort m_adapter;
@@ -127,7 +128,7 @@ private:
     CountingPort m_port;
     QtClock m_clock;
     QtTimerService m_timers;
-    QtEventPump m_pump;
+    EventPump& m_pump;
     CliOperator m_ask;
     StartOptions m_start;
     std::vector<std::int32_t> m_pixels;

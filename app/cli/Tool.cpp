@@ -1,7 +1,10 @@
 #include "app/cli/Tool.h"
 
 #include "app/cli/CliOptions.h"
+#include "app/cli/Fleet.h"
 #include "app/cli/Session.h"
+#include "core/settings/QSettingsStore.h"
+#include "core/time/QtTime.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +26,11 @@ int Run(const QStringList& arguments, Console console) {
     case ParsedCommandLine::Action::Run:
         break;
     }
-    Session session(parsed.invocation, console);
+    if (!parsed.invocation.fleet.isEmpty())
+        return RunFleet(parsed.invocation, console);
+    QSettingsStore stored(parsed.invocation.settingsFile);
+    QtEventPump pump;
+    Session session(parsed.invocation, console, stored, pump);
     return session.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <functional>
 
 namespace hdv::cli {
 
@@ -11,6 +12,9 @@ struct Console {
     QIODevice& out;
     QIODevice& err;
     bool errIsTerminal = false;
+    /// Where progress goes instead of err, when set: each change of the progress line, and an empty text
+    /// when the progress ends.
+    std::function<void(const QString&)> progress = {};
 };
 
 /// Runs the tool once with its arguments (the first is the program itself) and returns the exit code.

@@ -162,14 +162,14 @@ protected:
         first.startWindowOnce();
     }
 
-    ToolRun run(const QStringList& arguments) {
+    ToolRun run(const QStringList& arguments, bool onTerminal = false) {
         QBuffer out;
         QBuffer err;
         out.open(QIODevice::WriteOnly);
         err.open(QIODevice::WriteOnly);
         ToolRun result;
         result.code = cli::Run(QStringList{"hdvistrel-cli", "--settings", first.settingsFile()} + arguments,
-                               cli::Console{out, err, false});
+                               cli::Console{out, err, onTerminal});
         result.out = QString::fromUtf8(out.data());
         result.err = QString::fromUtf8(err.data());
         return result;
@@ -183,7 +183,7 @@ TEST_F(FleetAgainstDevices, EveryPortGetsTheCommandAndALineOfItsOwn) {
     const QString a = first.devicePath();
     const QString b = second.devicePath();
     const QString missing = QStringLiteral("/dev/no-such-generator");
-    const ToolRun run = this->run({"--port", a, "--port", missing, "--port", b, "take", "on"});
+    const ToolRun run = this->run({"--port", a, "--port", missing, "--port", b, "take", "on"}, true);
     EXPECT_EQ(run.code, cli::kPortFailed) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("%1: done (0)\n"
                                       "%2: port failed (3): Port 16 (%2) could not be opened.\n"
@@ -194,6 +194,20 @@ TEST_F(FleetAgainstDevices, EveryPortGetsTheCommandAndALineOfItsOwn) {
         << run.err.toStdString();
     for (CliBench* device : {&first, &second})
         EXPECT_TRUE(device->settle([&] { return device->generator.state().onAir; }));
+}
+
+TEST_F(FleetAgainstDevices, ALogoGoesToEveryGeneratorWithProgressNamedByPort) {
+    const QString logo = first.bitmap(QStringLiteral("logo.bmp"), 32, 16);
+    const ToolRun run = this->run({"--model", "5", "--port", first.devicePath(), "--port",
+                                   second.devicePath(), "send-logo", "--slot", "2", logo});
+    EXPECT_EQ(run.code, cli::kDone) << run.err.toStdString();
+    for (CliBench* device : {&first, &second}) {
+        EXPECT_EQ(device->generator.state().images.count(2), 1u) << device->devicePath().toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("hdvistrel-cli: %1: ").arg(device->devicePath()) +
+                                     QStringLiteral("Sending")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("%1: done (0)\n").arg(device->devicePath())));
+    }
 }
 
 TEST_F(FleetAgainstDevices, JsonGivesOneObjectAPortAndTheWorstCodeIsReturned) {
@@ -214,6 +228,10 @@ TEST_F(FleetAgainstDevices, JsonGivesOneObjectAPortAndTheWorstCodeIsReturned) {
     EXPECT_EQ(silent.value("result").toString(), QStringLiteral("refused"));
     EXPECT_TRUE(silent.value("messages").toArray().last().toString().contains(QLatin1String("within 1 s")))
         << lines[1].toStdString();
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("hdvistrel-cli: %1: The device did not report its settings within 1 s.\n")
+            .arg(second.devicePath())))
+        << run.err.toStdString();
     EXPECT_EQ(first.stored().value(QStringLiteral("LogoSelect")), QStringLiteral("1"))
         << "one device's slot must not become the window's";
 }

@@ -11,6 +11,7 @@
 #include "schedule/GpiSetup.h"
 #include "schedule/TakeScheduler.h"
 
+#include <QStandardPaths>
 #include <optional>
 
 namespace hdv::cli {
@@ -41,6 +42,13 @@ Session::Session(const Invocation& run, Console console, QSettingsStore& stored,
         m_start.portOverride = *m_run.portNumber;
     } else if (!m_run.portDevice.isEmpty()) {
         m_start.portOverride = m_ports.attachDevice(m_run.portDevice);
+    }
+    if (!offline()) {
+        // Every byte on the line goes to the as-run log, as from the window. Each core names its own port,
+        // so on a fleet every line says which generator it went to or came from.
+        m_start.asRunFolder =
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/as-run");
+        m_start.portName = [this](int portNumber) { return m_ports.deviceFor(portNumber); };
     }
     // The port the window's "Other Port…" remembered is the stored port for the tool too.
     m_start.attachPort = [this](const QString& text, QString& error) {

@@ -11,10 +11,14 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -194,6 +198,29 @@ TEST_F(FleetAgainstDevices, EveryPortGetsTheCommandAndALineOfItsOwn) {
         << run.err.toStdString();
     for (CliBench* device : {&first, &second})
         EXPECT_TRUE(device->settle([&] { return device->generator.state().onAir; }));
+
+    // The as-run log: every port's traffic in whole lines, each named by its port.
+    const QDir asRun(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                     QStringLiteral("/as-run"));
+    const QStringList days = asRun.entryList({QStringLiteral("*.log")}, QDir::Files);
+    ASSERT_FALSE(days.isEmpty()) << asRun.path().toStdString();
+    QStringList lines;
+    for (const QString& day : days) {
+        QFile file(asRun.filePath(day));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        lines += QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static const QRegularExpression kLine(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (\\S+) [<>#] "));
+    QMap<QString, QSet<QChar>> seen; // the directions each port's lines show
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = kLine.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        seen[match.captured(1)].insert(line.at(match.capturedEnd(1) + 1));
+    }
+    EXPECT_TRUE(seen.value(a).contains(QLatin1Char('>')));
+    EXPECT_TRUE(seen.value(b).contains(QLatin1Char('>')));
+    EXPECT_FALSE(seen.contains(missing));
 }
 
 TEST_F(FleetAgainstDevices, ALogoGoesToEveryGeneratorWithProgressNamedByPort) {

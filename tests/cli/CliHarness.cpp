@@ -29,6 +29,8 @@ StoredValues ChangedValues(const StoredValues& before, const StoredValues& after
 
 CliBench::CliBench(int deviceModel) : generator(deviceModel) {
     device.setResponder(&generator);
+    // The tool's as-run log goes into the scratch folder, not the user's data folder.
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
 }
 
 bool CliBench::open(QString& reason) {

@@ -82,6 +82,8 @@ void CliBench::startWindowOnce() {
     ScriptedOperator ask;
     StartOptions options;
     options.otherInstanceRunning = true;
+    // As the window always has one: its start-up then writes the log's settings too.
+    options.asRunFolder = scratch(QStringLiteral("window-as-run"));
     Vistrel window(ProgramServices{time, time, time, file, port, ask, ask}, options);
     window.Form_Load();
     window.Form_Unload();

@@ -130,7 +130,7 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     DeviceEvents events;
     LogoDownload download(state, session, form, errors, events, ask, images, pixels, conversion, port, {},
                           pump, clock);
-    LogoUpload upload(state, form, errors, ask, images, commands, receiver, download);
+    LogoUpload upload(state, session, form, errors, ask, images, commands, receiver, download);
 
     const std::vector<std::uint8_t> samples = UploadSamples(512, 512, LogoUpload::kMaxSamples - 7);
     const QByteArray stream =
@@ -138,9 +138,10 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
         upload.prepareHdUpload();
-        state.HdUploadCount = 128;
+        session.beginUpload(LinkSession::Upload::Hd);
+        session.countHdUploadBytes(128);
         upload.CollectHdChunk(stream.left(128));
-        state.HdUploadCount = 1000;
+        session.countHdUploadBytes(1000 - 128);
         upload.CollectHdChunk(stream.mid(128));
         bench.ResumeTiming();
         upload.Upload_YUV_2_RGB();
@@ -247,11 +248,10 @@ struct LineRig {
         if (!port.open(PortMap::kAttachPort).ok())
             return false;
         port.setDtr(true);
-        state.LinkReady = true;
+        session.setReady(true);
         state.HdFlag = true;
         tick->setHandler([this] {
-            if (state.TransferCountdown > 0)
-                --state.TransferCountdown;
+            download.waitTick();
             receiver.replyTick();
             ports.supervisionTick();
         });
@@ -272,7 +272,7 @@ double DeviceReadingSpeed(LineRig& rig, DeviceThread& device) {
     const double speed = double(kBytes) * 1000.0 / double(MillisecondsSince(start));
     // A long silence of the device for the link supervision: it starts afresh.
     rig.ports.replyReceived();
-    rig.state.PortResetPending = false;
+    rig.session.takePortReset();
     return speed;
 }
 

@@ -38,17 +38,14 @@ void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
         return;
     }
     qCDebug(lcControl) << "operation" << int(operation);
-    m_state.BuilderBusy = true;
+    auto busy = m_session.buildCommand();
     m_form.link.lblUpLoadStatus.caption.clear();
     try {
         build(operation, parameter);
     } catch (const std::exception& failure) {
         m_state.Loading = false;
-        m_state.BuilderBusy = false;
         m_errors.ShowError(QString::fromLatin1(failure.what()), QStringLiteral("CmdTree"));
-        return;
     }
-    m_state.BuilderBusy = false;
 }
 
 void CommandBuilder::build(Operation operation, QByteArray& p) {
@@ -130,7 +127,7 @@ void CommandBuilder::build(Operation operation, QByteArray& p) {
         break;
     case Operation::RetrieveSettings:
         send("ARS    ");
-        m_state.PortResetPending = true;
+        m_session.requestPortReset();
         break;
     case Operation::SelectLogo:
         send("AJ" + p + kTail);
@@ -147,7 +144,7 @@ void CommandBuilder::build(Operation operation, QByteArray& p) {
     case Operation::RetrieveBanner:
         send("ARC    BGS    ");
         m_state.BannerCountdown = kBannerTicks;
-        m_state.PortResetPending = true;
+        m_session.requestPortReset();
         break;
     case Operation::SelectNtsc:
         send("ATN    ");
@@ -158,7 +155,7 @@ void CommandBuilder::build(Operation operation, QByteArray& p) {
     case Operation::RetrieveTime:
         send("ART    ");
         m_state.BannerCountdown = kBannerTicks;
-        m_state.PortResetPending = true;
+        m_session.requestPortReset();
         break;
     case Operation::SetGpiMode:
         send("AGP" + p + kTail);

@@ -16,10 +16,11 @@ int scaled(int percent, double span, double offset) {
 
 } // namespace
 
-Diagnostics::Diagnostics(SharedState& state, MainForm& form, Settings& settings, CommandRequests& commands,
-                         ReplyReceiver& receiver, Operator& ask, DiagnosticsHooks hooks)
-    : m_state(state), m_form(form), m_settings(settings), m_commands(commands), m_receiver(receiver),
-      m_ask(ask), m_hooks(std::move(hooks)) {}
+Diagnostics::Diagnostics(SharedState& state, LinkSession& link, MainForm& form, Settings& settings,
+                         CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
+                         DiagnosticsHooks hooks)
+    : m_state(state), m_link(link), m_form(form), m_settings(settings), m_commands(commands),
+      m_receiver(receiver), m_ask(ask), m_hooks(std::move(hooks)) {}
 
 int Diagnostics::HorizontalValue(int percent, bool pal) {
     return pal ? scaled(percent, 164, 42) : scaled(percent, 120, 34);
@@ -144,7 +145,7 @@ void Diagnostics::request(Operation operation, QByteArray parameter) {
 }
 
 void Diagnostics::startUploadWait(Operation operation) {
-    m_state.QxUploadActive = true;
+    m_link.beginUpload(LinkSession::Upload::Standard);
     m_receiver.ReplyCountdown = kUploadWaitTicks;
     m_form.link.lblUpLoadStatus.caption = QStringLiteral("Waiting for Reply");
     request(operation);
@@ -156,9 +157,8 @@ void Diagnostics::retrieveLogo() {
         return;
     }
     // The HD model answers "    BGU" with a stream that only the HD collection keeps.
-    m_state.HdUploadCount = 0;
     m_form.link.lblUpLoadStatus.caption = QStringLiteral("Waiting for Reply");
-    m_state.HdUploadActive = true;
+    m_link.beginUpload(LinkSession::Upload::Hd);
     if (m_hooks.prepareHdUpload)
         m_hooks.prepareHdUpload();
     request(Operation::RetrieveLogo);

@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
+#include "link/LinkSession.h"
 #include "link/ReplyReceiver.h"
 
 #include <QByteArray>
@@ -29,8 +30,9 @@ struct DiagnosticsHooks {
 /// a cancel and sends nothing.
 class Diagnostics {
 public:
-    Diagnostics(SharedState& state, MainForm& form, Settings& settings, CommandRequests& commands,
-                ReplyReceiver& receiver, Operator& ask, DiagnosticsHooks hooks = {});
+    Diagnostics(SharedState& state, LinkSession& link, MainForm& form, Settings& settings,
+                CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
+                DiagnosticsHooks hooks = {});
 
     void setHooks(DiagnosticsHooks hooks) { m_hooks = std::move(hooks); }
 
@@ -58,6 +60,7 @@ private:
     bool pal() const;
 
     SharedState& m_state;
+    LinkSession& m_link;
     MainForm& m_form;
     Settings& m_settings;
     CommandRequests& m_commands;

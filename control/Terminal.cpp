@@ -15,9 +15,9 @@ QString mark(Traffic direction) {
 
 } // namespace
 
-Terminal::Terminal(SharedState& state, MainForm& main, Operator& ask, ErrorFrame& errors,
+Terminal::Terminal(LinkSession& session, MainForm& main, Operator& ask, ErrorFrame& errors,
                    std::function<void(const QByteArray&)> sendCom)
-    : m_state(state), m_main(main), m_ask(ask), m_errors(errors), m_sendCom(std::move(sendCom)),
+    : m_session(session), m_main(main), m_ask(ask), m_errors(errors), m_sendCom(std::move(sendCom)),
       m_form(DesignTerminalForm()) {}
 
 void Terminal::mnuTerm_Click() {
@@ -30,8 +30,8 @@ void Terminal::mnuTerm_Click() {
 }
 
 void Terminal::Form_Load() {
-    m_state.TerminalOpen = true;
-    m_state.LinkPaused = false;
+    m_session.setTerminalOpen(true);
+    m_session.setTerminalPaused(false);
     m_form.Command1[2].caption = QStringLiteral("Pause");
     m_form.txtKbd.text.clear();
     clearLog();
@@ -42,13 +42,13 @@ void Terminal::Form_Load() {
 void Terminal::Form_Unload() {
     if (!isOpen())
         return;
-    m_state.TerminalOpen = false;
-    m_state.LinkPaused = false;
+    m_session.setTerminalOpen(false);
+    m_session.setTerminalPaused(false);
     m_form.window.visible = false;
 }
 
 void Terminal::txt_window(const QByteArray& text, Traffic direction) {
-    if (!m_state.TerminalOpen)
+    if (!m_session.terminalOpen())
         return;
     QString& log = m_form.RichTextBox1.text;
     if (!log.isEmpty())
@@ -82,8 +82,8 @@ void Terminal::CutLog(QString& log, qsizetype limit) {
 void Terminal::Command1_Click(int index) {
     switch (index) {
     case 0:
-        m_state.TerminalOpen = false;
-        m_state.LinkPaused = false;
+        m_session.setTerminalOpen(false);
+        m_session.setTerminalPaused(false);
         m_form.window.visible = false;
         break;
     case 1:
@@ -91,13 +91,9 @@ void Terminal::Command1_Click(int index) {
         focusEntry();
         break;
     case 2:
-        if (m_state.LinkPaused) {
-            m_state.LinkPaused = false;
-            m_form.Command1[2].caption = QStringLiteral("Pause");
-        } else {
-            m_state.LinkPaused = true;
-            m_form.Command1[2].caption = QStringLiteral("Run");
-        }
+        m_session.setTerminalPaused(!m_session.terminalPaused());
+        m_form.Command1[2].caption =
+            m_session.terminalPaused() ? QStringLiteral("Run") : QStringLiteral("Pause");
         focusEntry();
         break;
     case 3:

@@ -3,8 +3,8 @@
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
 #include "core/form/TerminalForm.h"
-#include "core/state/SharedState.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 
 #include <QByteArray>
 #include <functional>
@@ -23,7 +23,7 @@ enum class Traffic { Sent, Received };
 /// takes the same notation back, so a binary parameter can be typed.
 class Terminal {
 public:
-    Terminal(SharedState& state, MainForm& main, Operator& ask, ErrorFrame& errors,
+    Terminal(LinkSession& session, MainForm& main, Operator& ask, ErrorFrame& errors,
              std::function<void(const QByteArray&)> sendCom);
 
     TerminalForm& form() { return m_form; }
@@ -63,7 +63,7 @@ private:
     void keepEntryTail();
     void focusEntry() { ++m_form.focusEntryGeneration; }
 
-    SharedState& m_state;
+    LinkSession& m_session;
     MainForm& m_main;
     Operator& m_ask;
     ErrorFrame& m_errors;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     program.port.present = {1};
     program.start();
     program.time.advance(2100);
-    if (!program.state().LinkReady)
+    if (!program.vistrel().link().ready())
         fuzz::fail("the link did not become ready");
     Vistrel& vistrel = program.vistrel();
 

@@ -30,22 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     program.ask.fileAnswers = {saved};
     LogoUpload& upload = vistrel.upload();
     if (hd) {
-        program.state().HdUploadActive = true;
+        LinkSession& link = vistrel.link();
+        link.beginUpload(LinkSession::Upload::Hd);
         vistrel.handle([&] { upload.prepareHdUpload(); });
-        int count = 0;
         while (!input.atEnd()) {
             const QByteArray chunk = input.bytes(input.byte());
-            count += int(chunk.size());
-            program.state().HdUploadCount = count;
+            link.countHdUploadBytes(int(chunk.size()));
             vistrel.handle([&] { upload.CollectHdChunk(chunk); });
         }
-        program.state().HdUploadActive = false;
+        link.endUpload(LinkSession::Upload::Hd);
         vistrel.handle([&] { upload.Upload_YUV_2_RGB(); });
     } else {
         QByteArray stream = input.rest();
         if (stream.size() < ReplyReceiver::kStandardUploadLength)
             stream.append(QByteArray(ReplyReceiver::kStandardUploadLength - stream.size(), '\0'));
-        program.state().QxUploadActive = true;
+        vistrel.link().beginUpload(LinkSession::Upload::Standard);
         vistrel.handle([&] { upload.ProcessQxUpload(stream); });
     }
 

@@ -104,7 +104,7 @@ std::int64_t LogoDownload::LineTimeoutMs(qsizetype lineBytes) {
 // ---- Operator events -----------------------------------------------------------------------------------
 
 void LogoDownload::btn_download_Click() {
-    m_state.CancelRequested = true;
+    m_cancelRequested = true;
 }
 
 bool LogoDownload::abortForShutdown() {
@@ -174,18 +174,18 @@ void LogoDownload::runDownloadMenu() {
                                           "If download fails, cycle the power on the RORU and repeat."),
                            QStringLiteral("Are You Sure?")))
         return;
-    m_state.CancelRequested = false;
+    m_cancelRequested = false;
     const bool confirmed = eraseAndWait();
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = false;
     if (m_closing)
         return;
-    if (confirmed && m_state.CancelRequested) {
+    if (confirmed && m_cancelRequested) {
         m_ask.message(QStringLiteral("Process canceled during erase sequence. "), QStringLiteral("Aborted"));
-        m_state.CancelRequested = false;
+        m_cancelRequested = false;
         return;
     }
-    m_state.CancelRequested = false;
+    m_cancelRequested = false;
     CommandButton& cancel = m_form.transfer.btn_download;
     cancel.visible = true;
     status.caption.clear();
@@ -193,12 +193,12 @@ void LogoDownload::runDownloadMenu() {
     m_preconverted = true;
     transferCurrentImage();
     m_preconverted = false;
-    m_state.CancelRequested = false;
+    m_cancelRequested = false;
     cancel.visible = false;
 }
 
 bool LogoDownload::checkAndConvertBeforeErase() {
-    if (m_state.Loading || !m_state.LinkReady)
+    if (m_state.Loading || !m_session.ready())
         return false;
     if (!m_port.isOpen()) {
         m_ask.beep();
@@ -225,7 +225,7 @@ int LogoDownload::selectedSlot() const {
 }
 
 void LogoDownload::mnu_Erase_RORU_Logo_Click() {
-    if (busy() || m_closing || !m_state.LinkReady)
+    if (busy() || m_closing || !m_session.ready())
         return;
     ++m_running;
     const auto done = qScopeGuard([this] { --m_running; });
@@ -247,13 +247,13 @@ bool LogoDownload::eraseAndWait() {
     send(kEraseCommand);
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = true;
-    m_state.TransferCountdown = kEraseWaitTicks;
+    m_waitTicks = kEraseWaitTicks;
     bool confirmed = false;
-    while (m_state.TransferCountdown >= 1 && !m_closing) {
-        setProgress((kEraseWaitTicks - m_state.TransferCountdown) / double(kEraseWaitTicks) * 100.0);
+    while (m_waitTicks >= 1 && !m_closing) {
+        setProgress((kEraseWaitTicks - m_waitTicks) / double(kEraseWaitTicks) * 100.0);
         m_pump.pump();
         if (m_eraseConfirmed) {
-            m_state.TransferCountdown = 0;
+            m_waitTicks = 0;
             m_eraseConfirmed = false;
             confirmed = true;
         }
@@ -270,7 +270,7 @@ void LogoDownload::transferCurrentImage() {
     auto pause = m_session.pauseForTransfer();
     const auto release = qScopeGuard([this] { m_textFileRequested = false; });
     m_form.link.lblUpLoadStatus.caption.clear();
-    if (!m_state.LinkReady)
+    if (!m_session.ready())
         return;
     if (!m_port.isOpen()) {
         m_ask.beep();
@@ -295,7 +295,7 @@ void LogoDownload::transferCurrentImage() {
         m_form.link.lblUpLoadStatus.caption = QStringLiteral("Preparing For Download");
         // The download menu converted the image before its erase; the slot cannot have changed since.
         const bool converted = m_preconverted || m_conversion.FetchLogo(slot, m_pixels);
-        if (m_state.CancelRequested) {
+        if (m_cancelRequested) {
             abortedByUser();
             return;
         }
@@ -328,13 +328,12 @@ void LogoDownload::finish() {
     progress.bytesTotal = 0;
     m_form.link.lblUpLoadStatus.caption.clear();
     m_form.window.pointer = MousePointer::Default;
-    m_session.setTransferring(false);
 }
 
 void LogoDownload::abortedByUser() {
     m_errors.ShowError(QStringLiteral("Download aborted by user."), kTitle);
     m_form.transfer.btn_download.visible = false;
-    m_state.CancelRequested = false;
+    m_cancelRequested = false;
     finish();
     m_ask.beep();
 }
@@ -357,7 +356,7 @@ void LogoDownload::hdProcedure() {
         const QByteArray line = ImageLine(m_pixels, width, row);
         if (waitForLineRoom(sent, line.size()) == Outcome::Closing)
             break;
-        if (m_state.CancelRequested) {
+        if (m_cancelRequested) {
             m_errors.ShowError(QStringLiteral("Download aborted by user."), kTitle);
             break;
         }
@@ -389,7 +388,7 @@ void LogoDownload::hdProcedure() {
 
 LogoDownload::Outcome LogoDownload::waitForLineRoom(qint64 sentBytes, qsizetype lineBytes) {
     const qint64 lead = std::max<qint64>(lineBytes, kMinimumLead);
-    while (!m_state.CancelRequested &&
+    while (!m_cancelRequested &&
            double(sentBytes - lead) > double(elapsedMs()) * kLineBytesPerSecond / 1000.0) {
         if (m_closing)
             return Outcome::Closing;
@@ -525,12 +524,12 @@ void LogoDownload::writeTextFile() {
 // ---- Waiting -------------------------------------------------------------------------------------------
 
 bool LogoDownload::waitTicks(int ticks, const std::function<void(int)>& step) {
-    m_state.TransferCountdown = ticks;
-    while (m_state.TransferCountdown > 0) {
+    m_waitTicks = ticks;
+    while (m_waitTicks > 0) {
         if (m_closing)
             return false;
         if (step)
-            step(m_state.TransferCountdown);
+            step(m_waitTicks);
         m_pump.pump();
     }
     return !m_closing;

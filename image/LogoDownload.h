@@ -51,6 +51,14 @@ public:
     void mnuXilinxLogo_Click();
     /// "CANCEL Download": honoured between lines.
     void btn_download_Click();
+    bool cancelRequested() const { return m_cancelRequested; }
+    /// Tick duty: counts the download's current wait (the erase confirmation, a paced pause) down.
+    void waitTick() {
+        if (m_waitTicks > 0)
+            --m_waitTicks;
+    }
+    /// Ticks left of the current wait; 0 when none runs.
+    int waitTicksLeft() const { return m_waitTicks; }
     /// "Erase Selected Logo From RORU".
     void mnu_Erase_RORU_Logo_Click();
     /// The transfer itself, as the menu entries and the diagnostics menu run it.
@@ -135,6 +143,9 @@ private:
     QObject m_subscriber;
     int m_running = 0;
     bool m_closing = false;
+    bool m_cancelRequested = false;
+    /// Ticks left of the current wait, counted down by waitTick().
+    int m_waitTicks = 0;
     bool m_textFileRequested = false;
     bool m_linesRunning = false;
     bool m_endOfImageSent = false;

@@ -29,11 +29,11 @@ std::uint8_t Clamp255(double value) {
 
 } // namespace
 
-LogoUpload::LogoUpload(SharedState& state, MainForm& form, ErrorFrame& errors, Operator& ask,
-                       ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
+LogoUpload::LogoUpload(SharedState& state, LinkSession& link, MainForm& form, ErrorFrame& errors,
+                       Operator& ask, ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
                        const LogoDownload& download)
-    : m_state(state), m_form(form), m_errors(errors), m_ask(ask), m_images(images), m_commands(commands),
-      m_receiver(receiver), m_download(download) {}
+    : m_state(state), m_link(link), m_form(form), m_errors(errors), m_ask(ask), m_images(images),
+      m_commands(commands), m_receiver(receiver), m_download(download) {}
 
 int LogoUpload::targetSlot() const {
     if (m_state.ModelNumber == 1)
@@ -61,7 +61,7 @@ void LogoUpload::mnuUpLoadLogo_Click() {
     }
     // The request would be refused while a transfer holds the line, and the receiver would then wait for
     // a stream that never comes.
-    if (m_download.busy() || m_state.LinkPaused || m_state.QxUploadActive || m_state.HdUploadActive) {
+    if (m_download.busy() || m_link.transferring() || m_link.uploading()) {
         status.caption = QStringLiteral("A transfer is already running.");
         return;
     }
@@ -71,13 +71,12 @@ void LogoUpload::mnuUpLoadLogo_Click() {
                            QStringLiteral("Logo Upload")))
         return;
     if (m_state.HdFlag) {
-        m_state.HdUploadCount = 0;
         status.caption = QStringLiteral("Waiting for Reply");
-        m_state.HdUploadActive = true;
+        m_link.beginUpload(LinkSession::Upload::Hd);
         resetHdCollection();
     } else {
         status.caption = QStringLiteral("Waiting for Reply");
-        m_state.QxUploadActive = true;
+        m_link.beginUpload(LinkSession::Upload::Standard);
     }
     // Both streams get the same time to begin; the receiver ends an upload that never starts.
     m_receiver.ReplyCountdown = kUploadWaitTicks;
@@ -103,8 +102,7 @@ ImageState::LogoBytes LogoUpload::MergeFields(QByteArrayView data, const std::fu
 void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
     const char* step = "01";
     try {
-        m_state.QxUploadActive = false;
-        m_state.HdUploadActive = false;
+        m_link.endUploads();
         const int slot = targetSlot();
         if (reply.size() < ReplyReceiver::kStandardUploadLength)
             return;
@@ -150,7 +148,7 @@ void LogoUpload::CollectHdChunk(const QByteArray& chunk) {
     qsizetype from = 0;
     // Until the stream's marker has been seen, each early chunk starts the collection again: whatever
     // came before the marker is not part of the logo.
-    if (!m_markerFound && m_state.HdUploadCount < kStreamStartBytes) {
+    if (!m_markerFound && m_link.hdUploadBytes() < kStreamStartBytes) {
         m_samples.clear();
         if (const qsizetype at = chunk.indexOf(kHdMarker); at >= 0) {
             m_markerFound = true;

@@ -7,6 +7,7 @@
 #include "image/LogoDownload.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/ReplyReceiver.h"
 
 #include <QByteArray>
@@ -29,8 +30,9 @@ class LogoUpload {
 public:
     enum class SaveMode { None, OneBit, TrueColour };
 
-    LogoUpload(SharedState& state, MainForm& form, ErrorFrame& errors, Operator& ask, ImageState& images,
-               CommandRequests& commands, ReplyReceiver& receiver, const LogoDownload& download);
+    LogoUpload(SharedState& state, LinkSession& link, MainForm& form, ErrorFrame& errors, Operator& ask,
+               ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
+               const LogoDownload& download);
 
     /// "Get Logo From RORU".
     void mnuUpLoadLogo_Click();
@@ -69,6 +71,7 @@ private:
     void endSave();
 
     SharedState& m_state;
+    LinkSession& m_link;
     MainForm& m_form;
     ErrorFrame& m_errors;
     Operator& m_ask;

@@ -4,7 +4,7 @@
 
 namespace hdv {
 
-LinkSession::LinkSession(LinkStatusForm& indicators, SharedState& shared, QObject* parent)
+LinkSession::LinkSession(LinkStatusForm& indicators, const SharedState& shared, QObject* parent)
     : QObject(parent), m_indicators(indicators), m_shared(shared) {
     m_indicators.txtCom.backColour = PortBoxColour(m_state);
     renderCounters();
@@ -42,6 +42,29 @@ void LinkSession::enter(LinkState state, LinkReason reason) {
                               << (m_reason.silentSeconds ? QString::number(m_reason.silentSeconds) + "s"
                                                          : QString());
     Q_EMIT stateChanged(m_state, m_reason);
+}
+
+void LinkSession::beginUpload(Upload kind) {
+    if (kind == Upload::Hd) {
+        m_hdUpload = true;
+        m_hdUploadBytes = 0;
+    } else {
+        m_standardUpload = true;
+    }
+}
+
+void LinkSession::endUpload(Upload kind) {
+    if (kind == Upload::Hd) {
+        m_hdUpload = false;
+        m_hdUploadBytes = 0;
+    } else {
+        m_standardUpload = false;
+    }
+}
+
+void LinkSession::endUploads() {
+    endUpload(Upload::Standard);
+    endUpload(Upload::Hd);
 }
 
 void LinkSession::countSent() {

@@ -127,7 +127,7 @@ void PortManager::useOtherPort(int portNumber, const QString& text) {
 
 void PortManager::mnuCOM_begin_Click() {
     if (!m_session.transferring())
-        m_state.PortRescanRequested = true;
+        m_session.requestPortRescan();
 }
 
 void PortManager::txtCom_Change() {
@@ -143,7 +143,6 @@ void PortManager::tmrComInit_Timer() {
     }
     m_initCounter = 0;
     m_session.setReady(true);
-    m_state.BuilderBusy = false;
     m_tmrComInit.setEnabled(false);
 }
 
@@ -171,7 +170,7 @@ void PortManager::supervisionTick() {
     }
     if (m_ticksSinceReply > 600 && m_ticksSinceReply % 200 == 100) {
         m_commands.request(Operation::RetrieveSettings);
-        m_state.PortResetPending = true;
+        m_session.requestPortReset();
     }
 }
 

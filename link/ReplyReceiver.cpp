@@ -25,21 +25,22 @@ void ReplyReceiver::replyTick() {
         CollectReply();
         // A logo request the device never answered would otherwise hold the line, and stop the status poll,
         // for good: nothing else ever clears the wait.
-        if (m_state.QxUploadActive && ReplyCountdown == 0 && m_replyBuffer.isEmpty() && m_session.ready()) {
-            m_state.QxUploadActive = false;
+        if (m_session.uploading(LinkSession::Upload::Standard) && ReplyCountdown == 0 &&
+            m_replyBuffer.isEmpty() && m_session.ready()) {
+            m_session.endUpload(LinkSession::Upload::Standard);
             ReceiveThreshold = kReceiveThreshold;
             m_form.transfer.ProgressBar1.visible = false;
             m_form.link.lblUpLoadStatus.caption = QStringLiteral("No reply from the device.");
         }
         // An HD stream that stops short, or never begins, ends on its quiet time like a complete one; the
         // upload then finds what is missing.
-        if (expired && ReplyCountdown == 0 && m_state.HdUploadActive && m_session.ready())
+        if (expired && ReplyCountdown == 0 && m_session.uploading(LinkSession::Upload::Hd) &&
+            m_session.ready())
             endHdUpload();
     }
 }
 
 void ReplyReceiver::endHdUpload() {
-    m_state.HdUploadActive = false;
     m_form.transfer.ProgressBar1.visible = false;
     // The last piece goes over while the byte count still says how far the stream got.
     if (!m_replyBuffer.isEmpty()) {
@@ -49,7 +50,7 @@ void ReplyReceiver::endHdUpload() {
             m_consumers.hdChunk(m_completeReply);
         m_completeReply.clear();
     }
-    m_state.HdUploadCount = 0;
+    m_session.endUpload(LinkSession::Upload::Hd);
     if (m_consumers.hdUploadEnded)
         m_consumers.hdUploadEnded();
 }
@@ -64,7 +65,7 @@ void ReplyReceiver::CollectReply() {
         return;
     Label& status = m_form.link.lblUpLoadStatus;
     ProgressBar& progress = m_form.transfer.ProgressBar1;
-    if (m_state.QxUploadActive && m_replyBuffer.size() < 10) {
+    if (m_session.uploading(LinkSession::Upload::Standard) && m_replyBuffer.size() < 10) {
         status.caption = QStringLiteral("Waiting for Reply %1").arg(ReplyCountdown);
         progress.visible = ReplyCountdown >= 2;
         if (!progress.visible)
@@ -79,15 +80,16 @@ void ReplyReceiver::CollectReply() {
             collectByte(byte);
     }
     // An HD stream is never a reply: it ends on its end byte or its quiet time, never on a short pause.
-    if (ReplyCountdown > 0 || m_replyBuffer.isEmpty() || m_state.HdUploadActive)
+    if (ReplyCountdown > 0 || m_replyBuffer.isEmpty() || m_session.uploading(LinkSession::Upload::Hd))
         return;
 
-    if (m_state.QxUploadActive)
+    const bool standardUpload = m_session.uploading(LinkSession::Upload::Standard);
+    if (standardUpload)
         progress.visible = false;
     m_floodTold = false;
     m_completeReply.swap(m_replyBuffer);
     m_replyBuffer.clear();
-    if (m_state.QxUploadActive) {
+    if (standardUpload) {
         finishStandardUpload(m_completeReply);
     } else {
         if (m_completeReply.size() < 11) {
@@ -116,12 +118,12 @@ void ReplyReceiver::collectByte(char byte) {
     m_replyBuffer.append(byte);
     Label& status = m_form.link.lblUpLoadStatus;
     ProgressBar& progress = m_form.transfer.ProgressBar1;
-    if (m_state.HdUploadActive) {
+    if (m_session.uploading(LinkSession::Upload::Hd)) {
         progress.visible = true;
-        ++m_state.HdUploadCount;
+        m_session.countHdUploadBytes();
         status.caption = QStringLiteral("Transfering");
         ReplyCountdown = kUploadQuietTicks;
-        if (m_state.HdUploadCount > 32) {
+        if (m_session.hdUploadBytes() > 32) {
             if (static_cast<unsigned char>(byte) == 255) {
                 endHdUpload();
             } else if (m_replyBuffer.size() > 127) {
@@ -139,7 +141,7 @@ void ReplyReceiver::collectByte(char byte) {
     // Dropped in halves, so that a flood costs one move per kLongestReply bytes, not one per byte.
     if (m_replyBuffer.size() > 2 * kLongestReply)
         dropOldestBytes();
-    if (!m_state.QxUploadActive) {
+    if (!m_session.uploading(LinkSession::Upload::Standard)) {
         ReplyCountdown = m_replyBuffer.startsWith("(C)") ? 3 : 2;
     } else if (!m_state.HdFlag) {
         ReplyCountdown = kUploadQuietTicks;
@@ -175,7 +177,7 @@ void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {
         m_form.link.lblUpLoadStatus.caption =
             QStringLiteral("Data stream too short: %1 Bytes of 2052.").arg(stream.size());
     }
-    m_state.QxUploadActive = false;
+    m_session.endUpload(LinkSession::Upload::Standard);
     ReceiveThreshold = kReceiveThreshold;
     dropInput();
     m_form.transfer.ProgressBar1.visible = false;
@@ -203,7 +205,7 @@ void ReplyReceiver::deliverReply(const QByteArray& reply) {
 }
 
 void ReplyReceiver::pollTick() {
-    if (m_state.QxUploadActive || m_state.HdUploadActive || m_session.transferring() || !m_session.ready())
+    if (m_session.uploading() || m_session.transferring() || !m_session.ready())
         return;
     if (m_pollCounter < 50) {
         ++m_pollCounter;

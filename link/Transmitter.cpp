@@ -8,12 +8,10 @@ namespace hdv {
 void Transmitter::SendCom(const QByteArray& text) {
     if (m_state.Loading)
         return;
-    if (m_state.TerminalOpen && m_echo)
+    if (m_session.terminalOpen() && m_echo)
         m_echo(text);
-    if (m_state.PortResetPending) {
-        m_state.PortResetPending = false;
+    if (m_session.takePortReset())
         m_port.close();
-    }
     LinkStatusForm& link = m_form.link;
     if (!m_port.isOpen()) {
         if (m_state.ComPortNumber == 0)

@@ -9,11 +9,12 @@ QByteArray twoDigits(int value) {
 
 } // namespace
 
-DeviceClock::DeviceClock(SharedState& state, MenuBarForm& menus, Settings& settings, ErrorFrame& errors,
-                         const SerialPort& port, Operator& ask, const Clock& clock,
+DeviceClock::DeviceClock(SharedState& state, const LinkSession& link, MenuBarForm& menus, Settings& settings,
+                         ErrorFrame& errors, const SerialPort& port, Operator& ask, const Clock& clock,
                          std::function<void(const QByteArray&)> sendCom, ShowClockWindow showClockWindow)
-    : m_state(state), m_menus(menus), m_settings(settings), m_errors(errors), m_port(port), m_ask(ask),
-      m_clock(clock), m_sendCom(std::move(sendCom)), m_showClockWindow(std::move(showClockWindow)) {}
+    : m_state(state), m_link(link), m_menus(menus), m_settings(settings), m_errors(errors), m_port(port),
+      m_ask(ask), m_clock(clock), m_sendCom(std::move(sendCom)),
+      m_showClockWindow(std::move(showClockWindow)) {}
 
 std::optional<QByteArray> DeviceClock::BuildTimeCommand(const QString& result, const QDateTime& now,
                                                         int clockAdjust) {
@@ -51,7 +52,7 @@ void DeviceClock::mnu_send_time_date_Click() {
                            QStringLiteral("Communication Error!"));
         return;
     }
-    if (!m_state.LinkReady)
+    if (!m_link.ready())
         return;
 
     ClockWindow window(m_state, m_settings, m_sendCom);

@@ -6,6 +6,7 @@
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/SerialPort.h"
 #include "schedule/ClockWindow.h"
 
@@ -24,8 +25,8 @@ using ShowClockWindow = std::function<void(ClockWindow& window)>;
 /// clock offset.
 class DeviceClock {
 public:
-    DeviceClock(SharedState& state, MenuBarForm& menus, Settings& settings, ErrorFrame& errors,
-                const SerialPort& port, Operator& ask, const Clock& clock,
+    DeviceClock(SharedState& state, const LinkSession& link, MenuBarForm& menus, Settings& settings,
+                ErrorFrame& errors, const SerialPort& port, Operator& ask, const Clock& clock,
                 std::function<void(const QByteArray&)> sendCom, ShowClockWindow showClockWindow);
 
     void mnu_send_time_date_Click();
@@ -41,6 +42,7 @@ public:
 
 private:
     SharedState& m_state;
+    const LinkSession& m_link;
     MenuBarForm& m_menus;
     Settings& m_settings;
     ErrorFrame& m_errors;

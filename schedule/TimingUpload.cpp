@@ -4,9 +4,9 @@
 
 namespace hdv {
 
-TimingUpload::TimingUpload(const SharedState& state, const ScheduleTable& table, const SerialPort& port,
+TimingUpload::TimingUpload(const LinkSession& link, const ScheduleTable& table, const SerialPort& port,
                            ErrorFrame& errors, Operator& ask, std::function<void(const QByteArray&)> sendCom)
-    : m_state(state), m_table(table), m_port(port), m_errors(errors), m_ask(ask),
+    : m_link(link), m_table(table), m_port(port), m_errors(errors), m_ask(ask),
       m_sendCom(std::move(sendCom)) {}
 
 QByteArray TimingUpload::BuildTimingCommand(const ScheduleTable& table) {
@@ -40,7 +40,7 @@ void TimingUpload::mnu_send_timing_schedule_Click() {
         m_ask.askOkCancel(QStringLiteral("Are you sure you want to update the timing schedule"),
                           QStringLiteral("Are You Sure?"));
     // An open port whose start-up wait has not ended takes nothing, and says nothing.
-    if (!confirmed || !m_state.LinkReady)
+    if (!confirmed || !m_link.ready())
         return;
     m_sendCom(BuildTimingCommand(m_table));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Operator.h"
-#include "core/state/SharedState.h"
 #include "link/ErrorFrame.h"
+#include "link/LinkSession.h"
 #include "link/SerialPort.h"
 #include "schedule/ScheduleTable.h"
 
@@ -15,7 +15,7 @@ namespace hdv {
 /// own clock. The table is sent as it is in memory, including edits not yet saved.
 class TimingUpload {
 public:
-    TimingUpload(const SharedState& state, const ScheduleTable& table, const SerialPort& port,
+    TimingUpload(const LinkSession& link, const ScheduleTable& table, const SerialPort& port,
                  ErrorFrame& errors, Operator& ask, std::function<void(const QByteArray&)> sendCom);
 
     void mnu_send_timing_schedule_Click();
@@ -26,7 +26,7 @@ public:
     static constexpr int kCommandLength = 416;
 
 private:
-    const SharedState& m_state;
+    const LinkSession& m_link;
     const ScheduleTable& m_table;
     const SerialPort& m_port;
     ErrorFrame& m_errors;

@@ -81,10 +81,10 @@ QString MainStatusBar::linkText() const {
         break;
     case LinkState::Opened:
     case LinkState::Answered:
-        words = state.LinkReady ? QStringLiteral("ready") : QStringLiteral("initialising");
+        words = link.ready() ? QStringLiteral("ready") : QStringLiteral("initialising");
         break;
     case LinkState::AwaitingReply:
-        words = state.LinkReady ? QStringLiteral("waiting for a reply") : QStringLiteral("initialising");
+        words = link.ready() ? QStringLiteral("waiting for a reply") : QStringLiteral("initialising");
         break;
     case LinkState::NoReply:
         words = QStringLiteral("no reply for %1 s").arg(reason.silentSeconds);

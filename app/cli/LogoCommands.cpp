@@ -159,9 +159,9 @@ int Session::getLogo() {
         return m_messages.size() > mark ? kBadInput : kRefused;
     }
     // The program ends the upload itself: when the stream is complete, or when the device stays quiet.
-    const SharedState& s = program().state();
-    const Waited waited = waitFor(
-        [&] { return m_ask.saveQuestions > 0 || (!s.QxUploadActive && !s.HdUploadActive); }, kUploadLimitMs);
+    const LinkSession& link = program().link();
+    const Waited waited =
+        waitFor([&] { return m_ask.saveQuestions > 0 || !link.uploading(); }, kUploadLimitMs);
     endProgress();
     if (waited == Waited::PortFailed) {
         say(QStringLiteral("The port failed during the upload."));

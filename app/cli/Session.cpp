@@ -6,6 +6,7 @@
 #include "control/ControlPanel.h"
 #include "image/PixelConversion.h"
 #include "link/DeviceEvents.h"
+#include "link/LinkSession.h"
 #include "link/PortAccess.h"
 #include "schedule/ClockWindow.h"
 #include "schedule/GpiSetup.h"
@@ -156,7 +157,7 @@ int Session::online() {
             say(PortAccessHint(path));
         return kPortFailed;
     }
-    switch (waitFor([&s] { return s.LinkReady; }, kLinkWaitMs)) {
+    switch (waitFor([this] { return program().link().ready(); }, kLinkWaitMs)) {
     case Waited::Done:
         break;
     case Waited::PortFailed:

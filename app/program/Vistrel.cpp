@@ -70,14 +70,13 @@ struct Vistrel::Impl final : public StartupHooks {
           panelMirror(events, state, form.panel, form.strip,
                       [this](int slot) { panel.selectSlotFromDevice(slot); }),
           receiver(state, link, form, tap, ports, commands, errors, replyConsumers()),
-          upload(state, form, errors, io.ask, images, commands, receiver, download),
-          terminal(state, form, io.ask, errors,
-                   [this](const QByteArray& text) { transmitter.SendCom(text); }),
-          diagnostics(state, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
+          upload(state, link, form, errors, io.ask, images, commands, receiver, download),
+          terminal(link, form, io.ask, errors, [this](const QByteArray& text) { transmitter.SendCom(text); }),
+          diagnostics(state, link, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
           help(errors, io.shell, QCoreApplication::applicationDirPath()),
           scheduler(state, form, settings, errors, commands, schedule, io.clock, io.timers, schedulerHooks()),
-          timingUpload(state, schedule, tap, errors, io.ask, sendCom()),
-          deviceClock(state, form.menus, settings, errors, tap, io.ask, io.clock, sendCom(),
+          timingUpload(link, schedule, tap, errors, io.ask, sendCom()),
+          deviceClock(state, link, form.menus, settings, errors, tap, io.ask, io.clock, sendCom(),
                       [this](ClockWindow& window) {
                           if (windows.showClock)
                               windows.showClock(window);
@@ -235,12 +234,11 @@ struct Vistrel::Impl final : public StartupHooks {
 };
 
 void Vistrel::Impl::tmr_Delay_Timer() {
-    if (state.TransferCountdown > 0)
-        --state.TransferCountdown;
+    download.waitTick();
     receiver.replyTick();
     demoCountdownTick();
     panel.dragThrottleTick();
-    if (!state.LinkReady)
+    if (!link.ready())
         ports.reopenCountdownTick();
     ports.supervisionTick();
     if (++clockTick >= 6) {
@@ -250,10 +248,8 @@ void Vistrel::Impl::tmr_Delay_Timer() {
     bannerCountdownTick();
     errors.tick();
     receiver.pollTick();
-    if (state.PortRescanRequested) {
-        state.PortRescanRequested = false;
+    if (link.takePortRescan())
         ports.ListComPorts();
-    }
 }
 
 void Vistrel::Impl::startAsRunLog() {

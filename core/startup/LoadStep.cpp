@@ -224,8 +224,6 @@ void readBitmapPaths(StartupContext& c) {
 void Form_SetUp(StartupContext& c) {
     SharedState& s = c.state;
     MainForm& f = c.form;
-    s.QxUploadActive = false;
-    s.HdUploadActive = false;
     f.menus.mnu_GPI_Setup.enabled = false;
     f.menus.mnu_GPI_Setup.caption = QStringLiteral("GPI Setup Mode 0");
     f.transfer.btn_download.backColour = colours::Red;

@@ -19,9 +19,6 @@ struct SharedState {
     std::array<QString, 32> LogoBitmapPath;
 
     bool Loading = false;
-    bool LinkReady = false;
-    bool PortRescanRequested = false;
-    bool CancelRequested = false;
 
     bool ShowIntensity = true;
     bool ShowMix = false;
@@ -43,24 +40,12 @@ struct SharedState {
     QString DstSpringRule;
     QString DstFallRule;
 
-    // Link flags
-    bool LinkPaused = false;       // logo download and the terminal's Pause: no builder sends, no poll
-    bool PortResetPending = false; // one-shot: the next send closes and re-opens the port
-    bool BuilderBusy = false;
-    bool QxUploadActive = false;
-    bool HdUploadActive = false;
-    bool TerminalOpen = false;
+    // The device model
     bool HdFlag = false;
     bool HdVideo = false;
 
-    /// Bytes received during an HD upload.
-    std::int32_t HdUploadCount = 0;
-
     /// Ticks until the banner label is blanked; -1 when idle.
     std::int32_t BannerCountdown = -1;
-
-    /// General-purpose countdown of cooperative waits, decremented every tick while positive.
-    std::int32_t TransferCountdown = 0;
 
     /// Slot limit: 4 for the HD model, otherwise the model code.
     int slotLimit() const { return ModelNumber == 5 ? 4 : ModelNumber; }

@@ -152,7 +152,7 @@ WindowRun RunInWindow(const StoredValues& initial, const std::function<void(Prog
     window.options.portOverride = 16;
     window.options.otherInstanceRunning = true;
     window.start();
-    for (int tick = 0; tick < 200 && !window.state().LinkReady; ++tick)
+    for (int tick = 0; tick < 200 && !window.link().ready(); ++tick)
         window.ticks(1);
     auto snapshot = [&window] {
         StoredValues values;

@@ -147,7 +147,7 @@ protected:
         for (const char* key : {"Transparent", "glColor_1_Key", "glColor_2_Key", "glColor_3_Key"})
             store.set(QLatin1String(key), QString::number(kKey));
         start();
-        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+        ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     }
 
     /// "Open Logo File", "Send Logo to RORU" and "Get Logo From RORU" in turn; the saved bitmap.

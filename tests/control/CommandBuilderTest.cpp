@@ -2,6 +2,8 @@
 #include "core/settings/MemorySettingsStore.h"
 #include "support/ProgramFixture.h"
 
+#include <QScopedValueRollback>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hdv;
@@ -66,7 +68,7 @@ TEST_F(CommandBuilderTest, EveryOperationBuildsItsCommandText) {
         {Operation::SetGpiMode, "12", "AGP12    "},
     };
     for (const auto& [operation, parameter, expected] : cases) {
-        state().PortResetPending = false; // keep every command on the same open port
+        link().takePortReset(); // keep every command on the same open port
         EXPECT_EQ(run(operation, parameter).toHex(' '), expected.toHex(' ')) << "code " << int(operation);
     }
     state().ModelNumber = 7;
@@ -130,7 +132,7 @@ TEST_F(CommandBuilderTest, BannerRequestsReopenThePortBeforeTheNextCommand) {
     EXPECT_EQ(port.openCount, opens + 1);
     form().link.lblCopyRight.caption = QStringLiteral("(C) banner");
     run(Operation::RetrieveTime);
-    state().LinkPaused = true; // keep the status poll from asking for the banner again
+    const auto quiet = link().pauseForTransfer(); // keep the status poll from asking for the banner again
     ticks(200);
     EXPECT_TRUE(form().link.lblCopyRight.caption.isEmpty());
     EXPECT_EQ(state().BannerCountdown, -1);
@@ -139,10 +141,29 @@ TEST_F(CommandBuilderTest, BannerRequestsReopenThePortBeforeTheNextCommand) {
 TEST_F(CommandBuilderTest, RefusedWhileLoadingPausedOrBusy) {
     form().link.lblUpLoadStatus.caption = QStringLiteral("status");
     form().panel.hscrFade.value = 10;
-    for (bool* flag : {&state().Loading, &state().LinkPaused, &state().BuilderBusy}) {
-        *flag = true;
-        EXPECT_TRUE(run(Operation::SetFadeRate).isEmpty());
-        *flag = false;
+    const auto refused = [&] { EXPECT_TRUE(run(Operation::SetFadeRate).isEmpty()); };
+    const std::function<void()> holds[] = {
+        [&] {
+            const QScopedValueRollback loading(state().Loading, true);
+            refused();
+        },
+        [&] {
+            const auto transfer = link().pauseForTransfer();
+            refused();
+        },
+        [&] {
+            link().setTerminalPaused(true);
+            refused();
+            link().setTerminalPaused(false);
+        },
+        [&] {
+            const auto busy = link().buildCommand();
+            refused();
+        },
+    };
+    for (const auto& hold : holds) {
+        hold();
+        EXPECT_TRUE(link().canSend()) << "every hold lets go when it ends";
     }
     EXPECT_EQ(form().link.lblUpLoadStatus.caption, QStringLiteral("status"));
     EXPECT_NE(store.value(QStringLiteral("Slider-FADE")), QStringLiteral("10"));
@@ -155,7 +176,7 @@ TEST_F(CommandBuilderTest, FailureIsReportedAndClearsTheFlags) {
     form().panel.hscrIntensity.value = 300; // no byte has this value
     run(Operation::SetIntensity);
     EXPECT_EQ(form().error.frameError.caption, QStringLiteral("CmdTree"));
-    EXPECT_FALSE(state().BuilderBusy);
+    EXPECT_FALSE(link().building());
     EXPECT_FALSE(state().Loading);
     EXPECT_FALSE(run(Operation::ToggleTake).isEmpty());
 }

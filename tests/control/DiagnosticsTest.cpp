@@ -160,12 +160,12 @@ TEST(Diagnostics, WakeupWakesAllNodesUnlessTheFactoryItemsAreShownThenAsksAndSle
 TEST(Diagnostics, RetrieveLogoOnAStandardModelWaitsForTheUploadStream) {
     DiagProgram p(QStringLiteral("4"));
     p.ticks(120); // the link settles, so the receiver counts its wait down
-    ASSERT_TRUE(p.state().LinkReady);
+    ASSERT_TRUE(p.link().ready());
     ASSERT_FALSE(p.state().HdFlag);
     p.form().link.lblUpLoadStatus.caption = QStringLiteral("Done");
     EXPECT_EQ(p.run(19), QByteArray("ARM    "));
-    EXPECT_TRUE(p.state().QxUploadActive);
-    EXPECT_FALSE(p.state().HdUploadActive);
+    EXPECT_TRUE(p.link().uploading(LinkSession::Upload::Standard));
+    EXPECT_FALSE(p.link().uploading(LinkSession::Upload::Hd));
     p.ticks(1);
     EXPECT_EQ(p.form().link.lblUpLoadStatus.caption, QStringLiteral("Waiting for Reply 499"));
     p.port.clearWritten();
@@ -179,22 +179,23 @@ TEST(Diagnostics, RetrieveLogoOnTheHdModelPreparesTheHdUpload) {
     ASSERT_TRUE(p.state().HdFlag);
     int prepared = 0;
     p.vistrel().diagnostics().setHooks({{}, [&] {
-                                            EXPECT_TRUE(p.state().HdUploadActive);
+                                            EXPECT_TRUE(p.link().uploading(LinkSession::Upload::Hd));
                                             ++prepared;
                                         }});
-    p.state().HdUploadCount = 77;
+    p.link().countHdUploadBytes(77);
     EXPECT_EQ(p.run(19), QByteArray("    BGU"));
     EXPECT_EQ(prepared, 1);
-    EXPECT_TRUE(p.state().HdUploadActive);
-    EXPECT_EQ(p.state().HdUploadCount, 0);
-    EXPECT_FALSE(p.state().QxUploadActive) << "a standard collection would swallow the HD stream";
+    EXPECT_TRUE(p.link().uploading(LinkSession::Upload::Hd));
+    EXPECT_EQ(p.link().hdUploadBytes(), 0);
+    EXPECT_FALSE(p.link().uploading(LinkSession::Upload::Standard))
+        << "a standard collection would swallow the HD stream";
 }
 
 TEST(Diagnostics, FactoryResetWaitsLikeAStandardUploadEvenOnTheHdModel) {
     DiagProgram p(QStringLiteral("5"), true);
     p.ticks(120);
     EXPECT_EQ(p.run(20), QByteArray("ACM    "));
-    EXPECT_TRUE(p.state().QxUploadActive);
+    EXPECT_TRUE(p.link().uploading(LinkSession::Upload::Standard));
     p.ticks(1);
     EXPECT_EQ(p.form().link.lblUpLoadStatus.caption, QStringLiteral("Waiting for Reply 499"));
 }

@@ -40,7 +40,7 @@ protected:
     /// Lets the link settle so that replies are collected.
     void settle() {
         ticks(100);
-        ASSERT_TRUE(state().LinkReady);
+        ASSERT_TRUE(link().ready());
     }
 };
 
@@ -107,11 +107,11 @@ TEST(TerminalLog, CutKeepsTheNewestTextAndNeverSplitsAMarkOrAByte) {
 
 TEST_F(TerminalTest, OpeningClearsTheStatusRaisesTheOpenFlagAndReleasesThePause) {
     form().link.lblUpLoadStatus.caption = QStringLiteral("Done");
-    state().LinkPaused = true;
+    link().setTerminalPaused(true);
     vistrel().mnuTerm_Click();
     EXPECT_TRUE(terminal().isOpen());
-    EXPECT_TRUE(state().TerminalOpen);
-    EXPECT_FALSE(state().LinkPaused);
+    EXPECT_TRUE(link().terminalOpen());
+    EXPECT_FALSE(link().terminalPaused());
     EXPECT_EQ(terminal().form().Command1[2].caption, QStringLiteral("Pause"));
     EXPECT_EQ(terminal().form().window.caption, QStringLiteral("Terminal"));
     EXPECT_TRUE(form().link.lblUpLoadStatus.caption.isEmpty());
@@ -122,7 +122,7 @@ TEST_F(TerminalTest, OpeningClearsTheStatusRaisesTheOpenFlagAndReleasesThePause)
     const auto raised = terminal().form().raiseGeneration;
     vistrel().mnuTerm_Click();
     EXPECT_EQ(terminal().form().raiseGeneration, raised + 1);
-    EXPECT_TRUE(state().LinkPaused);
+    EXPECT_TRUE(link().terminalPaused());
     EXPECT_EQ(log(), QStringLiteral("> ATT    "));
 }
 
@@ -146,7 +146,7 @@ TEST_F(TerminalTest, EnterSendsTheLineWithFourSpacesWhateverThePauseState) {
     EXPECT_TRUE(terminal().form().txtKbd.text.isEmpty());
 
     click(2);
-    ASSERT_TRUE(state().LinkPaused);
+    ASSERT_TRUE(link().terminalPaused());
     port.clearWritten();
     type(QStringLiteral("AFR\\x00"));
     EXPECT_EQ(port.written(), QByteArray("AFR\x00    ", 8)) << "typed bytes in the log's notation";
@@ -177,7 +177,7 @@ TEST_F(TerminalTest, PauseHoldsTheBuilderAndThePollUntilRun) {
     open();
     const auto focus = terminal().form().focusEntryGeneration;
     click(2);
-    EXPECT_TRUE(state().LinkPaused);
+    EXPECT_TRUE(link().terminalPaused());
     EXPECT_EQ(terminal().form().Command1[2].caption, QStringLiteral("Run"));
     EXPECT_GT(terminal().form().focusEntryGeneration, focus);
     vistrel().handle([&] { vistrel().panel().optTAKE_Click(); });
@@ -185,7 +185,7 @@ TEST_F(TerminalTest, PauseHoldsTheBuilderAndThePollUntilRun) {
     EXPECT_TRUE(port.written().isEmpty());
 
     click(2);
-    EXPECT_FALSE(state().LinkPaused);
+    EXPECT_FALSE(link().terminalPaused());
     EXPECT_EQ(terminal().form().Command1[2].caption, QStringLiteral("Pause"));
     vistrel().handle([&] { vistrel().panel().optTAKE_Click(); });
     EXPECT_EQ(port.written(), QByteArray("ATT    "));
@@ -200,11 +200,11 @@ TEST_F(TerminalTest, ExitCloseBoxAndShutDownAllCloseAndReleaseTheLine) {
     for (const auto& close : closings) {
         open();
         click(2);
-        ASSERT_TRUE(state().LinkPaused);
+        ASSERT_TRUE(link().terminalPaused());
         close();
         EXPECT_FALSE(terminal().isOpen());
-        EXPECT_FALSE(state().TerminalOpen);
-        EXPECT_FALSE(state().LinkPaused);
+        EXPECT_FALSE(link().terminalOpen());
+        EXPECT_FALSE(link().terminalPaused());
     }
 }
 
@@ -261,4 +261,17 @@ TEST_F(TerminalTest, SaveLogWritesTheLogAsShown) {
     EXPECT_TRUE(form().error.frameError.visible);
     EXPECT_EQ(form().error.frameError.caption, QStringLiteral("SaveLog"));
     EXPECT_TRUE(form().error.lblErrMsg.caption.contains(QStringLiteral("missing/session.txt")));
+}
+
+TEST_F(TerminalTest, OpeningPausingAndClosingTheTerminalNeverReleaseATransfersHold) {
+    settle();
+    auto transfer = link().pauseForTransfer();
+    open();
+    click(2);
+    click(2); // Run: the terminal's own pause ends, the transfer's stays
+    click(0);
+    EXPECT_TRUE(link().transferring());
+    vistrel().handle([&] { vistrel().panel().optTAKE_Click(); });
+    ticks(250);
+    EXPECT_TRUE(port.written().isEmpty()) << "neither the builder nor the poll may cut into the transfer";
 }

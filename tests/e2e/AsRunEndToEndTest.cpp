@@ -29,7 +29,7 @@ TEST_F(AsRunEndToEnd, AnHdDownloadIsLoggedAsItsCommandsAndOneSummaryPerPixelLine
     options.portName = [](int) { return QStringLiteral("/dev/pts/test"); };
     store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
     start();
-    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
 
     constexpr int kWidth = 16;
     constexpr int kHeight = 6;

@@ -18,7 +18,7 @@ protected:
             GTEST_SKIP() << reason.toStdString();
         store.set(QStringLiteral("QX_Model"), QString::number(deviceModel));
         EmulatedDeviceFixture::start();
-        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+        ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     }
 
     /// The bytes of the terminal's log lines of one direction, joined.

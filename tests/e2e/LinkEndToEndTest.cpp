@@ -27,9 +27,9 @@ TEST_F(LinkEndToEnd, LinkIsReadyAfterTheInitialisationDelay) {
     EXPECT_EQ(form().link.txtCom.backColour, colours::Cyan);
     EXPECT_EQ(form().link.txtCom.text, QStringLiteral("16"));
     time.advance(2000);
-    EXPECT_FALSE(state().LinkReady);
+    EXPECT_FALSE(link().ready());
     time.advance(100);
-    EXPECT_TRUE(state().LinkReady);
+    EXPECT_TRUE(link().ready());
 }
 
 TEST_F(LinkEndToEnd, SentBytesArriveUnchanged) {

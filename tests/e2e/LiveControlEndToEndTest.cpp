@@ -25,7 +25,7 @@ protected:
 TEST_F(LiveControl, StatusPollReachesTheDeviceInOrderAndMirrorsItsSettings) {
     start(5, QStringLiteral("5"));
     ASSERT_TRUE(port.isOpen());
-    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     device.clearReceived();
     ASSERT_TRUE(tickUntil([&] { return device.received().contains("ART    "); }, 400));
     const QByteArray sent = device.received();
@@ -45,7 +45,7 @@ TEST_F(LiveControl, StatusPollReachesTheDeviceInOrderAndMirrorsItsSettings) {
 
 TEST_F(LiveControl, TakeReachesTheDeviceAndTheNextSettingsReplyShowsItOnAir) {
     start(5, QStringLiteral("5"));
-    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     device.clearReceived();
     program->handle([&] { program->panel().optTAKE_Click(); });
     ASSERT_TRUE(tickUntil([&] { return device.received().contains("ATT    "); }));
@@ -74,7 +74,7 @@ TEST_F(LiveControl, HdIdentitySwitchesAStandardModelProgramToTheHdControls) {
 TEST_F(LiveControl, SilentDeviceIsSupervisedAndTheLinkRecoversWhenItAnswersAgain) {
     start(5, QStringLiteral("5"));
     generator->setMisbehaviour(emu::LogoGenerator::Misbehaviour::Silent);
-    ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+    ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     ASSERT_TRUE(tickUntil([&] { return !form().menus.mnuUpLoadLogo.enabled; }, 900))
         << "20 s without a reply";
     EXPECT_NE(form().link.txtCom.backColour, colours::Green);

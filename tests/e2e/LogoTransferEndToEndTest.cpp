@@ -24,7 +24,7 @@ protected:
             GTEST_SKIP() << reason.toStdString();
         store.set(QStringLiteral("QX_Model"), QString::number(model));
         EmulatedDeviceFixture::start();
-        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+        ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -75,7 +75,7 @@ TEST_F(LogoTransfer, HdLogoComesBackFromTheDeviceWithinTheConversionLosses) {
     program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
     ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
     EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
-    EXPECT_FALSE(state().LinkPaused);
+    EXPECT_FALSE(link().transferring());
 
     const QString uploaded = dir.filePath(QStringLiteral("back.bmp"));
     ask.okAnswers = {true};
@@ -83,7 +83,7 @@ TEST_F(LogoTransfer, HdLogoComesBackFromTheDeviceWithinTheConversionLosses) {
     program->handle([&] { program->upload().mnuUpLoadLogo_Click(); });
     ASSERT_TRUE(tickUntil([&] { return QFile::exists(uploaded); }))
         << form().link.lblUpLoadStatus.caption.toStdString();
-    EXPECT_FALSE(state().HdUploadActive);
+    EXPECT_FALSE(link().uploading(LinkSession::Upload::Hd));
 
     BitmapImage image;
     QString error;
@@ -123,7 +123,7 @@ TEST_F(LogoTransfer, MonochromeLogoComesBackBitForBit) {
         ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
 
         program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
-        EXPECT_FALSE(state().LinkPaused);
+        EXPECT_FALSE(link().transferring());
         ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
 
         const QString uploaded = dir.filePath(QStringLiteral("back%1.bmp").arg(rows));
@@ -191,6 +191,6 @@ TEST_F(LogoTransfer, LargeHdDownloadRunsOnOnePortOpening) {
     EXPECT_GT(time.elapsedMilliseconds() - started, 250'000) << "the lines were paced to the line";
     EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
     EXPECT_TRUE(port.isOpen());
-    EXPECT_FALSE(state().LinkPaused);
+    EXPECT_FALSE(link().transferring());
     EXPECT_GT(pump.pendingRuns, 0) << "the window kept working while the image was converted";
 }

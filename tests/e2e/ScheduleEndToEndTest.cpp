@@ -27,7 +27,7 @@ protected:
         generator->setClock([this] { return time.now(); });
         store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
         start();
-        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+        ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     }
     bool frameShows(const char* text) const {
         return program->form().error.lblErrMsg.caption.contains(QLatin1String(text));

@@ -38,7 +38,7 @@ protected:
         store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
         start();
         ASSERT_TRUE(port.isOpen()) << form().error.lblErrMsg.caption.toStdString();
-        ASSERT_TRUE(tickUntil([&] { return state().LinkReady; }));
+        ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
     }
 
     Ser2NetServer server;
@@ -140,7 +140,7 @@ TEST_P(TerminalServer, ServerThatRestartsMidSessionIsReconnectedAsAnUnpluggedAda
         program->SendCom("ATT    "); // a write to a dropped connection also tells
         return !port.isOpen();
     })) << "the dropped connection closes the port";
-    EXPECT_FALSE(state().LinkReady);
+    EXPECT_FALSE(link().ready());
     EXPECT_EQ(form().link.txtCom.backColour, colours::Red);
     // While the server is away, the re-open loop tries every 41 ticks and says why it cannot connect.
     time.advanceTicks(90);
@@ -150,7 +150,7 @@ TEST_P(TerminalServer, ServerThatRestartsMidSessionIsReconnectedAsAnUnpluggedAda
 
     QString reason;
     ASSERT_TRUE(server.restart(reason)) << reason.toStdString();
-    ASSERT_TRUE(tickUntil([&] { return port.opens() > opens && state().LinkReady; }, 400));
+    ASSERT_TRUE(tickUntil([&] { return port.opens() > opens && link().ready(); }, 400));
     device.clearReceived();
     form().link.lblDiag.caption.clear();
     ASSERT_TRUE(

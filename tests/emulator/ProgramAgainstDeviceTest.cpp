@@ -25,9 +25,9 @@ protected:
         store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
         store.set(QStringLiteral("QX_Model"), QString::number(model));
         start();
-        for (int i = 0; i < 200 && !state().LinkReady; ++i)
+        for (int i = 0; i < 200 && !link().ready(); ++i)
             run(1);
-        ASSERT_TRUE(state().LinkReady);
+        ASSERT_TRUE(link().ready());
     }
 
     /// Runs the program for this many 25 ms ticks, carrying the bytes both ways before each.

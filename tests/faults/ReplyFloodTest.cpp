@@ -18,7 +18,7 @@ struct Receiver {
     Receiver() {
         port.present = {1};
         port.open(1);
-        state.LinkReady = true;
+        session.setReady(true);
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
         receiver =

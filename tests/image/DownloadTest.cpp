@@ -38,7 +38,7 @@ TEST_F(DownloadTest, HdImageGoesOutTopRowFirstPacedToTheLine) {
     bool pausedMeanwhile = false;
     QStringList remaining;
     onTick = [&] {
-        pausedMeanwhile = pausedMeanwhile || state.LinkPaused;
+        pausedMeanwhile = pausedMeanwhile || session.transferring();
         const QString text = form.transfer.ProgressBar1.text;
         if (!text.isEmpty() && (remaining.isEmpty() || remaining.last() != text))
             remaining << text;
@@ -67,7 +67,7 @@ TEST_F(DownloadTest, HdImageGoesOutTopRowFirstPacedToTheLine) {
     // What is left is the driver's buffer still on its way down the line.
     EXPECT_TRUE(remaining.last().startsWith(QStringLiteral("0:0"))) << remaining.last().toStdString();
     EXPECT_TRUE(pausedMeanwhile);
-    EXPECT_FALSE(state.LinkPaused);
+    EXPECT_FALSE(session.transferring());
     EXPECT_FALSE(form.transfer.ProgressBar1.visible);
     EXPECT_TRUE(form.transfer.ProgressBar1.text.isEmpty());
     EXPECT_EQ(form.window.pointer, MousePointer::Default);
@@ -98,7 +98,7 @@ TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
     int linesAtCancel = -1;
     bool cancelShown = false;
     onTick = [&] {
-        if (state.TransferCountdown > 0 && sent.size() == 1)
+        if (download.waitTicksLeft() > 0 && sent.size() == 1)
             events.publish(Erased{});           // the device confirms the erase at once
         const int lines = int(sent.size()) - 2; // less the erase and "    BGW"
         if (linesAtCancel < 0 && lines >= 5) {
@@ -115,8 +115,8 @@ TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
     EXPECT_EQ(errorTitle(), QStringLiteral("PicToQX"));
     EXPECT_EQ(errorText(), QStringLiteral("Download aborted by user."));
     EXPECT_FALSE(form.transfer.btn_download.visible);
-    EXPECT_FALSE(state.CancelRequested);
-    EXPECT_FALSE(state.LinkPaused);
+    EXPECT_FALSE(download.cancelRequested());
+    EXPECT_FALSE(session.transferring());
 }
 
 TEST_F(DownloadTest, LineThatNeverLeavesThePortTimesOutAndTheImageIsStillEnded) {
@@ -165,7 +165,7 @@ TEST_F(DownloadTest, NothingIsSentWithoutLinkPortOrSelectedSlot) {
          QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo")},
         {"port closed", [](TransferRig& r) { r.port.close(); }, QStringLiteral("No Valid COM Port Selected"),
          QStringLiteral("Communication Error!")},
-        {"link not ready", [](TransferRig& r) { r.state.LinkReady = false; }, {}, {}},
+        {"link not ready", [](TransferRig& r) { r.session.setReady(false); }, {}, {}},
         {"loading", [](TransferRig& r) { r.state.Loading = true; }, {}, {}},
         {"file gone",
          [](TransferRig& r) { QFile::remove(r.images.LogoName[1]); },
@@ -194,7 +194,7 @@ TEST_F(DownloadTest, NothingIsSentWithoutLinkPortOrSelectedSlot) {
             run(rig);
             EXPECT_TRUE(rig.ask.questions.isEmpty());
             EXPECT_TRUE(rig.sent.isEmpty());
-            EXPECT_FALSE(rig.state.LinkPaused);
+            EXPECT_FALSE(rig.session.transferring());
             EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
             if (!c.error.isEmpty()) {
                 EXPECT_EQ(rig.errorText(), c.error);
@@ -230,7 +230,7 @@ TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {
         rig.ask.okAnswers = {c.ok};
         rig.onTick = [&rig, &c] {
             if (c.cancelDuringErase && rig.ticks == 5)
-                rig.state.CancelRequested = true;
+                rig.download.btn_download_Click();
             if (rig.ticks == c.confirmAtTick)
                 rig.events.publish(Erased{});
         };
@@ -305,7 +305,7 @@ TEST_F(DownloadTest, MonochromeLogoGoesOutAsTwoFieldsBetweenTakeAndFadeCommands)
         EXPECT_EQ(rig.sentTicks[4] - rig.sentTicks[3], 2);
         const qsizetype restore = rig.sent.size() - 2;
         EXPECT_EQ(rig.sentTicks[restore + 1] - rig.sentTicks[restore], 12);
-        EXPECT_FALSE(rig.state.LinkPaused);
+        EXPECT_FALSE(rig.session.transferring());
         EXPECT_FALSE(rig.form.transfer.ProgressBar1.visible);
     }
 }
@@ -394,7 +394,7 @@ TEST_F(DownloadTest, ClosingTheWindowMidTransferStopsAtOnceAndStillEndsTheImage)
     EXPECT_EQ(imageLines().size(), linesAtAbort);
     EXPECT_EQ(sentTicks.last(), ticksAtAbort) << "sent from the close itself, ahead of the port closing";
     EXPECT_FALSE(download.busy());
-    EXPECT_FALSE(state.LinkPaused);
+    EXPECT_FALSE(session.transferring());
 
     const qsizetype before = sent.size();
     download.mnuDownloadLogotoRam_Click();
@@ -469,7 +469,7 @@ TEST_F(DownloadTest, EraseAsksFirstAndWaitsForTheConfirmation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TransferRig rig;
-        rig.state.LinkReady = c.linkReady;
+        rig.session.setReady(c.linkReady);
         if (!c.portOpen)
             rig.port.close();
         rig.ask.okAnswers = {c.ok};

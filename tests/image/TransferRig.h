@@ -101,14 +101,13 @@ private:
 /// countdown down and then runs onTick, where a test plays the device or the operator.
 struct TransferRig {
     TransferRig() {
-        state.LinkReady = true;
+        session.setReady(true);
         state.HdFlag = true;
         state.ModelNumber = 5;
         port.open(1);
         tick->setHandler([this] {
             ++ticks;
-            if (state.TransferCountdown > 0)
-                --state.TransferCountdown;
+            download.waitTick();
             if (onTick)
                 onTick();
         });

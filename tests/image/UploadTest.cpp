@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 using namespace hdv;
@@ -57,7 +58,6 @@ QByteArray HdStream(const QByteArray& words) {
 class UploadTest : public ::testing::Test, protected TransferRig {
 protected:
     UploadTest() {
-        state.LinkReady = true;
         onTick = [this] { receiver.replyTick(); };
         QObject::connect(&port, &SerialPort::readyRead, [this] { receiver.portReadyRead(); });
         ask.okAnswers = {true};
@@ -82,10 +82,9 @@ protected:
     Settings settings{store};
     RecordingCommands commands;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
-    LinkSession session{form.link, state};
     PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
     ReplyReceiver receiver{state, session, form, port, ports, commands, errors, consumers()};
-    LogoUpload upload{state, form, errors, ask, images, commands, receiver, download};
+    LogoUpload upload{state, session, form, errors, ask, images, commands, receiver, download};
     QList<QByteArray> lines;
 };
 
@@ -103,13 +102,13 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
                           Case{"monochrome", 4, false, true, QStringLiteral("ZO4")},
                           Case{"cancelled", 15, false, false, QStringLiteral("ZO4")}}) {
         SCOPED_TRACE(c.name);
-        state.HdUploadActive = state.QxUploadActive = false;
+        session.endUploads();
         receiver.ReplyCountdown = 0;
         commands.operations.clear();
         ask.questions.clear();
         state.ModelNumber = c.model;
         state.HdFlag = c.hd;
-        state.HdUploadCount = 77;
+        session.countHdUploadBytes(77);
         ask.okAnswers = {c.ok};
         upload.mnuUpLoadLogo_Click();
         ASSERT_EQ(ask.questions.size(), 1);
@@ -120,14 +119,14 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
         // Compared as a std::vector: Qt 6.4's comparison of two empty lists passes null to memcmp.
         EXPECT_EQ(std::vector<Operation>(commands.operations.begin(), commands.operations.end()),
                   c.ok ? std::vector<Operation>{Operation::RetrieveLogo} : std::vector<Operation>{});
-        EXPECT_EQ(state.HdUploadActive, c.ok && c.hd);
-        EXPECT_EQ(state.QxUploadActive, c.ok && !c.hd);
+        EXPECT_EQ(session.uploading(LinkSession::Upload::Hd), c.ok && c.hd);
+        EXPECT_EQ(session.uploading(LinkSession::Upload::Standard), c.ok && !c.hd);
         if (c.ok) {
             EXPECT_EQ(receiver.ReplyCountdown, LogoUpload::kUploadWaitTicks);
             EXPECT_EQ(status(), QStringLiteral("Waiting for Reply"));
         }
         if (c.ok && c.hd) {
-            EXPECT_EQ(state.HdUploadCount, 0);
+            EXPECT_EQ(session.hdUploadBytes(), 0);
         }
     }
 }
@@ -140,12 +139,12 @@ TEST_F(UploadTest, SingleSlotModelAndARunningTransferAreRefusedWithoutAQuestion)
     EXPECT_EQ(errorTitle(), QStringLiteral("ZO-1: No Can Do"));
 
     state.ModelNumber = 4;
-    state.LinkPaused = true; // a download holds the line
+    const auto transfer = session.pauseForTransfer(); // a download holds the line
     upload.mnuUpLoadLogo_Click();
     EXPECT_EQ(status(), QStringLiteral("A transfer is already running."));
     EXPECT_TRUE(ask.questions.isEmpty());
     EXPECT_TRUE(commands.operations.isEmpty());
-    EXPECT_FALSE(state.QxUploadActive);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Standard));
 }
 
 TEST_F(UploadTest, MonochromeFieldsAreMergedInvertedIntoTheSlotAndSavedAsAOneBitFile) {
@@ -177,7 +176,7 @@ TEST_F(UploadTest, MonochromeFieldsAreMergedInvertedIntoTheSlotAndSavedAsAOneBit
     EXPECT_EQ(std::uint8_t(file[2046]), 0x00);
     EXPECT_EQ(status(), QStringLiteral("Done"));
     EXPECT_EQ(upload.saveMode(), LogoUpload::SaveMode::None);
-    EXPECT_FALSE(state.QxUploadActive);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Standard));
 
     BitmapImage image;
     QString error;
@@ -196,9 +195,9 @@ TEST_F(UploadTest, ShortOrUnmarkedMonochromeReplyStoresNothing) {
     ask.fileAnswers << dir.filePath(QStringLiteral("never.bmp"));
     for (const QByteArray& reply :
          {QByteArray(2051, 'x'), QByteArray(10, 'y') + "SD" + QByteArray(2040, 'z')}) {
-        state.QxUploadActive = true;
+        session.beginUpload(LinkSession::Upload::Standard);
         upload.ProcessQxUpload(reply);
-        EXPECT_FALSE(state.QxUploadActive);
+        EXPECT_FALSE(session.uploading(LinkSession::Upload::Standard));
     }
     EXPECT_EQ(images.LogoStore[2][0], 0x5A);
     EXPECT_EQ(ask.fileAnswers.size(), 1) << "no save dialog";
@@ -253,8 +252,8 @@ TEST_F(UploadTest, HdStreamIsConvertedTheMomentItsEndByteArrivesIntoAValidBitmap
     const QByteArray words = HdWords(6, 20); // rows of 18 bytes: padded to 20 in the file
     port.feed(HdStream(words));
 
-    EXPECT_FALSE(state.HdUploadActive);
-    EXPECT_EQ(state.HdUploadCount, 0);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Hd));
+    EXPECT_EQ(session.hdUploadBytes(), 0);
     const QByteArray file = ReadAll(path);
     ASSERT_FALSE(file.isEmpty()) << "no further reply or tick was needed";
     EXPECT_EQ(U32(file, 2), std::uint32_t(file.size()));
@@ -288,7 +287,7 @@ TEST_F(UploadTest, PausesShorterThanTheQuietTimeDoNotCutTheStream) {
     ticks(ReplyReceiver::kUploadQuietTicks - 1);
     for (int i = 0; i < 50; ++i)
         ports.supervisionTick();
-    EXPECT_TRUE(state.HdUploadActive);
+    EXPECT_TRUE(session.uploading(LinkSession::Upload::Hd));
     port.feed(stream.mid(300));
     EXPECT_EQ(upload.samples().size(), 0u) << "handed over and converted";
     EXPECT_FALSE(ReadAll(path).isEmpty());
@@ -318,7 +317,7 @@ TEST_F(UploadTest, StreamsThatStopShortOrNeverComeEndTheUploadAndWriteNothing) {
         if (!c.bytes.isEmpty())
             port.feed(c.bytes);
         ticks(LogoUpload::kUploadWaitTicks);
-        EXPECT_FALSE(state.HdUploadActive) << "the status poll may resume";
+        EXPECT_FALSE(session.uploading(LinkSession::Upload::Hd)) << "the status poll may resume";
         EXPECT_EQ(errorText(), c.error);
         EXPECT_EQ(errorTitle(), QStringLiteral("Upload_YUV_2_RGB "));
         EXPECT_FALSE(QFile::exists(path));
@@ -342,7 +341,7 @@ TEST_F(UploadTest, StreamLongerThanTheLargestImageIsStoppedAndNothingIsWritten) 
     QByteArray words = HdWords(512, 512);
     words += QByteArray(LogoUpload::kMaxSamples - words.size() + 100, '\x40');
     port.feed(HdStream(words));
-    EXPECT_FALSE(state.HdUploadActive);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Hd));
     EXPECT_TRUE(errorText().startsWith(QStringLiteral("The logo stream is longer than the largest image")));
     EXPECT_EQ(errorTitle(), QStringLiteral("Upload_YUV_2_RGB "));
     EXPECT_FALSE(QFile::exists(path));
@@ -354,9 +353,9 @@ TEST_F(UploadTest, SilentMonochromeUploadReleasesTheLink) {
     state.HdFlag = false;
     upload.mnuUpLoadLogo_Click();
     ticks(LogoUpload::kUploadWaitTicks - 1);
-    EXPECT_TRUE(state.QxUploadActive);
+    EXPECT_TRUE(session.uploading(LinkSession::Upload::Standard));
     ticks(1);
-    EXPECT_FALSE(state.QxUploadActive);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Standard));
     EXPECT_EQ(status(), QStringLiteral("No reply from the device."));
     EXPECT_EQ(receiver.ReceiveThreshold, ReplyReceiver::kReceiveThreshold);
 }
@@ -383,14 +382,14 @@ TEST_F(UploadTest, SavingWithoutANameOrToAnUnwritablePlaceWritesNothing) {
 TEST_F(UploadTest, RepliesCompletedDuringATransferLeaveItsQueuedOutputAlone) {
     port.driverBuffer = 0;
     port.write(QByteArray(500, 'L')); // a line of the download still on its way
-    state.LinkPaused = true;
+    std::optional transfer(session.pauseForTransfer());
     port.feed("BGERA image 1 erased\r\n");
     ticks(2);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(port.purges, 0);
     EXPECT_GT(port.bytesToWrite(), 0);
 
-    state.LinkPaused = false;
+    transfer.reset();
     port.feed("BGERA image 1 erased\r\n");
     ticks(2);
     EXPECT_EQ(port.purges, 1) << "outside a transfer the queues are purged as before";

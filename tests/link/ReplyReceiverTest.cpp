@@ -20,7 +20,7 @@ protected:
     ReplyReceiverTest() {
         port.present = {1};
         port.open(1);
-        state.LinkReady = true;
+        session.setReady(true);
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
         consumers.standardUpload = [this](const QByteArray& stream) { uploads << stream; };
@@ -90,13 +90,13 @@ TEST_F(ReplyReceiverTest, BannerRepliesWaitOneTickLonger) {
 
 TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
     for (int length : {2051, 2050}) {
-        state.QxUploadActive = true;
+        session.beginUpload(LinkSession::Upload::Standard);
         receiver->ReplyCountdown = 500;
         port.feed(QByteArray(length, 'x'));
         ticks(19);
         EXPECT_TRUE(uploads.isEmpty() || uploads.size() == 1);
         ticks(1);
-        EXPECT_FALSE(state.QxUploadActive);
+        EXPECT_FALSE(session.uploading(LinkSession::Upload::Standard));
     }
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads.first().size(), 2051);
@@ -110,13 +110,13 @@ TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
     receiver = std::make_unique<ReplyReceiver>(
         state, session, form, port, ports, commands, errors,
         ReplyConsumers{{}, {}, [this](const QByteArray& chunk) { chunks << chunk; }, [&] { ++ended; }});
-    state.HdUploadActive = true;
+    session.beginUpload(LinkSession::Upload::Hd);
     QByteArray stream(300, 'p');
     stream.append('\xff');
     port.feed(stream);
-    EXPECT_FALSE(state.HdUploadActive);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Hd));
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(state.HdUploadCount, 0);
+    EXPECT_EQ(session.hdUploadBytes(), 0);
     ASSERT_GE(chunks.size(), 2);
     QByteArray joined;
     for (const QByteArray& chunk : chunks)
@@ -130,13 +130,24 @@ TEST_F(ReplyReceiverTest, StatusPollCyclesThroughBannerSettingsAndTime) {
     EXPECT_EQ(commands.operations, (QList<Operation>{Operation::RetrieveBanner, Operation::RetrieveSettings,
                                                      Operation::RetrieveTime, Operation::RetrieveBanner}));
     commands.operations.clear();
-    for (bool* holder : {&state.QxUploadActive, &state.HdUploadActive, &state.LinkPaused}) {
-        *holder = true;
+    const auto poll = [this] {
         for (int i = 0; i < 51 * 4; ++i)
             receiver->pollTick();
-        *holder = false;
+    };
+    for (const auto kind : {LinkSession::Upload::Standard, LinkSession::Upload::Hd}) {
+        session.beginUpload(kind);
+        poll();
+        session.endUpload(kind);
     }
-    EXPECT_TRUE(commands.operations.isEmpty()) << "no poll while an upload or the terminal holds the line";
+    session.setTerminalPaused(true);
+    poll();
+    session.setTerminalPaused(false);
+    {
+        const auto transfer = session.pauseForTransfer();
+        poll();
+    }
+    EXPECT_TRUE(commands.operations.isEmpty())
+        << "no poll while an upload, a transfer or the terminal holds the line";
 }
 
 TEST_F(ReplyReceiverTest, WriteFailureClosesThePortAndIsShown) {
@@ -151,12 +162,12 @@ TEST_F(ReplyReceiverTest, WriteFailureClosesThePortAndIsShown) {
 }
 
 TEST_F(ReplyReceiverTest, UnansweredLogoRequestGivesTheLineBack) {
-    state.QxUploadActive = true;
+    session.beginUpload(LinkSession::Upload::Standard);
     receiver->ReplyCountdown = 500;
     ticks(499);
-    EXPECT_TRUE(state.QxUploadActive);
+    EXPECT_TRUE(session.uploading(LinkSession::Upload::Standard));
     ticks(1);
-    EXPECT_FALSE(state.QxUploadActive);
+    EXPECT_FALSE(session.uploading(LinkSession::Upload::Standard));
     EXPECT_EQ(form.link.lblUpLoadStatus.caption, QStringLiteral("No reply from the device."));
     for (int i = 0; i < 51; ++i)
         receiver->pollTick();

@@ -30,7 +30,7 @@ protected:
         options.otherInstanceRunning = true;
         start();
         ticks(90);
-        ASSERT_TRUE(state().LinkReady);
+        ASSERT_TRUE(link().ready());
     }
 
     QString bitmap(const QString& name) {
@@ -77,7 +77,7 @@ TEST_F(CompositionWiring, AStoredRunningSchedulerTicksFromStartAndEachPassIsRend
 TEST_F(CompositionWiring, APendingPortResetReopensThePortBeforeTheNextCommand) {
     startLinked();
     const int opens = port.openCount;
-    state().PortResetPending = true;
+    link().requestPortReset();
     vistrel().SendCom("ATT    ");
     EXPECT_EQ(port.openCount, opens + 1);
     EXPECT_TRUE(port.written().endsWith("ATT    "));

@@ -50,9 +50,9 @@ TEST_F(PortManagement, LinkIsReadyAboutTwoSecondsAfterTheFirstOpen) {
     EXPECT_EQ(form().link.txtCom.text, QStringLiteral("2"));
     EXPECT_TRUE(form().menus.mnuCOMsel[1].checked) << "the entry whose tag is the stored port";
     time.advance(2000);
-    EXPECT_FALSE(state().LinkReady);
+    EXPECT_FALSE(link().ready());
     time.advance(100);
-    EXPECT_TRUE(state().LinkReady);
+    EXPECT_TRUE(link().ready());
 }
 
 TEST_F(PortManagement, MissingPortIsReportedAndRetriedUntilItAppears) {
@@ -75,7 +75,7 @@ TEST_F(PortManagement, MissingPortIsReportedAndRetriedUntilItAppears) {
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(form().link.txtCom.backColour, colours::Cyan);
     time.advance(2200);
-    EXPECT_TRUE(state().LinkReady);
+    EXPECT_TRUE(link().ready());
 }
 
 TEST_F(PortManagement, BusyPortAndOtherFailuresHaveTheirOwnMessages) {
@@ -113,14 +113,14 @@ TEST_F(PortManagement, SearchMenuRunsThePortSearchOnTheNextTick) {
     start();
     port.present = {6};
     vistrel().mnuCOM_begin_Click();
-    EXPECT_TRUE(state().PortRescanRequested);
+    EXPECT_TRUE(link().portRescanRequested());
     ticks(1);
-    EXPECT_FALSE(state().PortRescanRequested);
+    EXPECT_FALSE(link().portRescanRequested());
     EXPECT_EQ(form().menus.mnuCOMsel[1].caption, QStringLiteral("COM&6"));
 
-    state().LinkPaused = true;
+    const auto transfer = link().pauseForTransfer();
     vistrel().mnuCOM_begin_Click();
-    EXPECT_FALSE(state().PortRescanRequested) << "no search while a transfer or the terminal holds the line";
+    EXPECT_FALSE(link().portRescanRequested()) << "no search while a transfer or the terminal holds the line";
 }
 
 TEST_F(PortManagement, SilentDeviceIsSupervised) {
@@ -128,23 +128,23 @@ TEST_F(PortManagement, SilentDeviceIsSupervised) {
     store.set(QStringLiteral("ComPort"), QStringLiteral("2"));
     start();
     time.advance(2200);
-    ASSERT_TRUE(state().LinkReady);
+    ASSERT_TRUE(link().ready());
     const int elapsed = 2200 / 25;
     ticks(700 - elapsed);
-    EXPECT_TRUE(state().PortResetPending) << "settings request at 700 ticks";
-    state().PortResetPending = false;
+    EXPECT_TRUE(link().portResetPending()) << "settings request at 700 ticks";
+    link().takePortReset();
     ticks(100);
     EXPECT_EQ(form().link.txtCom.backColour, colours::Cyan);
     EXPECT_FALSE(form().menus.mnuUpLoadLogo.enabled);
     ticks(100);
-    EXPECT_TRUE(state().PortResetPending) << "and at 900";
-    state().PortResetPending = false;
+    EXPECT_TRUE(link().portResetPending()) << "and at 900";
+    link().takePortReset();
     ticks(300);
     EXPECT_FALSE(port.isOpen()) << "closed after 30 s of silence";
     EXPECT_EQ(form().link.txtCom.backColour, colours::Red);
-    state().PortResetPending = false;
+    link().takePortReset();
     ticks(99);
-    EXPECT_TRUE(state().PortResetPending) << "every 200 ticks from 601 on";
+    EXPECT_TRUE(link().portResetPending()) << "every 200 ticks from 601 on";
 }
 
 TEST_F(PortManagement, VanishedPortTurnsRedAndIsReopenedWhenItReturns) {
@@ -154,7 +154,7 @@ TEST_F(PortManagement, VanishedPortTurnsRedAndIsReopenedWhenItReturns) {
     time.advance(2200);
     port.vanish();
     EXPECT_FALSE(port.isOpen());
-    EXPECT_FALSE(state().LinkReady);
+    EXPECT_FALSE(link().ready());
     EXPECT_EQ(form().link.txtCom.backColour, colours::Red);
     ticks(41);
     EXPECT_EQ(form().error.lblErrMsg.caption,
@@ -163,5 +163,5 @@ TEST_F(PortManagement, VanishedPortTurnsRedAndIsReopenedWhenItReturns) {
     ticks(41);
     EXPECT_TRUE(port.isOpen());
     time.advance(2200);
-    EXPECT_TRUE(state().LinkReady);
+    EXPECT_TRUE(link().ready());
 }

@@ -50,11 +50,11 @@ TEST_F(Transmitter, NothingGoesOutWhileLoading) {
 
 TEST_F(Transmitter, PortResetFlagReopensThePortOnceBeforeSending) {
     const int opens = port.openCount;
-    state().PortResetPending = true;
+    link().requestPortReset();
     vistrel().SendCom("ARS    ");
     EXPECT_EQ(port.openCount, opens + 1);
     EXPECT_EQ(port.written(), QByteArray("ARS    "));
-    EXPECT_FALSE(state().PortResetPending);
+    EXPECT_FALSE(link().portResetPending());
     EXPECT_EQ(form().link.txtCom.backColour, colours::Red);
     vistrel().SendCom("ATT    ");
     EXPECT_EQ(port.openCount, opens + 1);

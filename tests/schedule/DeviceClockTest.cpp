@@ -25,7 +25,7 @@ protected:
     DeviceClockTest() {
         port.present = {1};
         port.open(1);
-        state.LinkReady = true;
+        link.setReady(true);
     }
 
     /// Runs "Send Time and Date" with the operator's actions in the clock window.
@@ -45,7 +45,9 @@ protected:
     QList<QByteArray> sent;
     std::function<void(ClockWindow&)> showWindow;
     int windowsShown = 0;
+    LinkSession link{form.link, state};
     DeviceClock clock{state,
+                      link,
                       form.menus,
                       settings,
                       errors,
@@ -189,7 +191,7 @@ TEST_F(DeviceClockTest, SendTimeAndDateByTheWindowsButtons) {
 }
 
 TEST_F(DeviceClockTest, NothingWithoutAReadyLink) {
-    state.LinkReady = false;
+    link.setReady(false);
     sendTimeAndDate([](ClockWindow& w) { w.btn_OK_Click(); });
     EXPECT_EQ(windowsShown, 0);
     EXPECT_TRUE(sent.isEmpty());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace hdv;
@@ -223,7 +224,7 @@ TEST_F(TakeSchedulerTest, WindowShapes) {
 TEST_F(TakeSchedulerTest, RefusedCommandsAreSentAgainAtTheNextPass) {
     table[0] = entry(0, 5760, 4, 8, 2);
     // A download pauses the link across the selection and the start of the on-phase.
-    state.LinkPaused = true;
+    std::optional transfer(session.pauseForTransfer());
     startAt(at(2026, 1, 5, 9, 59, 30));
     runUntil(at(2026, 1, 5, 10, 0, 20));
     EXPECT_TRUE(sent.isEmpty());
@@ -231,7 +232,7 @@ TEST_F(TakeSchedulerTest, RefusedCommandsAreSentAgainAtTheNextPass) {
     EXPECT_EQ(scheduler.currentLogo(), 0);
     EXPECT_FALSE(form.strip.Shape1[2].visible);
 
-    state.LinkPaused = false;
+    transfer.reset();
     runUntil(at(2026, 1, 5, 10, 0, 30));
     EXPECT_EQ(sent, (QList<Sent>{{at(2026, 1, 5, 10, 0, 20, 500), selectLogo("02")},
                                  {at(2026, 1, 5, 10, 0, 21), kTakeOn}}));
@@ -239,11 +240,11 @@ TEST_F(TakeSchedulerTest, RefusedCommandsAreSentAgainAtTheNextPass) {
 
     // The same for the end of the on-phase: the builder is busy when it comes.
     sent.clear();
-    state.BuilderBusy = true;
+    std::optional busy(session.buildCommand());
     runUntil(at(2026, 1, 5, 10, 1, 5));
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(table[0].Taken);
-    state.BuilderBusy = false;
+    busy.reset();
     runUntil(at(2026, 1, 5, 10, 1, 10));
     EXPECT_EQ(sent, (QList<Sent>{{at(2026, 1, 5, 10, 1, 6), kTakeOff}}));
     EXPECT_FALSE(table[0].Taken);

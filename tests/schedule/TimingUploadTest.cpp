@@ -99,8 +99,9 @@ TEST(TimingUpload, MenuChecksThePortAsksAndSends) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SharedState state;
-        state.LinkReady = c.linkReady;
         MainForm form = DesignMainForm();
+        LinkSession link(form.link, state);
+        link.setReady(c.linkReady);
         ErrorFrame errors(form.error);
         test::FakeSerialPort port;
         port.present = {1};
@@ -110,7 +111,7 @@ TEST(TimingUpload, MenuChecksThePortAsksAndSends) {
         ask.okAnswers = {c.ok};
         ScheduleTable table = defaultTable();
         QList<QByteArray> sent;
-        TimingUpload upload(state, table, port, errors, ask, [&](const QByteArray& text) { sent << text; });
+        TimingUpload upload(link, table, port, errors, ask, [&](const QByteArray& text) { sent << text; });
 
         table[4].Days[3] = true; // edited, not saved
         upload.mnu_send_timing_schedule_Click();

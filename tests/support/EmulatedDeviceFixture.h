@@ -6,6 +6,7 @@
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
 #include "link/AnyPort.h"
+#include "link/LinkSession.h"
 #include "link/PortMap.h"
 #include "support/CountingPort.h"
 #include "support/LinePump.h"
@@ -25,7 +26,7 @@ namespace hdv::test {
 ///   if (!openDevice(5, reason)) GTEST_SKIP() << reason.toStdString();
 ///   store.set("QX_Model", "5");              // settings, options and the generator before start()
 ///   start();
-///   tickUntil([&] { return state().LinkReady; });
+///   tickUntil([&] { return link().ready(); });
 class EmulatedDeviceFixture {
 public:
     EmulatedDeviceFixture();
@@ -45,6 +46,7 @@ public:
     Vistrel& vistrel() { return *program; }
     MainForm& form() { return program->form(); }
     SharedState& state() { return program->state(); }
+    LinkSession& link() { return program->link(); }
 
     VirtualTime time;
     emu::DeviceEmulator device;

@@ -3,6 +3,7 @@
 #include "app/program/Vistrel.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
+#include "link/LinkSession.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedOperator.h"
 
@@ -24,6 +25,7 @@ struct ProgramFixture {
     Vistrel& vistrel() { return *program; }
     MainForm& form() { return program->form(); }
     SharedState& state() { return program->state(); }
+    LinkSession& link() { return program->link(); }
     /// Advances virtual time by whole 25 ms ticks.
     void ticks(int count) { time.advanceTicks(count); }
 };

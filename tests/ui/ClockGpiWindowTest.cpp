@@ -47,7 +47,7 @@ protected:
     ClockWindowUi() {
         port.present = {1};
         port.open(1);
-        state.LinkReady = true;
+        link.setReady(true);
     }
 
     SharedState state;
@@ -59,7 +59,9 @@ protected:
     test::ScriptedOperator ask;
     VirtualTime time{QDateTime(QDate(2026, 12, 4), QTime(14, 30, 7))};
     QList<QByteArray> sent;
+    LinkSession link{form.link, state};
     DeviceClock clock{state,
+                      link,
                       form.menus,
                       settings,
                       errors,

@@ -86,10 +86,10 @@ TEST_F(TerminalWindowUi, BytesWithoutAPrintableFormAreShownVisiblyAndTheViewFoll
 TEST_F(TerminalWindowUi, PauseButtonHoldsTheLineAndTheEntryLineKeepsItsLastTwentyCharacters) {
     openFromMenu();
     QTest::mouseClick(button(2), Qt::LeftButton);
-    EXPECT_TRUE(state().LinkPaused);
+    EXPECT_TRUE(link().terminalPaused());
     EXPECT_EQ(button(2)->text(), QStringLiteral("Run"));
     QTest::mouseClick(button(2), Qt::LeftButton);
-    EXPECT_FALSE(state().LinkPaused);
+    EXPECT_FALSE(link().terminalPaused());
     EXPECT_EQ(button(2)->text(), QStringLiteral("Pause"));
 
     QTest::keyClicks(terminal->txtKbd, QStringLiteral("0123456789abcdefghijKLMNO"));
@@ -115,11 +115,11 @@ TEST_F(TerminalWindowUi, ExitAndTheCloseBoxBothCloseTheTerminalAndReleaseThePaus
     for (const auto& close : closings) {
         openFromMenu();
         QTest::mouseClick(button(2), Qt::LeftButton);
-        ASSERT_TRUE(state().LinkPaused);
+        ASSERT_TRUE(link().terminalPaused());
         close();
         EXPECT_FALSE(terminal->isVisible());
-        EXPECT_FALSE(state().TerminalOpen);
-        EXPECT_FALSE(state().LinkPaused);
+        EXPECT_FALSE(link().terminalOpen());
+        EXPECT_FALSE(link().terminalPaused());
         vistrel().SendCom("ATT    ");
         EXPECT_TRUE(vistrel().terminal().form().RichTextBox1.text.isEmpty())
             << "a closed terminal logs nothing";

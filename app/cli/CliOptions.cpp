@@ -279,7 +279,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral(
-            "status, clock, dst-check, schedule-next, preview (the difference figures): print JSON."));
+            "status, clock, dst-check, schedule-next, preview (the difference figures): print JSON. On "
+            "several ports, every command: one JSON object per port."));
     const QCommandLineOption background(
         QStringLiteral("background"),
         QStringLiteral("preview: draw keyed pixels over this colour (hexadecimal red, green, blue) instead "
@@ -479,6 +480,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail(problem);
     if (!run.fleet.isEmpty() && !IsDeviceCommand(run.command))
         return fail(QStringLiteral("%1 uses no device; it takes one port at most.").arg(run.command));
+    // Every port's logo would go to the same file, each overwriting the one before.
+    if (!run.fleet.isEmpty() && run.command == QLatin1String("get-logo"))
+        return fail(QStringLiteral("get-logo saves to one file; give one port."));
     result.action = ParsedCommandLine::Action::Run;
     return result;
 }

@@ -88,6 +88,9 @@ TEST(CliFleetOptions, PortsGivenSeveralTimesOrInAFileMakeAFleet) {
     EXPECT_EQ(parse({"--port", "1", "--port", "2", "convert", "a.bmp", "-o", "x"}).action,
               ParsedCommandLine::Action::Error)
         << "a command without a device takes one port at most";
+    EXPECT_EQ(parse({"--port", "1", "--port", "2", "get-logo", "back.bmp"}).action,
+              ParsedCommandLine::Action::Error)
+        << "two devices' logos cannot go into one file";
 }
 
 TEST(CliFleet, TheWorstExitCodeIsTheHighest) {

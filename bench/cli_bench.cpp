@@ -4,6 +4,7 @@
 // The program's own link initialisation takes 2.1 s after the port opens; the tool is to stay within
 // 200 ms of that. Run from the build folder, or pass the tool's path as --cli=PATH.
 
+#include "bench/ToolPath.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
 
@@ -22,16 +23,6 @@
 namespace {
 
 QString g_tool;
-
-QString findTool() {
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {here.filePath(QStringLiteral("../hdvistrel-cli")),
-                                     here.filePath(QStringLiteral("hdvistrel-cli"))}) {
-        if (QFileInfo(candidate).isExecutable())
-            return QFileInfo(candidate).canonicalFilePath();
-    }
-    return {};
-}
 
 /// One run of `hdvistrel-cli take on` against an emulated device: milliseconds until "AT1" arrived, or -1.
 qint64 timeToFirstCommand(const QString& settingsFile) {
@@ -104,7 +95,7 @@ int main(int argc, char** argv) {
             g_tool = QString::fromLocal8Bit(argv[i] + 6);
     }
     if (g_tool.isEmpty())
-        g_tool = findTool();
+        g_tool = hdv::bench::FindCommandLineTool();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

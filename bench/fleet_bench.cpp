@@ -5,6 +5,7 @@
 // The default logo is 256 x 128 (a send of about 70 s at line speed, so the two runs take some minutes);
 // --logo=WxH picks a smaller one for a quick check. Run from the build folder, or pass --cli=PATH.
 
+#include "bench/ToolPath.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
 #include "image/BitmapWriter.h"
@@ -28,16 +29,6 @@ QString g_tool;
 int g_width = 256;
 int g_height = 128;
 double g_oneSeconds = 0;
-
-QString findTool() {
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {here.filePath(QStringLiteral("../hdvistrel-cli")),
-                                     here.filePath(QStringLiteral("hdvistrel-cli"))}) {
-        if (QFileInfo(candidate).isExecutable())
-            return QFileInfo(candidate).canonicalFilePath();
-    }
-    return {};
-}
 
 struct Generator {
     Generator() : logic(5) {
@@ -133,7 +124,7 @@ int main(int argc, char** argv) {
             std::sscanf(argv[i] + 7, "%dx%d", &g_width, &g_height);
     }
     if (g_tool.isEmpty())
-        g_tool = findTool();
+        g_tool = hdv::bench::FindCommandLineTool();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -69,7 +69,7 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
         void pumpPending() override { ++yields; }
         int yields = 0;
     } pump;
-    PixelConversion conversion(state, form, errors, images, &pump);
+    PixelConversion conversion(state, form.transfer, errors, images, &pump);
     std::vector<std::int32_t> buffer(ImageState::kPixelBufferEntries);
 
     for (auto _ : bench) {

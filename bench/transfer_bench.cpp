@@ -99,7 +99,7 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     ask.saveAs = dir.filePath(QStringLiteral("uploaded.bmp"));
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion(state, form, errors, images);
+    PixelConversion conversion(state, form.transfer, errors, images);
     struct NoPort final : SerialPort {
         PortOpenResult open(int) override { return {}; }
         void close() override {}
@@ -125,12 +125,18 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     Settings settings(store);
     auto comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
     LinkSession session{form.link, state};
-    PortManager ports(state, session, form, port, errors, settings, *comInit, commands);
-    ReplyReceiver receiver(state, session, form, port, ports, commands, errors, {});
+    PortManager ports(state, session, form.menus, form.link, port, errors, settings, *comInit, commands);
+    ReplyReceiver receiver(state, session, form.link, form.menus, form.transfer, port, ports, commands,
+                           errors, {});
     DeviceEvents events;
-    LogoDownload download(state, session, form, errors, events, ask, images, pixels, conversion, port, {},
-                          pump, clock);
-    LogoUpload upload(state, session, form, errors, ask, images, commands, receiver, download);
+    LogoDownload download(
+        state, session,
+        LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel}, errors,
+        events, ask, images, pixels, conversion, port, {}, pump, clock);
+    LogoUpload upload(
+        state, session,
+        LogoUpload::FormParts{form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
+        errors, ask, images, commands, receiver, download);
 
     const std::vector<std::uint8_t> samples = UploadSamples(512, 512, LogoUpload::kMaxSamples - 7);
     const QByteArray stream =
@@ -218,30 +224,48 @@ struct LineRig {
     ErrorFrame errors{form.error};
     Agreeable ask;
     LinkSession session{form.link, state};
-    Transmitter transmitter{state, session, form, port, errors, [] {}};
+    Transmitter transmitter{state, session, form.link, form.window, port, errors, [] {}};
     SteadyClock::time_point started;
     std::function<void(const QByteArray&)> sendCom = [this](const QByteArray& text) {
         if (text == "    BGW")
             started = SteadyClock::now();
         transmitter.SendCom(text);
     };
-    CommandBuilder commands{state, session, form, settings, errors, sendCom, {}};
+    CommandBuilder commands{state,    session, form.panel, form.link.lblUpLoadStatus,
+                            settings, errors,  sendCom,    {}};
     std::unique_ptr<Timer> tick = timers.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::unique_ptr<Timer> comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
-    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
+    PortManager ports{state, session, form.menus, form.link, port, errors, settings, *comInit, commands};
     DeviceEvents events;
     ReplyDisplay display{events, errors, form.link, session, [this] { return state.SelectedLogo; }};
-    ReplyReceiver receiver{
-        state,  session,
-        form,   port,
-        ports,  commands,
-        errors, ReplyConsumers{[this](const QByteArray& line) { events.ParseReply(line); }, {}, {}, {}}};
+    ReplyReceiver receiver{state,
+                           session,
+                           form.link,
+                           form.menus,
+                           form.transfer,
+                           port,
+                           ports,
+                           commands,
+                           errors,
+                           ReplyConsumers{[this](const QByteArray& line) { events.ParseReply(line); }, {}, {}, {}}};
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion{state, form, errors, images};
+    PixelConversion conversion{state, form.transfer, errors, images};
     LogoDownload download{
-        state,  session,    form, errors,  events, ask,   images,
-        pixels, conversion, port, sendCom, pump,   clock, DownloadHooks{[this] { ports.replyReceived(); }}};
+        state,
+        session,
+        LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel},
+        errors,
+        events,
+        ask,
+        images,
+        pixels,
+        conversion,
+        port,
+        sendCom,
+        pump,
+        clock,
+        DownloadHooks{[this] { ports.replyReceived(); }}};
 
     bool open(const QString& devicePath) {
         map.attach(PortMap::kAttachPort, devicePath);
@@ -355,7 +379,7 @@ int MeasureMemory() {
     ErrorFrame errors(form.error);
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion(state, form, errors, images);
+    PixelConversion conversion(state, form.transfer, errors, images);
     QString error;
     for (int slot = 1; slot <= 4; ++slot) {
         const QString path = dir.filePath(QStringLiteral("slot%1.bmp").arg(slot));

@@ -10,11 +10,13 @@ const QByteArray kTail("    ");
 
 } // namespace
 
-CommandBuilder::CommandBuilder(SharedState& state, LinkSession& session, MainForm& form, Settings& settings,
-                               ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
+CommandBuilder::CommandBuilder(SharedState& state, LinkSession& session, ControlPanelForm& panel,
+                               Label& lblUpLoadStatus, Settings& settings, ErrorFrame& errors,
+                               std::function<void(const QByteArray&)> sendCom,
                                std::function<void()> refreshPreview)
-    : m_state(state), m_session(session), m_form(form), m_settings(settings), m_errors(errors),
-      m_sendCom(std::move(sendCom)), m_refreshPreview(std::move(refreshPreview)) {}
+    : m_state(state), m_session(session), m_panel(panel), m_lblUpLoadStatus(lblUpLoadStatus),
+      m_settings(settings), m_errors(errors), m_sendCom(std::move(sendCom)),
+      m_refreshPreview(std::move(refreshPreview)) {}
 
 QString CommandBuilder::FadeLabel(int sliderValue) {
     const float seconds = static_cast<float>(((100 - sliderValue) * 4.995 + 5.5) / 100.0);
@@ -39,7 +41,7 @@ void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
     }
     qCDebug(lcControl) << "operation" << int(operation);
     auto busy = m_session.buildCommand();
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_lblUpLoadStatus.caption.clear();
     try {
         build(operation, parameter);
     } catch (const std::exception& failure) {
@@ -49,7 +51,7 @@ void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
 }
 
 void CommandBuilder::build(Operation operation, QByteArray& p) {
-    ControlPanelForm& panel = m_form.panel;
+    ControlPanelForm& panel = m_panel;
     const auto send = [this](const QByteArray& text) { m_sendCom(text); };
     switch (operation) {
     case Operation::ToggleTake:

@@ -15,8 +15,8 @@ namespace hdv {
 /// mirror of what it changed: the TAKE colour, the fade, mix and intensity labels and their stored values.
 class CommandBuilder final : public CommandRequests {
 public:
-    CommandBuilder(SharedState& state, LinkSession& session, MainForm& form, Settings& settings,
-                   ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
+    CommandBuilder(SharedState& state, LinkSession& session, ControlPanelForm& panel, Label& lblUpLoadStatus,
+                   Settings& settings, ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
                    std::function<void()> refreshPreview);
 
     /// Builds and sends the command of an operation.
@@ -39,7 +39,8 @@ private:
 
     SharedState& m_state;
     LinkSession& m_session;
-    MainForm& m_form;
+    ControlPanelForm& m_panel;
+    Label& m_lblUpLoadStatus;
     Settings& m_settings;
     ErrorFrame& m_errors;
     std::function<void(const QByteArray&)> m_sendCom;

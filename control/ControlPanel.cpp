@@ -27,7 +27,7 @@ bool isNumeric(const QString& text) {
 
 } // namespace
 
-ControlPanel::ControlPanel(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+ControlPanel::ControlPanel(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
                            CommandRequests& commands, ControlPanelHooks hooks)
     : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_commands(commands),
       m_hooks(std::move(hooks)) {}
@@ -131,7 +131,7 @@ void ControlPanel::selectSlot(int index, bool fromOperator) {
     if (index < 1 || index > limit || index == m_state.SelectedLogo)
         return;
 
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     // One check mark in the whole menu, also when a former model left one above today's limit.
     for (int n = 1; n <= kStripButtons; ++n) {
         m_form.menus.mnuLogoSel[n].checked = n == index;

@@ -28,7 +28,16 @@ struct ControlPanelHooks {
 /// Loading, the link pause or its own busy flag is set.
 class ControlPanel {
 public:
-    ControlPanel(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+    /// The parts of the main window the panel renders.
+    struct FormParts {
+        ControlPanelForm& panel;
+        LogoStripForm& strip;
+        MenuBarForm& menus;
+        WindowState& window; // the drag pointer
+        Label& lblUpLoadStatus;
+    };
+
+    ControlPanel(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
                  CommandRequests& commands, ControlPanelHooks hooks = {});
 
     // TAKE and the three level scroll bars; the builder reads the scroll bar values itself.
@@ -111,7 +120,7 @@ private:
     void applyLock();
 
     SharedState& m_state;
-    MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     ErrorFrame& m_errors;
     CommandRequests& m_commands;

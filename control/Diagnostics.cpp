@@ -16,7 +16,7 @@ int scaled(int percent, double span, double offset) {
 
 } // namespace
 
-Diagnostics::Diagnostics(SharedState& state, LinkSession& link, MainForm& form, Settings& settings,
+Diagnostics::Diagnostics(SharedState& state, LinkSession& link, FormParts form, Settings& settings,
                          CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
                          DiagnosticsHooks hooks)
     : m_state(state), m_link(link), m_form(form), m_settings(settings), m_commands(commands),

@@ -30,7 +30,15 @@ struct DiagnosticsHooks {
 /// a cancel and sends nothing.
 class Diagnostics {
 public:
-    Diagnostics(SharedState& state, LinkSession& link, MainForm& form, Settings& settings,
+    /// The parts of the main window the diagnostics read and write.
+    struct FormParts {
+        MenuBarForm& menus;
+        LinkStatusForm& link;
+        WindowState& window;           // its height grows to show the replies
+        const ControlPanelForm& panel; // the video standard
+    };
+
+    Diagnostics(SharedState& state, LinkSession& link, FormParts form, Settings& settings,
                 CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
                 DiagnosticsHooks hooks = {});
 
@@ -61,7 +69,7 @@ private:
 
     SharedState& m_state;
     LinkSession& m_link;
-    MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     CommandRequests& m_commands;
     ReplyReceiver& m_receiver;

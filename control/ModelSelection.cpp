@@ -8,7 +8,7 @@ constexpr int kLogoMenuItems = 15;
 
 } // namespace
 
-ModelSelection::ModelSelection(SharedState& state, MainForm& form, Settings& settings,
+ModelSelection::ModelSelection(SharedState& state, FormParts form, Settings& settings,
                                ModelSelectionHooks hooks)
     : m_state(state), m_form(form), m_settings(settings), m_hooks(std::move(hooks)) {}
 

@@ -19,7 +19,16 @@ struct ModelSelectionHooks {
 /// set is shown. Model codes are 1, 3, 4, 5, 7, 15 and 31; 5 is the HD model with 4 slots.
 class ModelSelection {
 public:
-    ModelSelection(SharedState& state, MainForm& form, Settings& settings, ModelSelectionHooks hooks = {});
+    /// The parts of the main window that show the model: title, control sets, logo menu, firmware label.
+    struct FormParts {
+        WindowState& window;
+        MenuBarForm& menus;
+        LinkStatusForm& link;
+        ControlPanelForm& panel;
+        LogoStripForm& strip;
+    };
+
+    ModelSelection(SharedState& state, FormParts form, Settings& settings, ModelSelectionHooks hooks = {});
 
     /// The model menu; the index is the model code, 0 is automatic selection. Stores "QX_Model".
     /// "Set as RORU" sets the model and the HD flag only: the HD control set follows at the next start-up
@@ -52,7 +61,7 @@ private:
     void becomeHdModel();
 
     SharedState& m_state;
-    MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     ModelSelectionHooks m_hooks;
 };

@@ -15,13 +15,13 @@ QString mark(Traffic direction) {
 
 } // namespace
 
-Terminal::Terminal(LinkSession& session, MainForm& main, Operator& ask, ErrorFrame& errors,
+Terminal::Terminal(LinkSession& session, Label& lblUpLoadStatus, Operator& ask, ErrorFrame& errors,
                    std::function<void(const QByteArray&)> sendCom)
-    : m_session(session), m_main(main), m_ask(ask), m_errors(errors), m_sendCom(std::move(sendCom)),
-      m_form(DesignTerminalForm()) {}
+    : m_session(session), m_lblUpLoadStatus(lblUpLoadStatus), m_ask(ask), m_errors(errors),
+      m_sendCom(std::move(sendCom)), m_form(DesignTerminalForm()) {}
 
 void Terminal::mnuTerm_Click() {
-    m_main.link.lblUpLoadStatus.caption.clear();
+    m_lblUpLoadStatus.caption.clear();
     if (isOpen()) {
         ++m_form.raiseGeneration;
         return;

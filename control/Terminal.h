@@ -23,7 +23,7 @@ enum class Traffic { Sent, Received };
 /// takes the same notation back, so a binary parameter can be typed.
 class Terminal {
 public:
-    Terminal(LinkSession& session, MainForm& main, Operator& ask, ErrorFrame& errors,
+    Terminal(LinkSession& session, Label& lblUpLoadStatus, Operator& ask, ErrorFrame& errors,
              std::function<void(const QByteArray&)> sendCom);
 
     TerminalForm& form() { return m_form; }
@@ -64,7 +64,7 @@ private:
     void focusEntry() { ++m_form.focusEntryGeneration; }
 
     LinkSession& m_session;
-    MainForm& m_main;
+    Label& m_lblUpLoadStatus; // the main window's
     Operator& m_ask;
     ErrorFrame& m_errors;
     std::function<void(const QByteArray&)> m_sendCom;

@@ -25,7 +25,7 @@ constexpr qint64 kMinimumLead = 480;
 
 } // namespace
 
-LogoDownload::LogoDownload(SharedState& state, LinkSession& session, MainForm& form, ErrorFrame& errors,
+LogoDownload::LogoDownload(SharedState& state, LinkSession& session, FormParts form, ErrorFrame& errors,
                            DeviceEvents& events, Operator& ask, ImageState& images,
                            std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
                            SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks)
@@ -430,7 +430,7 @@ void LogoDownload::showRemainingTime(qint64 sentBytes, qint64 totalBytes) {
 void LogoDownload::monochromeProcedure() {
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     Label& status = m_form.link.lblUpLoadStatus;
-    ControlPanelForm& panel = m_form.panel;
+    const ControlPanelForm& panel = m_form.panel;
 
     // The settings reply brings the panel up to date before TAKE and fade are remembered.
     send("ARS    ");

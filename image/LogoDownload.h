@@ -38,9 +38,18 @@ struct DownloadHooks {
 /// the estimated time remaining and the cancel button follow the real transfer.
 class LogoDownload {
 public:
+    /// The parts of the main window a download shows its progress in, and the controls it reads.
+    struct FormParts {
+        LinkStatusForm& link;
+        TransferForm& transfer;
+        WindowState& window; // the busy pointer
+        const LogoStripForm& strip;
+        const ControlPanelForm& panel; // TAKE, fade and "Negative" as they stand before the transfer
+    };
+
     using SendCom = std::function<void(const QByteArray&)>;
 
-    LogoDownload(SharedState& state, LinkSession& session, MainForm& form, ErrorFrame& errors,
+    LogoDownload(SharedState& state, LinkSession& session, FormParts form, ErrorFrame& errors,
                  DeviceEvents& events, Operator& ask, ImageState& images, std::vector<std::int32_t>& pixels,
                  PixelConversion& conversion, SerialPort& port, SendCom sendCom, EventPump& pump,
                  Clock& clock, DownloadHooks hooks = {});
@@ -124,7 +133,7 @@ private:
 
     SharedState& m_state;
     LinkSession& m_session;
-    MainForm& m_form;
+    FormParts m_form;
     ErrorFrame& m_errors;
     Operator& m_ask;
     ImageState& m_images;

@@ -29,7 +29,7 @@ QString BareFileName(QString caption) {
 
 } // namespace
 
-LogoLoader::LogoLoader(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+LogoLoader::LogoLoader(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
                        Operator& ask, ImageState& images)
     : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_ask(ask), m_images(images) {}
 
@@ -196,7 +196,7 @@ void LogoLoader::recordSlot(int slot, const QString& path, const QByteArray& pix
 
 void LogoLoader::showLargePreview(const QString& path) {
     PictureBox& large = m_form.strip.picPicture1;
-    const bool negative = m_form.panel.NEGATE.value != 0;
+    const bool negative = m_form.NEGATE.value != 0;
     const Colour logo = 0xFFFFFF;
     const Colour background = 0xE00000;
     large.foreColour = negative ? background : logo;
@@ -230,7 +230,7 @@ void LogoLoader::ResolveTargetSlot() {
 }
 
 void LogoLoader::mnuOpenLogoFile_Click() {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     const int slot = m_state.SelectedLogo;
     const QString preset =
         slot >= 0 && slot < int(m_state.LogoBitmapPath.size()) ? m_state.LogoBitmapPath[slot] : QString();
@@ -248,7 +248,7 @@ void LogoLoader::mnuOpenLogoFile_Click() {
 }
 
 void LogoLoader::mnuRecentFile_Click(int index) {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     m_images.UploadTargetMarker = -1;
     ResolveTargetSlot();
     if (m_state.SelectedLogo == 0 || index < 0 || index >= settings::kRecentFileCount)

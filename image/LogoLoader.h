@@ -15,7 +15,15 @@ namespace hdv {
 /// recent-files menu and the settings.
 class LogoLoader {
 public:
-    LogoLoader(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors, Operator& ask,
+    /// The parts of the main window that show a loaded logo.
+    struct FormParts {
+        LogoStripForm& strip;
+        MenuBarForm& menus; // the recent files and the one-bit colour item
+        const CheckBox& NEGATE;
+        Label& lblUpLoadStatus;
+    };
+
+    LogoLoader(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors, Operator& ask,
                ImageState& images);
 
     /// Loads a bitmap into the current slot. The path is trimmed in place. Returns 0 when the file was
@@ -57,7 +65,7 @@ private:
     void refuse(const QString& message, const char* title);
 
     SharedState& m_state;
-    MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     ErrorFrame& m_errors;
     Operator& m_ask;

@@ -29,7 +29,7 @@ std::uint8_t Clamp255(double value) {
 
 } // namespace
 
-LogoUpload::LogoUpload(SharedState& state, LinkSession& link, MainForm& form, ErrorFrame& errors,
+LogoUpload::LogoUpload(SharedState& state, LinkSession& link, FormParts form, ErrorFrame& errors,
                        Operator& ask, ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
                        const LogoDownload& download)
     : m_state(state), m_link(link), m_form(form), m_errors(errors), m_ask(ask), m_images(images),
@@ -52,7 +52,7 @@ void LogoUpload::prepareHdUpload() {
 }
 
 void LogoUpload::mnuUpLoadLogo_Click() {
-    Label& status = m_form.link.lblUpLoadStatus;
+    Label& status = m_form.lblUpLoadStatus;
     status.caption.clear();
     if (m_state.ModelNumber <= 1) {
         m_errors.ShowError(QStringLiteral("The ZO-1 does not support this operation."),
@@ -114,8 +114,8 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
             return;
 
         step = "02";
-        Label& status = m_form.link.lblUpLoadStatus;
-        ProgressBar& progress = m_form.transfer.ProgressBar1;
+        Label& status = m_form.lblUpLoadStatus;
+        ProgressBar& progress = m_form.ProgressBar1;
         status.caption = QStringLiteral("Merging Image");
         const ImageState::LogoBytes image =
             MergeFields(data, [&progress](int percent) { progress.value = std::clamp(percent, 0, 100); });
@@ -172,7 +172,7 @@ void LogoUpload::CollectHdChunk(const QByteArray& chunk) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     m_samples.insert(m_samples.end(), bytes + from, bytes + from + count);
     const int percent = rules::ToInt32(double(m_samples.size()) / kSamplesPerPercent);
-    m_form.transfer.ProgressBar1.value = std::min(100, percent);
+    m_form.ProgressBar1.value = std::min(100, percent);
 }
 
 void LogoUpload::ConvertSamples(std::span<const std::uint8_t> s, int width, int height,
@@ -222,7 +222,7 @@ void LogoUpload::ConvertSamples(std::span<const std::uint8_t> s, int width, int 
 
 void LogoUpload::Upload_YUV_2_RGB() {
     try {
-        Label& status = m_form.link.lblUpLoadStatus;
+        Label& status = m_form.lblUpLoadStatus;
         status.caption = QStringLiteral("Saving Image");
         m_saveMode = SaveMode::TrueColour;
         const bool overflow = m_overflow;
@@ -260,7 +260,7 @@ void LogoUpload::Upload_YUV_2_RGB() {
                        .arg(pixels * 2));
             return;
         }
-        ProgressBar& progress = m_form.transfer.ProgressBar1;
+        ProgressBar& progress = m_form.ProgressBar1;
         const std::array<std::uint8_t, 3> key{std::uint8_t(std::clamp(m_state.ColourKey[3], 0, 255)),
                                               std::uint8_t(std::clamp(m_state.ColourKey[2], 0, 255)),
                                               std::uint8_t(std::clamp(m_state.ColourKey[1], 0, 255))};
@@ -286,19 +286,19 @@ QString LogoUpload::askFileName(int slot) {
 }
 
 void LogoUpload::mnuSaveLogoDisk(const QString& fileName) {
-    Label& status = m_form.link.lblUpLoadStatus;
+    Label& status = m_form.lblUpLoadStatus;
     try {
         if (fileName.trimmed().isEmpty()) {
             status.caption = QStringLiteral("no file selected");
             endSave();
             return;
         }
-        ProgressBar& progress = m_form.transfer.ProgressBar1;
+        ProgressBar& progress = m_form.ProgressBar1;
         status.caption = QStringLiteral("Saving");
         QByteArray bytes;
         if (m_saveMode == SaveMode::OneBit) {
             const int slot = std::clamp(m_slot, 0, ImageState::kSlots - 1);
-            bytes = OneBitLogoBitmap(m_images.LogoStore[std::size_t(slot)], m_form.panel.NEGATE.value != 0,
+            bytes = OneBitLogoBitmap(m_images.LogoStore[std::size_t(slot)], m_form.NEGATE.value != 0,
                                      [&progress](int percent) { progress.value = percent; });
         } else if (m_saveMode == SaveMode::TrueColour && !m_rgb.empty()) {
             bytes = TrueColourBitmap(m_width, m_height, m_rgb);
@@ -322,7 +322,7 @@ void LogoUpload::mnuSaveLogoDisk(const QString& fileName) {
 
 void LogoUpload::endSave() {
     m_saveMode = SaveMode::None;
-    m_form.transfer.ProgressBar1.visible = false;
+    m_form.ProgressBar1.visible = false;
     // The RGB image is only kept until it has been saved.
     m_rgb.clear();
     m_rgb.shrink_to_fit();

@@ -30,7 +30,14 @@ class LogoUpload {
 public:
     enum class SaveMode { None, OneBit, TrueColour };
 
-    LogoUpload(SharedState& state, LinkSession& link, MainForm& form, ErrorFrame& errors, Operator& ask,
+    /// The controls of the main window an upload shows its progress in, and "Negative" for saving.
+    struct FormParts {
+        Label& lblUpLoadStatus;
+        ProgressBar& ProgressBar1;
+        const CheckBox& NEGATE;
+    };
+
+    LogoUpload(SharedState& state, LinkSession& link, FormParts form, ErrorFrame& errors, Operator& ask,
                ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
                const LogoDownload& download);
 
@@ -72,7 +79,7 @@ private:
 
     SharedState& m_state;
     LinkSession& m_link;
-    MainForm& m_form;
+    FormParts m_form;
     ErrorFrame& m_errors;
     Operator& m_ask;
     ImageState& m_images;

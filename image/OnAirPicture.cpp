@@ -93,12 +93,13 @@ void ReadOneBitRows(const BitmapImage& source, bool negative, OnAirPicture& pict
 
 } // namespace
 
-OnAirOptions OnAirOptions::From(const SharedState& state, const MainForm& form) {
+OnAirOptions OnAirOptions::From(const SharedState& state, const CheckBox& NEGATE,
+                                const std::array<OptionButton, 2>& optRGB) {
     OnAirOptions options;
     options.hd = state.HdFlag;
-    options.format = form.transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
+    options.format = optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
     options.colours = ConversionColours::From(state);
-    options.negative = form.panel.NEGATE.value != 0;
+    options.negative = NEGATE.value != 0;
     return options;
 }
 

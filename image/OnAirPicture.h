@@ -26,7 +26,8 @@ struct OnAirOptions {
     /// "Negative": the monochrome rows go out inverted.
     bool negative = false;
 
-    static OnAirOptions From(const SharedState& state, const MainForm& form);
+    static OnAirOptions From(const SharedState& state, const CheckBox& NEGATE,
+                             const std::array<OptionButton, 2>& optRGB);
 };
 
 /// A logo as the device will hold it, read back as colours: the words the download would send, turned

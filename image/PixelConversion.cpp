@@ -232,23 +232,23 @@ bool ConvertPixels(const BitmapImage& image, PixelFormat format, const Conversio
     return true;
 }
 
-PixelConversion::PixelConversion(SharedState& state, MainForm& form, ErrorFrame& errors, ImageState& images,
-                                 EventPump* pump)
-    : m_state(state), m_form(form), m_errors(errors), m_images(images), m_pump(pump) {}
+PixelConversion::PixelConversion(SharedState& state, TransferForm& transfer, ErrorFrame& errors,
+                                 ImageState& images, EventPump* pump)
+    : m_state(state), m_transfer(transfer), m_errors(errors), m_images(images), m_pump(pump) {}
 
 PixelFormat PixelConversion::format() const {
-    return m_form.transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
+    return m_transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
 }
 
 void PixelConversion::optRGB_Click(int index) {
-    if (index < 0 || index >= int(m_form.transfer.optRGB.size()))
+    if (index < 0 || index >= int(m_transfer.optRGB.size()))
         return;
-    for (int i = 0; i < int(m_form.transfer.optRGB.size()); ++i)
-        m_form.transfer.optRGB[i].value = i == index;
+    for (int i = 0; i < int(m_transfer.optRGB.size()); ++i)
+        m_transfer.optRGB[i].value = i == index;
 }
 
 void PixelConversion::setProgress(int value) {
-    m_form.transfer.ProgressBar1.value = value;
+    m_transfer.ProgressBar1.value = value;
 }
 
 bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {

@@ -69,7 +69,7 @@ bool ConvertPixels(const BitmapImage& image, PixelFormat format, const Conversio
 class PixelConversion {
 public:
     /// A long conversion lets the window work through the pump's pending events (none without a pump).
-    PixelConversion(SharedState& state, MainForm& form, ErrorFrame& errors, ImageState& images,
+    PixelConversion(SharedState& state, TransferForm& transfer, ErrorFrame& errors, ImageState& images,
                     EventPump* pump = nullptr);
 
     /// Fills buffer (grown to ImageState::kPixelBufferEntries when smaller) with the slot's pixel words and
@@ -89,7 +89,7 @@ private:
     void setProgress(int value);
 
     SharedState& m_state;
-    MainForm& m_form;
+    TransferForm& m_transfer; // the data type chosen and the conversion's progress
     ErrorFrame& m_errors;
     ImageState& m_images;
     EventPump* m_pump;

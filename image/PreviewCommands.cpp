@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 namespace hdv {
-PreviewCommands::PreviewCommands(SharedState& state, MainForm& form, ImageState& images, LogoLoader& loader,
+PreviewCommands::PreviewCommands(SharedState& state, FormParts form, ImageState& images, LogoLoader& loader,
                                  Shell& shell, QStringList paintPrograms)
     : m_state(state), m_form(form), m_images(images), m_loader(loader), m_shell(shell),
       m_paintPrograms(std::move(paintPrograms)) {}
@@ -52,7 +52,7 @@ void PreviewCommands::RedrawPreview() {
 }
 
 void PreviewCommands::mnuZoom_Click() {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     const int slot = m_state.SelectedLogo;
     if (!HasSlotPlace(slot))
         return;
@@ -67,7 +67,7 @@ void PreviewCommands::mnuZoom_Click() {
 }
 
 void PreviewCommands::mnuPaintBrush_Click() {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     QStringList arguments;
     const int last = std::min<int>(m_state.ModelNumber, int(m_form.menus.mnuLogoSel.size()) - 1);
     for (int i = 1; i <= last; ++i) {

@@ -14,7 +14,15 @@ namespace hdv {
 /// the switch between the large preview and the slot preview, the paint program and opening documents.
 class PreviewCommands {
 public:
-    PreviewCommands(SharedState& state, MainForm& form, ImageState& images, LogoLoader& loader, Shell& shell,
+    /// The parts of the main window the previews are drawn in, and the controls they follow.
+    struct FormParts {
+        LogoStripForm& strip;
+        const MenuBarForm& menus; // the checked logo
+        const ControlPanelForm& panel;
+        Label& lblUpLoadStatus;
+    };
+
+    PreviewCommands(SharedState& state, FormParts form, ImageState& images, LogoLoader& loader, Shell& shell,
                     QStringList paintPrograms = DefaultPaintPrograms());
 
     /// Colours the current slot's preview by the shown intensity and mix, and draws it again.
@@ -35,7 +43,7 @@ public:
 
 private:
     SharedState& m_state;
-    MainForm& m_form;
+    FormParts m_form;
     ImageState& m_images;
     LogoLoader& m_loader;
     Shell& m_shell;

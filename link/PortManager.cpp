@@ -5,15 +5,16 @@
 
 namespace hdv {
 
-PortManager::PortManager(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
-                         ErrorFrame& errors, Settings& settings, Timer& tmrComInit, CommandRequests& commands)
-    : m_state(state), m_session(session), m_form(form), m_port(port), m_errors(errors), m_settings(settings),
-      m_tmrComInit(tmrComInit), m_commands(commands) {}
+PortManager::PortManager(SharedState& state, LinkSession& session, MenuBarForm& menus, LinkStatusForm& link,
+                         SerialPort& port, ErrorFrame& errors, Settings& settings, Timer& tmrComInit,
+                         CommandRequests& commands)
+    : m_state(state), m_session(session), m_menus(menus), m_link(link), m_port(port), m_errors(errors),
+      m_settings(settings), m_tmrComInit(tmrComInit), m_commands(commands) {}
 
 void PortManager::ListComPorts() {
     if (m_port.isOpen())
         m_port.close();
-    auto& entries = m_form.menus.mnuCOMsel;
+    auto& entries = m_menus.mnuCOMsel;
     int slot = 1;
     // Probing is a trial open of every number; opens answer at once here, so no events are let in between
     // (a tick re-opening the port in the middle of the probe would corrupt it).
@@ -90,19 +91,19 @@ void PortManager::reportOpenFailure(const PortOpenResult& result, const QString&
 }
 
 void PortManager::uncheckAllPorts() {
-    for (MenuItem& entry : m_form.menus.mnuCOMsel)
+    for (MenuItem& entry : m_menus.mnuCOMsel)
         entry.checked = false;
-    m_form.menus.mnuCOMother.checked = false;
+    m_menus.mnuCOMother.checked = false;
 }
 
 void PortManager::mnuCOMsel_Click(int index) {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_link.lblUpLoadStatus.caption.clear();
     if (index < 1) {
         ListComPorts();
     } else if (index <= kMenuEntries) {
         uncheckAllPorts();
-        m_form.menus.mnuCOMsel[index].checked = true;
-        m_state.ComPortNumber = static_cast<std::int16_t>(rules::Number16(m_form.menus.mnuCOMsel[index].tag));
+        m_menus.mnuCOMsel[index].checked = true;
+        m_state.ComPortNumber = static_cast<std::int16_t>(rules::Number16(m_menus.mnuCOMsel[index].tag));
         m_commands.request(Operation::SleepNodes);
         StartCom();
         m_commands.request(Operation::SleepNodes);
@@ -110,19 +111,19 @@ void PortManager::mnuCOMsel_Click(int index) {
         // A numbered port chosen is the port from now on, also at the next start.
         m_settings.write(settings::OtherPort, QString());
     }
-    m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
+    m_link.txtCom.text = QString::number(m_state.ComPortNumber);
 }
 
 void PortManager::useOtherPort(int portNumber, const QString& text) {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_link.lblUpLoadStatus.caption.clear();
     uncheckAllPorts();
-    m_form.menus.mnuCOMother.checked = true;
+    m_menus.mnuCOMother.checked = true;
     m_state.ComPortNumber = static_cast<std::int16_t>(portNumber);
     m_commands.request(Operation::SleepNodes);
     StartCom();
     m_commands.request(Operation::SleepNodes);
     m_settings.write(settings::OtherPort, text);
-    m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
+    m_link.txtCom.text = QString::number(m_state.ComPortNumber);
 }
 
 void PortManager::mnuCOM_begin_Click() {
@@ -131,7 +132,7 @@ void PortManager::mnuCOM_begin_Click() {
 }
 
 void PortManager::txtCom_Change() {
-    m_form.link.txtCom.text = QString::number(m_state.ComPortNumber);
+    m_link.txtCom.text = QString::number(m_state.ComPortNumber);
 }
 
 void PortManager::tmrComInit_Timer() {
@@ -161,7 +162,7 @@ void PortManager::supervisionTick() {
     ++m_ticksSinceReply;
     if (m_ticksSinceReply == kNoReplyTicks) {
         m_session.silent(kNoReplyTicks / kTicksPerSecond);
-        m_form.menus.mnuUpLoadLogo.enabled = false;
+        m_menus.mnuUpLoadLogo.enabled = false;
     }
     if (m_ticksSinceReply == kCloseTicks) {
         m_port.close();

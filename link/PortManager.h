@@ -15,8 +15,9 @@ namespace hdv {
 /// port until the link is initialised; supervises the link when the device stops answering.
 class PortManager {
 public:
-    PortManager(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
-                ErrorFrame& errors, Settings& settings, Timer& tmrComInit, CommandRequests& commands);
+    PortManager(SharedState& state, LinkSession& session, MenuBarForm& menus, LinkStatusForm& link,
+                SerialPort& port, ErrorFrame& errors, Settings& settings, Timer& tmrComInit,
+                CommandRequests& commands);
 
     void ListComPorts();
     void StartCom();
@@ -55,7 +56,8 @@ private:
 
     SharedState& m_state;
     LinkSession& m_session;
-    MainForm& m_form;
+    MenuBarForm& m_menus;
+    LinkStatusForm& m_link;
     SerialPort& m_port;
     ErrorFrame& m_errors;
     Settings& m_settings;

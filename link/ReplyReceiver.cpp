@@ -7,11 +7,11 @@
 
 namespace hdv {
 
-ReplyReceiver::ReplyReceiver(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
-                             PortManager& ports, CommandRequests& commands, ErrorFrame& errors,
-                             ReplyConsumers consumers)
-    : m_state(state), m_session(session), m_form(form), m_port(port), m_ports(ports), m_commands(commands),
-      m_errors(errors), m_consumers(std::move(consumers)) {}
+ReplyReceiver::ReplyReceiver(SharedState& state, LinkSession& session, LinkStatusForm& link,
+                             MenuBarForm& menus, TransferForm& transfer, SerialPort& port, PortManager& ports,
+                             CommandRequests& commands, ErrorFrame& errors, ReplyConsumers consumers)
+    : m_state(state), m_session(session), m_link(link), m_menus(menus), m_transfer(transfer), m_port(port),
+      m_ports(ports), m_commands(commands), m_errors(errors), m_consumers(std::move(consumers)) {}
 
 void ReplyReceiver::portReadyRead() {
     if (m_port.bytesAvailable() >= ReceiveThreshold)
@@ -29,8 +29,8 @@ void ReplyReceiver::replyTick() {
             m_replyBuffer.isEmpty() && m_session.ready()) {
             m_session.endUpload(LinkSession::Upload::Standard);
             ReceiveThreshold = kReceiveThreshold;
-            m_form.transfer.ProgressBar1.visible = false;
-            m_form.link.lblUpLoadStatus.caption = QStringLiteral("No reply from the device.");
+            m_transfer.ProgressBar1.visible = false;
+            m_link.lblUpLoadStatus.caption = QStringLiteral("No reply from the device.");
         }
         // An HD stream that stops short, or never begins, ends on its quiet time like a complete one; the
         // upload then finds what is missing.
@@ -41,7 +41,7 @@ void ReplyReceiver::replyTick() {
 }
 
 void ReplyReceiver::endHdUpload() {
-    m_form.transfer.ProgressBar1.visible = false;
+    m_transfer.ProgressBar1.visible = false;
     // The last piece goes over while the byte count still says how far the stream got.
     if (!m_replyBuffer.isEmpty()) {
         m_completeReply.swap(m_replyBuffer);
@@ -63,8 +63,8 @@ void ReplyReceiver::reset() {
 void ReplyReceiver::CollectReply() {
     if (!m_session.ready())
         return;
-    Label& status = m_form.link.lblUpLoadStatus;
-    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    Label& status = m_link.lblUpLoadStatus;
+    ProgressBar& progress = m_transfer.ProgressBar1;
     if (m_session.uploading(LinkSession::Upload::Standard) && m_replyBuffer.size() < 10) {
         status.caption = QStringLiteral("Waiting for Reply %1").arg(ReplyCountdown);
         progress.visible = ReplyCountdown >= 2;
@@ -116,8 +116,8 @@ void ReplyReceiver::dropInput() {
 
 void ReplyReceiver::collectByte(char byte) {
     m_replyBuffer.append(byte);
-    Label& status = m_form.link.lblUpLoadStatus;
-    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    Label& status = m_link.lblUpLoadStatus;
+    ProgressBar& progress = m_transfer.ProgressBar1;
     if (m_session.uploading(LinkSession::Upload::Hd)) {
         progress.visible = true;
         m_session.countHdUploadBytes();
@@ -174,21 +174,21 @@ void ReplyReceiver::finishStandardUpload(const QByteArray& stream) {
         if (m_consumers.standardUpload)
             m_consumers.standardUpload(stream);
     } else {
-        m_form.link.lblUpLoadStatus.caption =
+        m_link.lblUpLoadStatus.caption =
             QStringLiteral("Data stream too short: %1 Bytes of 2052.").arg(stream.size());
     }
     m_session.endUpload(LinkSession::Upload::Standard);
     ReceiveThreshold = kReceiveThreshold;
     dropInput();
-    m_form.transfer.ProgressBar1.visible = false;
+    m_transfer.ProgressBar1.visible = false;
 }
 
 void ReplyReceiver::deliverReply(const QByteArray& reply) {
     m_session.replyArrived();
-    m_form.menus.mnuUpLoadLogo.enabled = true;
-    m_form.menus.mnuUpLoadLogo.visible = true;
+    m_menus.mnuUpLoadLogo.enabled = true;
+    m_menus.mnuUpLoadLogo.visible = true;
     if (m_state.HdFlag)
-        m_form.menus.mnuDownloadLogotoRam.enabled = true;
+        m_menus.mnuDownloadLogotoRam.enabled = true;
     m_ports.replyReceived();
     qsizetype start = 0;
     while (start <= reply.size()) {

@@ -28,9 +28,9 @@ struct ReplyConsumers {
 /// Also runs the idle status poll.
 class ReplyReceiver {
 public:
-    ReplyReceiver(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
-                  PortManager& ports, CommandRequests& commands, ErrorFrame& errors,
-                  ReplyConsumers consumers);
+    ReplyReceiver(SharedState& state, LinkSession& session, LinkStatusForm& link, MenuBarForm& menus,
+                  TransferForm& transfer, SerialPort& port, PortManager& ports, CommandRequests& commands,
+                  ErrorFrame& errors, ReplyConsumers consumers);
 
     void CollectReply();
     /// The port has bytes: a reply starts only once 11 or more bytes wait, as the receive threshold says.
@@ -71,7 +71,9 @@ private:
 
     SharedState& m_state;
     LinkSession& m_session;
-    MainForm& m_form;
+    LinkStatusForm& m_link;
+    MenuBarForm& m_menus;
+    TransferForm& m_transfer;
     SerialPort& m_port;
     PortManager& m_ports;
     CommandRequests& m_commands;

@@ -12,13 +12,12 @@ void Transmitter::SendCom(const QByteArray& text) {
         m_echo(text);
     if (m_session.takePortReset())
         m_port.close();
-    LinkStatusForm& link = m_form.link;
     if (!m_port.isOpen()) {
         if (m_state.ComPortNumber == 0)
             return;
         m_startCom();
     }
-    link.lblDiag.caption.clear();
+    m_link.lblDiag.caption.clear();
     if (m_port.dtr()) {
         qCDebug(lcTraffic).noquote() << "write" << VisibleBytes(text);
         if (!m_port.write(text))
@@ -28,10 +27,10 @@ void Transmitter::SendCom(const QByteArray& text) {
     } else {
         // A port that was never set up reaches no device.
         m_session.portClosed({QStringLiteral("DTR is off: no device")});
-        m_form.window.caption = QStringLiteral("HDVistrel (No Node Detected)");
+        m_window.caption = QStringLiteral("HDVistrel (No Node Detected)");
     }
     // Labels show each byte as the character with the same code.
-    link.lblDiagSend.caption = QStringLiteral("SendCom: ") + QString::fromLatin1(text);
+    m_link.lblDiagSend.caption = QStringLiteral("SendCom: ") + QString::fromLatin1(text);
     m_session.countSent();
 }
 

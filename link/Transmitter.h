@@ -13,9 +13,9 @@ namespace hdv {
 /// The single path by which anything is written to the line: the text goes out byte for byte, unframed.
 class Transmitter {
 public:
-    Transmitter(SharedState& state, LinkSession& session, MainForm& form, SerialPort& port,
-                ErrorFrame& errors, std::function<void()> startCom)
-        : m_state(state), m_session(session), m_form(form), m_port(port), m_errors(errors),
+    Transmitter(SharedState& state, LinkSession& session, LinkStatusForm& link, WindowState& window,
+                SerialPort& port, ErrorFrame& errors, std::function<void()> startCom)
+        : m_state(state), m_session(session), m_link(link), m_window(window), m_port(port), m_errors(errors),
           m_startCom(std::move(startCom)) {}
 
     void SendCom(const QByteArray& text);
@@ -26,7 +26,8 @@ public:
 private:
     SharedState& m_state;
     LinkSession& m_session;
-    MainForm& m_form;
+    LinkStatusForm& m_link;
+    WindowState& m_window;
     SerialPort& m_port;
     ErrorFrame& m_errors;
     std::function<void()> m_startCom;

@@ -379,7 +379,7 @@ void ScheduleEditor::setRowColours(int entry, Colour txtTON, Colour txtOFF) {
 
 // ---- Main menu ------------------------------------------------------------------------------------------
 
-ScheduleMenu::ScheduleMenu(SharedState& state, MainForm& form, Settings& settings, ScheduleTable& table,
+ScheduleMenu::ScheduleMenu(SharedState& state, FormParts form, Settings& settings, ScheduleTable& table,
                            Operator& ask, const Clock& clock, TimerService& timers,
                            ShowScheduleEditor showScheduleEditor)
     : m_state(state), m_form(form), m_settings(settings), m_table(table), m_ask(ask), m_clock(clock),
@@ -395,7 +395,7 @@ void ScheduleMenu::mnuScheduleEdit_Click(int index) {
 }
 
 void ScheduleMenu::viewSchedule() {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     // The editor is modal; while it is up there is nothing further to open.
     if (m_editor)
         return;
@@ -413,7 +413,7 @@ void ScheduleMenu::viewSchedule() {
 }
 
 void ScheduleMenu::toggleLock() {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     m_state.ScheduleLocked = !m_state.ScheduleLocked;
     m_form.menus.mnuScheduleEdit[1].checked = m_state.ScheduleLocked;
     m_settings.writeBool(settings::Locked, m_state.ScheduleLocked);

@@ -133,7 +133,14 @@ using ShowScheduleEditor = std::function<void(ScheduleEditor& editor)>;
 /// The main menu's entries for the editor: "Schedule &View", "Schedule &Lock" and "SchedulerTiming trim".
 class ScheduleMenu {
 public:
-    ScheduleMenu(SharedState& state, MainForm& form, Settings& settings, ScheduleTable& table, Operator& ask,
+    /// The parts of the main window the menu entries touch.
+    struct FormParts {
+        MenuBarForm& menus;
+        WindowState& window; // the busy pointer while the editor is open
+        Label& lblUpLoadStatus;
+    };
+
+    ScheduleMenu(SharedState& state, FormParts form, Settings& settings, ScheduleTable& table, Operator& ask,
                  const Clock& clock, TimerService& timers, ShowScheduleEditor showScheduleEditor);
     ~ScheduleMenu();
 
@@ -152,7 +159,7 @@ private:
     void toggleLock();
 
     SharedState& m_state;
-    MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     ScheduleTable& m_table;
     Operator& m_ask;

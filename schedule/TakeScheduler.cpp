@@ -29,7 +29,7 @@ bool hasControl(int slot) {
 
 } // namespace
 
-TakeScheduler::TakeScheduler(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+TakeScheduler::TakeScheduler(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
                              CommandRequests& commands, ScheduleTable& table, const Clock& clock,
                              TimerService& timers, TakeSchedulerHooks hooks)
     : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_commands(commands),
@@ -51,7 +51,7 @@ void TakeScheduler::setTimerRunning(bool running) {
 }
 
 void TakeScheduler::mnuScheduleOnOff_Click() {
-    m_form.link.lblUpLoadStatus.caption.clear();
+    m_form.lblUpLoadStatus.caption.clear();
     const bool running = !m_state.SchedulerRunning;
     m_state.SchedulerRunning = running;
     m_settings.writeBool(settings::ScheduleOn, running);

@@ -32,7 +32,15 @@ struct TakeSchedulerHooks {
 /// clock, alternating a logo pass eight seconds ahead (Select Logo) with a take pass (TAKE ON / TAKE OFF).
 class TakeScheduler {
 public:
-    TakeScheduler(SharedState& state, MainForm& form, Settings& settings, ErrorFrame& errors,
+    /// The parts of the main window that show what the scheduler does.
+    struct FormParts {
+        LogoStripForm& strip;
+        ControlPanelForm& panel;
+        MenuBarForm& menus;
+        Label& lblUpLoadStatus;
+    };
+
+    TakeScheduler(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
                   CommandRequests& commands, ScheduleTable& table, const Clock& clock, TimerService& timers,
                   TakeSchedulerHooks hooks = {});
     ~TakeScheduler();
@@ -75,7 +83,7 @@ private:
     void takePass(int index, ScheduleEntry& entry, bool active);
 
     SharedState& m_state;
-    MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     ErrorFrame& m_errors;
     CommandRequests& m_commands;

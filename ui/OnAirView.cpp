@@ -11,9 +11,9 @@
 
 namespace hdv::ui {
 
-OnAirView::OnAirView(const SharedState& state, const MainForm& form, Settings& settings, QWidget* parent)
-    : QWidget(parent), m_state(state), m_form(form), m_settings(settings), m_preview(state, form),
-      m_thumbnailPreview(state, form) {
+OnAirView::OnAirView(const SharedState& state, FormParts form, Settings& settings, QWidget* parent)
+    : QWidget(parent), m_state(state), m_form(form), m_settings(settings),
+      m_preview(state, form.NEGATE, form.optRGB), m_thumbnailPreview(state, form.NEGATE, form.optRGB) {
     setObjectName(QStringLiteral("previewMode"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +79,8 @@ OnAirView::Inputs OnAirView::inputs(int slot, const QString& path, int generatio
             generation,
             m_state.ColourKey,
             m_state.HdFlag,
-            m_form.transfer.optRGB[0].value,
-            m_form.panel.NEGATE.value != 0};
+            m_form.optRGB[0].value,
+            m_form.NEGATE.value != 0};
 }
 
 void OnAirView::render() {

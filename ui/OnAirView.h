@@ -24,7 +24,14 @@ class PictureView;
 class OnAirView : public QWidget {
     Q_OBJECT
 public:
-    OnAirView(const SharedState& state, const MainForm& form, Settings& settings, QWidget* parent = nullptr);
+    /// The parts of the main window it reads: the previews' pictures and the controls a download reads.
+    struct FormParts {
+        const LogoStripForm& strip;
+        const CheckBox& NEGATE;
+        const std::array<OptionButton, 2>& optRGB;
+    };
+
+    OnAirView(const SharedState& state, FormParts form, Settings& settings, QWidget* parent = nullptr);
 
     /// The widgets it draws into: the large preview, the slot previews and the thumbnails (index = slot).
     void setPictures(PictureView* large, std::vector<PictureView*> slotViews,
@@ -51,7 +58,7 @@ private:
     void restore(PictureView* view, const PictureBox& member);
 
     const SharedState& m_state;
-    const MainForm& m_form;
+    FormParts m_form;
     Settings& m_settings;
     OnAirPreview m_preview;
     OnAirPreview m_thumbnailPreview;

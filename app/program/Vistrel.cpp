@@ -50,31 +50,41 @@ struct Vistrel::Impl final : public StartupHooks {
           form(DesignMainForm()), link(form.link, state), errors(form.error),
           replyDisplay(events, errors, form.link, link, [this] { return state.SelectedLogo; }),
           commands(
-              state, link, form, settings, errors,
+              state, link, form.panel, form.link.lblUpLoadStatus, settings, errors,
               [this](const QByteArray& text) { transmitter.SendCom(text); },
               [this] { preview.RedrawPreview(); }),
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
-          ports(state, link, form, tap, errors, settings, *tmrComInit, commands),
-          transmitter(state, link, form, tap, errors, [this] { ports.StartCom(); }),
-          loader(state, form, settings, errors, io.ask, images),
+          ports(state, link, form.menus, form.link, tap, errors, settings, *tmrComInit, commands),
+          transmitter(state, link, form.link, form.window, tap, errors, [this] { ports.StartCom(); }),
+          loader(state, {form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus}, settings,
+                 errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
-          conversion(state, form, errors, images, &io.pump),
-          download(state, link, form, errors, events, io.ask, images, pixels, conversion, tap, sendCom(),
-                   io.pump, io.clock, DownloadHooks{[this] { ports.replyReceived(); }}),
-          preview(state, form, images, loader, io.shell),
-          panel(state, form, settings, errors, commands, panelHooks()),
-          models(state, form, settings, ModelSelectionHooks{[this] { panel.showStripPage(); }}),
+          conversion(state, form.transfer, errors, images, &io.pump),
+          download(state, link, {form.link, form.transfer, form.window, form.strip, form.panel}, errors,
+                   events, io.ask, images, pixels, conversion, tap, sendCom(), io.pump, io.clock,
+                   DownloadHooks{[this] { ports.replyReceived(); }}),
+          preview(state, {form.strip, form.menus, form.panel, form.link.lblUpLoadStatus}, images, loader,
+                  io.shell),
+          panel(state, {form.panel, form.strip, form.menus, form.window, form.link.lblUpLoadStatus}, settings,
+                errors, commands, panelHooks()),
+          models(state, {form.window, form.menus, form.link, form.panel, form.strip}, settings,
+                 ModelSelectionHooks{[this] { panel.showStripPage(); }}),
           panelMirror(events, state, form.panel, form.strip,
                       [this](int slot) { panel.selectSlotFromDevice(slot); }),
-          receiver(state, link, form, tap, ports, commands, errors, replyConsumers()),
-          upload(state, link, form, errors, io.ask, images, commands, receiver, download),
-          terminal(link, form, io.ask, errors, [this](const QByteArray& text) { transmitter.SendCom(text); }),
-          diagnostics(state, link, form, settings, commands, receiver, io.ask, diagnosticsHooks()),
+          receiver(state, link, form.link, form.menus, form.transfer, tap, ports, commands, errors,
+                   replyConsumers()),
+          upload(state, link, {form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
+                 errors, io.ask, images, commands, receiver, download),
+          terminal(link, form.link.lblUpLoadStatus, io.ask, errors,
+                   [this](const QByteArray& text) { transmitter.SendCom(text); }),
+          diagnostics(state, link, {form.menus, form.link, form.window, form.panel}, settings, commands,
+                      receiver, io.ask, diagnosticsHooks()),
           help(errors, io.shell, QCoreApplication::applicationDirPath()),
-          scheduler(state, form, settings, errors, commands, schedule, io.clock, io.timers, schedulerHooks()),
+          scheduler(state, {form.strip, form.panel, form.menus, form.link.lblUpLoadStatus}, settings, errors,
+                    commands, schedule, io.clock, io.timers, schedulerHooks()),
           timingUpload(link, schedule, tap, errors, io.ask, sendCom()),
           deviceClock(state, link, form.menus, settings, errors, tap, io.ask, io.clock, sendCom(),
                       [this](ClockWindow& window) {
@@ -90,8 +100,8 @@ struct Vistrel::Impl final : public StartupHooks {
                   if (windows.showGpi)
                       windows.showGpi(window);
               }),
-          scheduleMenu(state, form, settings, schedule, io.ask, io.clock, io.timers,
-                       [this](ScheduleEditor& editor) {
+          scheduleMenu(state, {form.menus, form.window, form.link.lblUpLoadStatus}, settings, schedule,
+                       io.ask, io.clock, io.timers, [this](ScheduleEditor& editor) {
                            if (windows.showScheduleEditor)
                                windows.showScheduleEditor(editor);
                        }) {
@@ -349,7 +359,9 @@ Vistrel::~Vistrel() = default;
 void Vistrel::Form_Load() {
     m->startAsRunLog();
     m->tmr_Delay->setEnabled(true);
-    StartupContext context{m->state, m->form, m->settings, *m, m->options};
+    MainForm& f = m->form;
+    StartupContext context{
+        m->state, {f.window, f.menus, f.link, f.strip, f.panel, f.transfer}, m->settings, *m, m->options};
     const bool splash = RunLoadStep(context);
     m->tmrSplash->setEnabled(splash);
     Q_EMIT changed();

@@ -13,7 +13,7 @@ namespace {
 namespace keys = settings;
 
 void selectInitialSlot(StartupContext& c) {
-    MainForm& f = c.form;
+    StartupForm& f = c.form;
     const QString stored = c.settings.read(keys::LogoSelect);
     if (!stored.isEmpty()) {
         const int slot = rules::Number16(stored);
@@ -75,7 +75,7 @@ void choosePort(StartupContext& c) {
 
 bool RunLoadStep(StartupContext& c) {
     SharedState& s = c.state;
-    MainForm& f = c.form;
+    StartupForm& f = c.form;
     s.Loading = true;
     s.OsPlatform = 2;
     s.ModelName = QStringLiteral("RORU");
@@ -173,7 +173,7 @@ void walkEnables(StartupContext& c) {
 }
 
 void applyPanelLock(StartupContext& c) {
-    MainForm& f = c.form;
+    StartupForm& f = c.form;
     const bool locked = c.settings.readFalseTest(keys::PanelLock);
     c.state.PanelLocked = locked;
     f.menus.mnuPanelLock.checked = locked;
@@ -223,7 +223,7 @@ void readBitmapPaths(StartupContext& c) {
 
 void Form_SetUp(StartupContext& c) {
     SharedState& s = c.state;
-    MainForm& f = c.form;
+    StartupForm& f = c.form;
     f.menus.mnu_GPI_Setup.enabled = false;
     f.menus.mnu_GPI_Setup.caption = QStringLiteral("GPI Setup Mode 0");
     f.transfer.btn_download.backColour = colours::Red;

@@ -28,9 +28,20 @@ struct StartOptions {
     std::function<QString(int portNumber)> portName;
 };
 
+/// The parts of the main window that start-up sets from the settings: all but the error frame, which
+/// start-up leaves alone.
+struct StartupForm {
+    WindowState& window;
+    MenuBarForm& menus;
+    LinkStatusForm& link;
+    LogoStripForm& strip;
+    ControlPanelForm& panel;
+    TransferForm& transfer;
+};
+
 struct StartupContext {
     SharedState& state;
-    MainForm& form;
+    StartupForm form;
     Settings& settings;
     StartupHooks& hooks;
     const StartOptions& options;

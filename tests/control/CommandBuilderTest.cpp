@@ -83,7 +83,7 @@ TEST_F(CommandBuilderTest, ChangeNodeIdRewritesTheCallersShortParameter) {
     ErrorFrame errors{bareForm.error};
     QByteArray sent;
     LinkSession session{bareForm.link, bare};
-    CommandBuilder builder(bare, session, bareForm, settings, errors,
+    CommandBuilder builder(bare, session, bareForm.panel, bareForm.link.lblUpLoadStatus, settings, errors,
                            [&](const QByteArray& text) { sent = text; }, {});
     QByteArray parameter("7");
     builder.CmdTree(Operation::ChangeNodeId, parameter);

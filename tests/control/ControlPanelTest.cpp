@@ -52,7 +52,11 @@ protected:
                 duringLoad();
         };
         hooks.redrawPreview = [this] { ++redraws; };
-        panel = std::make_unique<ControlPanel>(state, form, settings, errors, requests, hooks);
+        panel =
+            std::make_unique<ControlPanel>(state,
+                                           ControlPanel::FormParts{form.panel, form.strip, form.menus,
+                                                                   form.window, form.link.lblUpLoadStatus},
+                                           settings, errors, requests, hooks);
         state.ModelNumber = 15;
         state.SelectedLogo = 1;
         form.strip.picPicture2[1].visible = true;
@@ -556,7 +560,11 @@ protected:
             form.panel.hscrFade.value = 50;
             panel->hscrFade_Change();
         };
-        panel = std::make_unique<ControlPanel>(state, form, settings, errors, builder, hooks);
+        panel =
+            std::make_unique<ControlPanel>(state,
+                                           ControlPanel::FormParts{form.panel, form.strip, form.menus,
+                                                                   form.window, form.link.lblUpLoadStatus},
+                                           settings, errors, builder, hooks);
         state.ModelNumber = 15;
     }
     MemorySettingsStore store;
@@ -566,8 +574,13 @@ protected:
     ErrorFrame errors{form.error};
     std::vector<QByteArray> sent;
     LinkSession session{form.link, state};
-    CommandBuilder builder{state,    session, form,
-                           settings, errors,  [this](const QByteArray& text) { sent.push_back(text); },
+    CommandBuilder builder{state,
+                           session,
+                           form.panel,
+                           form.link.lblUpLoadStatus,
+                           settings,
+                           errors,
+                           [this](const QByteArray& text) { sent.push_back(text); },
                            [] {}};
     ControlPanelHooks hooks;
     std::unique_ptr<ControlPanel> panel;

@@ -19,7 +19,9 @@ class ModelSelectionTest : public ::testing::Test {
 protected:
     ModelSelectionTest() {
         hooks.slotLimitChanged = [this] { ++limitChanges; };
-        models = std::make_unique<ModelSelection>(state, form, settings, hooks);
+        models = std::make_unique<ModelSelection>(
+            state, ModelSelection::FormParts{form.window, form.menus, form.link, form.panel, form.strip},
+            settings, hooks);
     }
 
     std::optional<QString> stored(const char* key) const { return store.value(QString::fromLatin1(key)); }

@@ -26,7 +26,11 @@ class Startup : public ::testing::Test {
 protected:
     bool load() {
         hooks.state = &state;
-        StartupContext context{state, form, settings, hooks, options};
+        StartupContext context{state,
+                               {form.window, form.menus, form.link, form.strip, form.panel, form.transfer},
+                               settings,
+                               hooks,
+                               options};
         return RunLoadStep(context);
     }
     QString stored(const char* key) const {

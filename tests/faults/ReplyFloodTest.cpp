@@ -21,8 +21,8 @@ struct Receiver {
         session.setReady(true);
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
-        receiver =
-            std::make_unique<ReplyReceiver>(state, session, form, port, ports, commands, errors, consumers);
+        receiver = std::make_unique<ReplyReceiver>(state, session, form.link, form.menus, form.transfer, port,
+                                                   ports, commands, errors, consumers);
     }
     void tick() { receiver->replyTick(); }
 
@@ -36,7 +36,7 @@ struct Receiver {
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     NoCommands commands;
     LinkSession session{form.link, state};
-    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
+    PortManager ports{state, session, form.menus, form.link, port, errors, settings, *comInit, commands};
     std::unique_ptr<ReplyReceiver> receiver;
     QList<QByteArray> lines;
 };

@@ -43,11 +43,15 @@ protected:
     ErrorFrame errors{form.error};
     ScriptedOperator ask;
     ImageState images;
-    LogoLoader loader{state, form, settings, errors, ask, images};
+    LogoLoader loader{
+        state,    LogoLoader::FormParts{form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
+        settings, errors,
+        ask,      images};
     InstalledPrograms shell;
     PreviewCommands preview{
-        state,  form,  images,
-        loader, shell, {QStringLiteral("editor-a"), QStringLiteral("editor-b"), QStringLiteral("editor-c")}};
+        state,  PreviewCommands::FormParts{form.strip, form.menus, form.panel, form.link.lblUpLoadStatus},
+        images, loader,
+        shell,  {QStringLiteral("editor-a"), QStringLiteral("editor-b"), QStringLiteral("editor-c")}};
 };
 
 } // namespace

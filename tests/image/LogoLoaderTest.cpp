@@ -61,7 +61,10 @@ protected:
     ErrorFrame errors{form.error};
     DialogOperator ask;
     ImageState images;
-    LogoLoader loader{state, form, settings, errors, ask, images};
+    LogoLoader loader{
+        state,    LogoLoader::FormParts{form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
+        settings, errors,
+        ask,      images};
 };
 
 struct LimitCase {

@@ -30,7 +30,7 @@ protected:
     QTemporaryDir dir;
     SharedState state;
     MainForm form = DesignMainForm();
-    OnAirPreview preview{state, form};
+    OnAirPreview preview{state, form.panel.NEGATE, form.transfer.optRGB};
 };
 
 TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
@@ -46,7 +46,7 @@ TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
 
     preview.setMode(PreviewMode::OnAir);
     preview.setBackground(0x00FF00);
-    OnAirOptions options = OnAirOptions::From(state, form);
+    OnAirOptions options = OnAirOptions::From(state, form.panel.NEGATE, form.transfer.optRGB);
     EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
     const QImage unkeyed = preview.picture();
 
@@ -57,7 +57,7 @@ TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
     EXPECT_EQ(keyed.pixel(6, 1), qRgb(0, 255, 0));
     form.transfer.optRGB[0].value = true;
     form.transfer.optRGB[1].value = false;
-    options = OnAirOptions::From(state, form);
+    options = OnAirOptions::From(state, form.panel.NEGATE, form.transfer.optRGB);
     EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
 
     preview.setMode(PreviewMode::Difference);

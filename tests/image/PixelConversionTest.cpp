@@ -236,7 +236,7 @@ protected:
         void pumpPending() override { owner.progressSeen.push_back(owner.form.transfer.ProgressBar1.value); }
         FetchLogoTest& owner;
     } pump{*this};
-    PixelConversion conversion{state, form, errors, images, &pump};
+    PixelConversion conversion{state, form.transfer, errors, images, &pump};
 };
 
 TEST_F(FetchLogoTest, WithoutTheHdFlagTheBufferIsLeftAsHandedIn) {

@@ -138,31 +138,32 @@ struct TransferRig {
     ScriptedOperator ask;
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion{state, form, errors, images};
+    PixelConversion conversion{state, form.transfer, errors, images};
     PacedPort port{time};
     QList<QByteArray> sent;
     QList<int> sentTicks; // the tick count at each send
     int linesDelivered = 0;
     DeviceEvents events;
     LinkSession session{form.link, state};
-    LogoDownload download{state,
-                          session,
-                          form,
-                          errors,
-                          events,
-                          ask,
-                          images,
-                          pixels,
-                          conversion,
-                          port,
-                          [this](const QByteArray& text) {
-                              sent << text;
-                              sentTicks << ticks;
-                              port.write(text);
-                          },
-                          time,
-                          time,
-                          DownloadHooks{[this] { ++linesDelivered; }}};
+    LogoDownload download{
+        state,
+        session,
+        LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel},
+        errors,
+        events,
+        ask,
+        images,
+        pixels,
+        conversion,
+        port,
+        [this](const QByteArray& text) {
+            sent << text;
+            sentTicks << ticks;
+            port.write(text);
+        },
+        time,
+        time,
+        DownloadHooks{[this] { ++linesDelivered; }}};
     std::unique_ptr<Timer> tick = time.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::function<void()> onTick;
     int ticks = 0;

@@ -82,9 +82,19 @@ protected:
     Settings settings{store};
     RecordingCommands commands;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
-    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
-    ReplyReceiver receiver{state, session, form, port, ports, commands, errors, consumers()};
-    LogoUpload upload{state, session, form, errors, ask, images, commands, receiver, download};
+    PortManager ports{state, session, form.menus, form.link, port, errors, settings, *comInit, commands};
+    ReplyReceiver receiver{state, session, form.link, form.menus, form.transfer,
+                           port,  ports,   commands,  errors,     consumers()};
+    LogoUpload upload{
+        state,
+        session,
+        LogoUpload::FormParts{form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
+        errors,
+        ask,
+        images,
+        commands,
+        receiver,
+        download};
     QList<QByteArray> lines;
 };
 

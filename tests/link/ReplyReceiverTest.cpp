@@ -25,8 +25,8 @@ protected:
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
         consumers.standardUpload = [this](const QByteArray& stream) { uploads << stream; };
         consumers.hdChunk = [this](const QByteArray& chunk) { chunks << chunk; };
-        receiver =
-            std::make_unique<ReplyReceiver>(state, session, form, port, ports, commands, errors, consumers);
+        receiver = std::make_unique<ReplyReceiver>(state, session, form.link, form.menus, form.transfer, port,
+                                                   ports, commands, errors, consumers);
         QObject::connect(&port, &SerialPort::readyRead, [this] { receiver->portReadyRead(); });
     }
     void ticks(int n) {
@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     RecordingCommands commands;
     LinkSession session{form.link, state};
-    PortManager ports{state, session, form, port, errors, settings, *comInit, commands};
+    PortManager ports{state, session, form.menus, form.link, port, errors, settings, *comInit, commands};
     std::unique_ptr<ReplyReceiver> receiver;
     QList<QByteArray> lines;
     QList<QByteArray> uploads;
@@ -108,7 +108,7 @@ TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
 TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
     int ended = 0;
     receiver = std::make_unique<ReplyReceiver>(
-        state, session, form, port, ports, commands, errors,
+        state, session, form.link, form.menus, form.transfer, port, ports, commands, errors,
         ReplyConsumers{{}, {}, [this](const QByteArray& chunk) { chunks << chunk; }, [&] { ++ended; }});
     session.beginUpload(LinkSession::Upload::Hd);
     QByteArray stream(300, 'p');

@@ -60,15 +60,27 @@ public:
     QList<Take> sent;
     QStringList notes;
     LinkSession session{form.link, state};
-    CommandBuilder builder{state,  session,
-                           form,   settings,
-                           errors, [this](const QByteArray& text) { sent << Take{time.now(), text}; },
+    CommandBuilder builder{state,
+                           session,
+                           form.panel,
+                           form.link.lblUpLoadStatus,
+                           settings,
+                           errors,
+                           [this](const QByteArray& text) {
+                               sent << Take{time.now(), text};
+                           },
                            {}};
     ScheduleTable table;
     TakeScheduler scheduler{
-        state,  form,    settings,
-        errors, builder, table,
-        time,   time,    TakeSchedulerHooks{{}, {}, {}, [this](const QString& t) { notes << t; }}};
+        state,
+        TakeScheduler::FormParts{form.strip, form.panel, form.menus, form.link.lblUpLoadStatus},
+        settings,
+        errors,
+        builder,
+        table,
+        time,
+        time,
+        TakeSchedulerHooks{{}, {}, {}, [this](const QString& t) { notes << t; }}};
 };
 
 /// Takes are sent on the first take pass at or after their instant: within a second of it.

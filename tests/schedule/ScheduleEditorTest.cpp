@@ -384,17 +384,19 @@ TEST_F(ScheduleEditorTest, MenuOpensTheEditorModallyUnderTheBusyPointerAndReload
     MainForm main = DesignMainForm();
     main.link.lblUpLoadStatus.caption = QStringLiteral("Uploaded");
     int shown = 0;
-    ScheduleMenu menu(state, main, settings, table, ask, time, time, [&](ScheduleEditor& e) {
-        ++shown;
-        EXPECT_EQ(main.window.pointer, MousePointer::Busy);
-        EXPECT_TRUE(state.ScheduleEditorOpen);
-        EXPECT_EQ(&e, menu.editor());
-        EXPECT_EQ(e.form().Command2[0].caption, QString()) << "every opening starts from a fresh set-up";
-        e.Command2_Click(0);
-        time.advance(1000);
-        EXPECT_EQ(e.form().lblCurrentTime.caption, time.now().toString(QStringLiteral("H:mm:ss")));
-        e.mnuExit_Click();
-    });
+    ScheduleMenu menu(
+        state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings, table,
+        ask, time, time, [&](ScheduleEditor& e) {
+            ++shown;
+            EXPECT_EQ(main.window.pointer, MousePointer::Busy);
+            EXPECT_TRUE(state.ScheduleEditorOpen);
+            EXPECT_EQ(&e, menu.editor());
+            EXPECT_EQ(e.form().Command2[0].caption, QString()) << "every opening starts from a fresh set-up";
+            e.Command2_Click(0);
+            time.advance(1000);
+            EXPECT_EQ(e.form().lblCurrentTime.caption, time.now().toString(QStringLiteral("H:mm:ss")));
+            e.mnuExit_Click();
+        });
     menu.mnuScheduleEdit_Click(0);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(main.link.lblUpLoadStatus.caption, QString());
@@ -410,10 +412,11 @@ TEST_F(ScheduleEditorTest, LockAndTrimMenusToggleStoreAndTakeEffectAtTheNextOpen
     MainForm main = DesignMainForm();
     bool lockedInside = false;
     bool trimInside = false;
-    ScheduleMenu menu(state, main, settings, table, ask, time, time, [&](ScheduleEditor& e) {
-        lockedInside = e.form().lblLocked.visible;
-        trimInside = e.form().HS_Sync_adjust.visible;
-    });
+    ScheduleMenu menu(state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus},
+                      settings, table, ask, time, time, [&](ScheduleEditor& e) {
+                          lockedInside = e.form().lblLocked.visible;
+                          trimInside = e.form().HS_Sync_adjust.visible;
+                      });
     main.link.lblUpLoadStatus.caption = QStringLiteral("x");
     menu.mnuScheduleEdit_Click(1);
     EXPECT_TRUE(state.ScheduleLocked);
@@ -443,18 +446,26 @@ TEST_F(ScheduleEditorTest, TakeSchedulerColoursTheOpenEditorsRowsThroughTheMenu)
     MainForm main = DesignMainForm();
     ErrorFrame errors{main.error};
     LinkSession session{main.link, state};
-    CommandBuilder builder{state, session, main, settings, errors, [](const QByteArray&) {}, {}};
+    CommandBuilder builder{
+        state, session, main.panel, main.link.lblUpLoadStatus, settings, errors, [](const QByteArray&) {},
+        {}};
     std::unique_ptr<ScheduleMenu> menu;
     TakeSchedulerHooks hooks;
     hooks.editorRowColours = [&](int i, Colour tOn, Colour repeat) {
         menu->editorRowColours(i, tOn, repeat);
     };
-    TakeScheduler scheduler{state, main, settings, errors, builder, table, time, time, hooks};
+    TakeScheduler scheduler{
+        state,    TakeScheduler::FormParts{main.strip, main.panel, main.menus, main.link.lblUpLoadStatus},
+        settings, errors,
+        builder,  table,
+        time,     time,
+        hooks};
     table[0] = entry(0, 5760, 4, 8, 1, 127);
     Colour tOnWhileOpen = 0;
     int rendersWhileOpen = 0;
-    menu =
-        std::make_unique<ScheduleMenu>(state, main, settings, table, ask, time, time, [&](ScheduleEditor& e) {
+    menu = std::make_unique<ScheduleMenu>(
+        state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings, table,
+        ask, time, time, [&](ScheduleEditor& e) {
             e.setView({[&] { ++rendersWhileOpen; }, {}});
             time.setNow(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 10)));
             time.advance(1000);

@@ -77,9 +77,15 @@ protected:
     ErrorFrame errors{form.error};
     QList<Sent> sent;
     LinkSession session{form.link, state};
-    CommandBuilder builder{state,  session,
-                           form,   settings,
-                           errors, [this](const QByteArray& text) { sent << Sent{time.now(), text}; },
+    CommandBuilder builder{state,
+                           session,
+                           form.panel,
+                           form.link.lblUpLoadStatus,
+                           settings,
+                           errors,
+                           [this](const QByteArray& text) {
+                               sent << Sent{time.now(), text};
+                           },
                            {}};
     ScheduleTable table;
     QList<int> clickedSlots;
@@ -91,7 +97,12 @@ protected:
                              },
                              {},
                              [this](const QString& text) { notes << text; }};
-    TakeScheduler scheduler{state, form, settings, errors, builder, table, time, time, hooks};
+    TakeScheduler scheduler{
+        state,    TakeScheduler::FormParts{form.strip, form.panel, form.menus, form.link.lblUpLoadStatus},
+        settings, errors,
+        builder,  table,
+        time,     time,
+        hooks};
 };
 
 } // namespace
@@ -290,9 +301,15 @@ TEST_F(TakeSchedulerTest, AFailureEndsTheEvaluationUnderItsStepMarker) {
             e.Taken = false;
         state.ScheduleEditorOpen = c.editorOpen;
         TakeScheduler failing{
-            state,  form,    settings,
-            errors, builder, table,
-            time,   time,    TakeSchedulerHooks{c.optLOGO_Click, c.editorRowColours, {}, {}}};
+            state,
+            TakeScheduler::FormParts{form.strip, form.panel, form.menus, form.link.lblUpLoadStatus},
+            settings,
+            errors,
+            builder,
+            table,
+            time,
+            time,
+            TakeSchedulerHooks{c.optLOGO_Click, c.editorRowColours, {}, {}}};
         time.setNow(at(2026, 1, 5, 12, 0, 0));
         failing.tmrSchedule_Timer(); // logo pass
         failing.tmrSchedule_Timer(); // take pass

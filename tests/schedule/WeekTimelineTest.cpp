@@ -67,13 +67,22 @@ public:
     Settings settings{store};
     ErrorFrame errors{form.error};
     LinkSession session{form.link, state};
-    CommandBuilder builder{state, session, form, settings, errors, [](const QByteArray&) {}, {}};
+    CommandBuilder builder{
+        state, session, form.panel, form.link.lblUpLoadStatus, settings, errors, [](const QByteArray&) {},
+        {}};
     ScheduleTable table;
     Intervals taken;
     std::array<std::optional<qint64>, ScheduleTable::kEntries> onSince;
-    TakeScheduler scheduler{state,  form,    settings,
-                            errors, builder, table,
-                            time,   time,    TakeSchedulerHooks{{}, {}, [this] { record(); }, {}}};
+    TakeScheduler scheduler{
+        state,
+        TakeScheduler::FormParts{form.strip, form.panel, form.menus, form.link.lblUpLoadStatus},
+        settings,
+        errors,
+        builder,
+        table,
+        time,
+        time,
+        TakeSchedulerHooks{{}, {}, [this] { record(); }, {}}};
 
 private:
     void record() {

@@ -46,7 +46,10 @@ protected:
     QImage shown() {
         return find<ui::PictureView>(QStringLiteral("picPicture2_%1").arg(state().SelectedLogo))->image();
     }
-    QImage expectedOnAir() { return OverBackdrop(ComputeOnAir(source, OnAirOptions::From(state(), form()))); }
+    QImage expectedOnAir() {
+        return OverBackdrop(
+            ComputeOnAir(source, OnAirOptions::From(state(), form().panel.NEGATE, form().transfer.optRGB)));
+    }
     /// "Color Key R,G,B", the operator answering 40.
     void keyGrey40() {
         ask.dataAnswers = {QStringLiteral("40")};
@@ -81,7 +84,9 @@ TEST_F(OnAirViewUi, TheSwitchDrawsEachPictureAndTheOnAirOneFollowsTheControls) {
     click(QStringLiteral("previewMode2")); // "Difference"
     QImage marks;
     const DifferenceFigures figures = CompareWithSource(
-        SourceColours(source), ComputeOnAir(source, OnAirOptions::From(state(), form())), &marks);
+        SourceColours(source),
+        ComputeOnAir(source, OnAirOptions::From(state(), form().panel.NEGATE, form().transfer.optRGB)),
+        &marks);
     EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), marks);
     auto* line = find<QLabel>(QStringLiteral("lblDifference"));
     EXPECT_TRUE(line->isVisibleTo(window.get()));

@@ -249,7 +249,8 @@ TEST_F(ScheduleEditorUi, LockedEditorDisablesTheEditingWidgetsOnly) {
 TEST_F(ScheduleEditorUi, ModalEditorClosesByExitFileExitOrCloseBoxButNotByEscape) {
     MainForm main = DesignMainForm();
     QWidget parent;
-    ScheduleMenu menu(state, main, settings, table, ask, time, time,
+    ScheduleMenu menu(state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus},
+                      settings, table, ask, time, time,
                       [&parent](ScheduleEditor& e) { ui::ShowScheduleEditor(e, {}, &parent); });
     const std::function<void(QWidget*)> ways[] = {
         [](QWidget* m) {

@@ -5,6 +5,7 @@
 #include "image/LogoDownload.h"
 #include "image/PixelConversion.h"
 #include "link/SerialPort.h"
+#include "support/BoundedPump.h"
 #include "support/ScriptedOperator.h"
 
 #include <QList>
@@ -132,6 +133,7 @@ struct TransferRig {
 
     QTemporaryDir dir;
     VirtualTime time;
+    BoundedPump pump{time};
     SharedState state;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
@@ -161,7 +163,7 @@ struct TransferRig {
             sentTicks << ticks;
             port.write(text);
         },
-        time,
+        pump,
         time,
         DownloadHooks{[this] { ++linesDelivered; }}};
     std::unique_ptr<Timer> tick = time.createTimer(QStringLiteral("tmr_Delay"), 25);

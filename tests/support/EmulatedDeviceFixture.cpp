@@ -24,7 +24,8 @@ bool EmulatedDeviceFixture::openDevice(int model, QString& reason) {
 }
 
 Vistrel& EmulatedDeviceFixture::start() {
-    program = std::make_unique<Vistrel>(ProgramServices{time, time, pump, store, port, ask, ask}, options);
+    program =
+        std::make_unique<Vistrel>(ProgramServices{time, time, programPump, store, port, ask, ask}, options);
     program->Form_Load();
     return *program;
 }

@@ -8,6 +8,7 @@
 #include "link/AnyPort.h"
 #include "link/LinkSession.h"
 #include "link/PortMap.h"
+#include "support/BoundedPump.h"
 #include "support/CountingPort.h"
 #include "support/LinePump.h"
 #include "support/ScriptedOperator.h"
@@ -57,6 +58,8 @@ public:
     CountingPort port{adapter};
     LineTraffic traffic{port, device};
     LinePump pump{time, traffic};
+    /// The program's own waits go through the line pump, within a budget.
+    BoundedPump programPump{pump};
     MemorySettingsStore store;
     ScriptedOperator ask;
     /// Port 16 for this run, no probe of the machine's first real port, no splash.

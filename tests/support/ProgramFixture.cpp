@@ -3,7 +3,7 @@
 namespace hdv::test {
 
 Vistrel& ProgramFixture::start() {
-    program = std::make_unique<Vistrel>(ProgramServices{time, time, time, store, port, ask, ask}, options);
+    program = std::make_unique<Vistrel>(ProgramServices{time, time, pump, store, port, ask, ask}, options);
     program->Form_Load();
     return *program;
 }

@@ -4,6 +4,7 @@
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 #include "link/LinkSession.h"
+#include "support/BoundedPump.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedOperator.h"
 
@@ -15,6 +16,8 @@ namespace hdv::test {
 /// Set store values, present ports and options before calling start().
 struct ProgramFixture {
     VirtualTime time;
+    /// The program's waits tick virtual time, within a budget.
+    BoundedPump pump{time};
     MemorySettingsStore store;
     FakeSerialPort port;
     ScriptedOperator ask;

@@ -5,6 +5,7 @@
 #include "ui/ControlHelp.h"
 #include "ui/Twips.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -57,6 +58,23 @@ TerminalWindow::TerminalWindow(Vistrel& vistrel, QWidget* mainWindow)
         buttons->addWidget(Command1[i]);
     }
     buttons->addStretch();
+    chkTimes = new QCheckBox(this);
+    chkTimes->setObjectName(QStringLiteral("chkTimes"));
+    chkHex = new QCheckBox(this);
+    chkHex->setObjectName(QStringLiteral("chkHex"));
+    for (QCheckBox* option : {chkTimes, chkHex}) {
+        // A click leaves the keyboard in the entry line; Tab still reaches the options.
+        option->setFocusPolicy(Qt::TabFocus);
+        buttons->addWidget(option);
+    }
+    connect(chkTimes, &QCheckBox::clicked, this, [this](bool on) {
+        m_terminal.form().chkTimes.value = on ? 1 : 0;
+        m_vistrel.handle([this] { m_terminal.chkTimes_Click(); });
+    });
+    connect(chkHex, &QCheckBox::clicked, this, [this](bool on) {
+        m_terminal.form().chkHex.value = on ? 1 : 0;
+        m_vistrel.handle([this] { m_terminal.chkHex_Click(); });
+    });
 
     Describe(RichTextBox1, QStringLiteral("Line traffic"),
              QStringLiteral("What went to the device and what came back; click to return to the entry line"));
@@ -67,6 +85,10 @@ TerminalWindow::TerminalWindow(Vistrel& vistrel, QWidget* mainWindow)
                                 "Save the traffic to a file"};
     for (std::size_t i = 0; i < Command1.size(); ++i)
         Command1[i]->setToolTip(QLatin1String(tips[i]));
+    Describe(chkTimes, QStringLiteral("Show times"),
+             QStringLiteral("Show the time each text was sent or received, to the millisecond"));
+    Describe(chkHex, QStringLiteral("Hex view"),
+             QStringLiteral("Show every byte as two hex digits instead of as text"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RichTextBox1, 1);
@@ -84,6 +106,14 @@ void TerminalWindow::render() {
     for (std::size_t i = 0; i < Command1.size(); ++i) {
         if (Command1[i]->text() != f.Command1[i].caption)
             Command1[i]->setText(f.Command1[i].caption);
+    }
+    for (auto [box, option] : {std::pair{chkTimes, &f.chkTimes}, std::pair{chkHex, &f.chkHex}}) {
+        if (box->text() != option->caption)
+            box->setText(option->caption);
+        if (box->isChecked() != (option->value != 0)) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(option->value != 0);
+        }
     }
     if (m_logGeneration != f.logGeneration) {
         m_logGeneration = f.logGeneration;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,6 +29,8 @@ public:
     QPlainTextEdit* RichTextBox1 = nullptr;
     QLineEdit* txtKbd = nullptr;
     std::array<QPushButton*, 4> Command1{};
+    QCheckBox* chkTimes = nullptr;
+    QCheckBox* chkHex = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -78,7 +78,7 @@ struct Vistrel::Impl final : public StartupHooks {
                    replyConsumers()),
           upload(state, link, {form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
                  errors, io.ask, images, commands, receiver, download),
-          terminal(link, form.link.lblUpLoadStatus, io.ask, errors,
+          terminal(link, form.link.lblUpLoadStatus, io.ask, errors, settings, io.clock,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
           diagnostics(state, link, {form.menus, form.link, form.window, form.panel}, settings, commands,
                       receiver, io.ask, diagnosticsHooks()),
@@ -363,6 +363,7 @@ void Vistrel::Form_Load() {
     StartupContext context{
         m->state, {f.window, f.menus, f.link, f.strip, f.panel, f.transfer}, m->settings, *m, m->options};
     const bool splash = RunLoadStep(context);
+    m->terminal.readViewOptions();
     m->tmrSplash->setEnabled(splash);
     Q_EMIT changed();
 }

@@ -18,6 +18,10 @@ struct TerminalForm {
     TextBox txtKbd;
     /// 0 "EXIT", 1 "CLEAR", 2 "Pause" / "Run", 3 "Save Log…".
     std::array<CommandButton, 4> Command1;
+    /// How the log shows its lines: "Times" puts the time each text was sent or received in front of it,
+    /// "Hex" shows every byte as two hex digits instead of its visible form.
+    CheckBox chkTimes;
+    CheckBox chkHex;
     /// Raised whenever the keyboard focus is to go back to the entry line.
     std::uint64_t focusEntryGeneration = 0;
     /// Raised when an open window is asked for again: it comes to the front.
@@ -35,6 +39,8 @@ inline TerminalForm DesignTerminalForm() {
     f.Command1[1].caption = QStringLiteral("CLEAR");
     f.Command1[2].caption = QStringLiteral("Pause");
     f.Command1[3].caption = QStringLiteral("Save Log\u2026");
+    f.chkTimes.caption = QStringLiteral("Times");
+    f.chkHex.caption = QStringLiteral("Hex");
     return f;
 }
 

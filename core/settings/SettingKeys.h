@@ -95,6 +95,9 @@ inline constexpr Key AutoScan{"AutoScan", "False"};           // trimmed "1" = o
 // The as-run traffic log (TRUE-test, on by default) and the days its daily files are kept (1..3650).
 inline constexpr Key AsRunLog{"AsRunLog", "True"};
 inline constexpr Key AsRunDays{"AsRunDays", "30"};
+// How the terminal shows its log: the time of each line, and bytes as hex pairs (TRUE-tests).
+inline constexpr Key TerminalTimes{"TerminalTimes", "False"};
+inline constexpr Key TerminalHex{"TerminalHex", "False"};
 inline constexpr const char* g_clock_slider_visible = "g_clock_slider_visible";
 inline constexpr const char* g_sched_slider_visible = "g_sched_slider_visible";
 

@@ -105,6 +105,40 @@ TEST(TerminalLog, CutKeepsTheNewestTextAndNeverSplitsAMarkOrAByte) {
     EXPECT_EQ(insideEscape, QStringLiteral("\\\\ok"));
 }
 
+TEST(TerminalLog, CutOfATimedOrHexLogNeverSplitsATimeOrAHexPair) {
+    const TerminalView timed{true, false};
+    const TerminalView hex{false, true};
+    const TerminalView both{true, true};
+    const QString timedLine = QStringLiteral("12:00:00.125 > AB\\x00");
+    const QString hexLine = QStringLiteral("> 41 54 00");
+    const QString twoLines = QStringLiteral("12:00:00.125 > 41\n12:00:00.250 < 4F 4B");
+    const struct {
+        TerminalView view;
+        const QString& log;
+        qsizetype limit;
+        const char* kept;
+    } cases[] = {
+        {timed, timedLine, 21, "12:00:00.125 > AB\\x00"},
+        {timed, timedLine, 20, "AB\\x00"},
+        {timed, timedLine, 5, "B\\x00"},
+        {timed, timedLine, 3, ""},
+        {hex, hexLine, 9, "41 54 00"},
+        {hex, hexLine, 7, "54 00"},
+        {hex, hexLine, 4, "00"},
+        {hex, hexLine, 1, ""},
+        {both, twoLines, 25, "41\n12:00:00.250 < 4F 4B"},
+        {both, twoLines, 20, "12:00:00.250 < 4F 4B"},
+        {both, twoLines, 19, "4F 4B"},
+        {both, twoLines, 4, "4B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log.toStdString() + " to " + std::to_string(c.limit));
+        QString cut = c.log;
+        Terminal::CutLog(cut, c.limit, c.view);
+        EXPECT_EQ(cut, QString::fromLatin1(c.kept));
+    }
+}
+
 TEST_F(TerminalTest, OpeningClearsTheStatusRaisesTheOpenFlagAndReleasesThePause) {
     form().link.lblUpLoadStatus.caption = QStringLiteral("Done");
     link().setTerminalPaused(true);
@@ -274,4 +308,85 @@ TEST_F(TerminalTest, OpeningPausingAndClosingTheTerminalNeverReleaseATransfersHo
     vistrel().handle([&] { vistrel().panel().optTAKE_Click(); });
     ticks(250);
     EXPECT_TRUE(port.written().isEmpty()) << "neither the builder nor the poll may cut into the transfer";
+}
+
+TEST_F(TerminalTest, TimesAndHexShowEveryTextLoggedTheirWayAndAreRemembered) {
+    settle();
+    open();
+    click(2); // keeps the status poll out of the log
+    const QString sentAt = time.now().toString(QStringLiteral("HH:mm:ss.zzz "));
+    vistrel().SendCom(QByteArray("AT\x00\xFF", 4));
+    port.feed("BGPGM OK 12\r");
+    // The reply's time is that of the tick that read it.
+    for (int i = 0; i < 8 && !log().contains(QLatin1Char('<')); ++i)
+        ticks(1);
+    const QString receivedAt = time.now().toString(QStringLiteral("HH:mm:ss.zzz "));
+    const QString plain = QStringLiteral("> AT\\x00\\xFF\n< BGPGM OK 12");
+    ASSERT_EQ(log(), plain);
+    ASSERT_NE(sentAt, receivedAt);
+
+    const struct {
+        bool times;
+        bool hex;
+        QString shown;
+    } cases[] = {
+        {true, false,
+         sentAt + QStringLiteral("> AT\\x00\\xFF\n") + receivedAt + QStringLiteral("< BGPGM OK 12")},
+        {true, true,
+         sentAt + QStringLiteral("> 41 54 00 FF\n") + receivedAt +
+             QStringLiteral("< 42 47 50 47 4D 20 4F 4B 20 31 32")},
+        {false, true, QStringLiteral("> 41 54 00 FF\n< 42 47 50 47 4D 20 4F 4B 20 31 32")},
+        {false, false, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.times) + std::to_string(c.hex));
+        terminal().form().chkTimes.value = c.times ? 1 : 0;
+        vistrel().handle([&] { terminal().chkTimes_Click(); });
+        terminal().form().chkHex.value = c.hex ? 1 : 0;
+        vistrel().handle([&] { terminal().chkHex_Click(); });
+        EXPECT_EQ(log(), c.shown);
+        EXPECT_EQ(store.value(QStringLiteral("TerminalTimes")), c.times ? "True" : "False");
+        EXPECT_EQ(store.value(QStringLiteral("TerminalHex")), c.hex ? "True" : "False");
+    }
+
+    // New traffic follows the chosen view, and the next opening starts in it.
+    terminal().form().chkHex.value = 1;
+    vistrel().handle([&] { terminal().chkHex_Click(); });
+    vistrel().SendCom("A");
+    EXPECT_TRUE(log().endsWith(QStringLiteral("\n> 41"))) << log().toStdString();
+    click(0);
+    store.set(QStringLiteral("TerminalTimes"), QStringLiteral("True"));
+    open();
+    EXPECT_EQ(terminal().form().chkTimes.value, 1);
+    EXPECT_EQ(terminal().form().chkHex.value, 1);
+    vistrel().SendCom("A");
+    EXPECT_EQ(log(), time.now().toString(QStringLiteral("HH:mm:ss.zzz ")) + QStringLiteral("> 41"));
+}
+
+TEST_F(TerminalTest, EveryViewOfALongLogIsFullToItsLimitAndClearEmptiesThemAll) {
+    open();
+    click(2); // keeps the status poll out of the log
+    QByteArray image("    BGW");
+    for (int i = 0; i < 5000; ++i)
+        image.append(static_cast<char>(i % 256));
+    vistrel().SendCom(image);
+    for (int i = 0; i < 300; ++i)
+        vistrel().SendCom("ATT    ");
+    for (const auto& [times, hex] : {std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::to_string(times) + std::to_string(hex));
+        terminal().form().chkTimes.value = times ? 1 : 0;
+        terminal().form().chkHex.value = hex ? 1 : 0;
+        vistrel().handle([&] { terminal().chkHex_Click(); });
+        // Older texts were kept as long as some view can show them: each view fills the log, bar a
+        // line's time and mark at its cut.
+        EXPECT_LE(log().size(), Terminal::kLogLimit);
+        EXPECT_GT(log().size(), Terminal::kLogLimit - 16);
+        EXPECT_TRUE(
+            log().endsWith(hex ? QStringLiteral("> 41 54 54 20 20 20 20") : QStringLiteral("> ATT    ")));
+    }
+    click(1);
+    EXPECT_TRUE(log().isEmpty());
+    terminal().form().chkHex.value = 0;
+    vistrel().handle([&] { terminal().chkHex_Click(); });
+    EXPECT_TRUE(log().isEmpty()) << "a cleared log stays empty in every view";
 }

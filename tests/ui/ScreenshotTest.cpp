@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
@@ -137,6 +138,12 @@ TEST_F(Screenshots, EveryWindow) {
     QTest::keyClick(terminal->txtKbd, Qt::Key_Return);
     ticks(2);
     save(terminal, QStringLiteral("terminal"));
+    // The same traffic with the time of each line and its bytes in hex.
+    terminal->chkTimes->click();
+    terminal->chkHex->click();
+    save(terminal, QStringLiteral("terminal-times-hex"));
+    terminal->chkTimes->click();
+    terminal->chkHex->click();
     terminal->close();
 
     vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"));

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,4 +127,42 @@ TEST_F(TerminalWindowUi, ExitAndTheCloseBoxBothCloseTheTerminalAndReleaseThePaus
     }
     openFromMenu();
     EXPECT_TRUE(terminal->isVisible()) << "it opens again after either";
+}
+
+TEST_F(TerminalWindowUi, TimesAndHexOptionsChangeTheViewAreReachedByTabAndRemembered) {
+    store.set(QStringLiteral("TerminalHex"), QStringLiteral("True"));
+    openFromMenu();
+    QCheckBox* times = terminal->chkTimes;
+    QCheckBox* hex = terminal->chkHex;
+    EXPECT_EQ(times->text(), QStringLiteral("Times"));
+    EXPECT_EQ(hex->text(), QStringLiteral("Hex"));
+    EXPECT_EQ(times->accessibleName(), QStringLiteral("Show times"));
+    EXPECT_EQ(hex->accessibleName(), QStringLiteral("Hex view"));
+    EXPECT_FALSE(times->toolTip().isEmpty());
+    EXPECT_FALSE(hex->toolTip().isEmpty());
+    EXPECT_FALSE(times->isChecked());
+    EXPECT_TRUE(hex->isChecked()) << "as the setting left it";
+    EXPECT_EQ(button(3)->nextInFocusChain(), times);
+    EXPECT_EQ(times->nextInFocusChain(), hex);
+
+    const QString at = time.now().toString(QStringLiteral("HH:mm:ss.zzz "));
+    vistrel().SendCom(QByteArray("AT\x00\xFF", 4));
+    EXPECT_EQ(shown(), QStringLiteral("> 41 54 00 FF"));
+    terminal->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(terminal));
+    terminal->txtKbd->setFocus();
+    QTest::mouseClick(times, Qt::LeftButton);
+    EXPECT_EQ(shown(), at + QStringLiteral("> 41 54 00 FF"));
+    QTest::mouseClick(hex, Qt::LeftButton);
+    EXPECT_EQ(shown(), at + QStringLiteral("> AT\\x00\\xFF"));
+    EXPECT_EQ(store.value(QStringLiteral("TerminalTimes")), QStringLiteral("True"));
+    EXPECT_EQ(store.value(QStringLiteral("TerminalHex")), QStringLiteral("False"));
+    EXPECT_TRUE(terminal->txtKbd->hasFocus()) << "a click leaves the keyboard in the entry line";
+
+    // From the keyboard: Space on the focused option switches it as a click does.
+    times->setFocus();
+    QTest::keyClick(times, Qt::Key_Space);
+    EXPECT_FALSE(times->isChecked());
+    EXPECT_EQ(shown(), QStringLiteral("> AT\\x00\\xFF"));
+    EXPECT_EQ(store.value(QStringLiteral("TerminalTimes")), QStringLiteral("False"));
 }

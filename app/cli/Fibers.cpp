@@ -1,7 +1,5 @@
 #include "app/cli/Fibers.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <cstddef>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -122,8 +120,7 @@ void FiberScheduler::resume(Fiber& fiber) {
 
 void FiberScheduler::yield(bool waitForEvents) {
     if (!m_current) {
-        QCoreApplication::processEvents(waitForEvents ? QEventLoop::WaitForMoreEvents
-                                                      : QEventLoop::AllEvents);
+        turnLoop(waitForEvents);
         return;
     }
     if (!waitForEvents)
@@ -132,6 +129,13 @@ void FiberScheduler::yield(bool waitForEvents) {
     startSwitch(&fiber.fakeStack, m_main->stackBottom, m_main->stackSize);
     swapcontext(&fiber.context, &m_main->context);
     finishSwitch(fiber.fakeStack, &m_main->stackBottom, &m_main->stackSize);
+}
+
+void FiberScheduler::turnLoop(bool waitForEvents) {
+    if (waitForEvents)
+        m_loop.pump();
+    else
+        m_loop.pumpPending();
 }
 
 void FiberScheduler::run() {
@@ -148,8 +152,7 @@ void FiberScheduler::run() {
         }
         if (!waiting)
             break;
-        QCoreApplication::processEvents(m_onlyPending ? QEventLoop::AllEvents
-                                                      : QEventLoop::WaitForMoreEvents);
+        turnLoop(!m_onlyPending);
     }
     t_running = outer;
     for (const std::unique_ptr<Fiber>& fiber : m_fibers) {

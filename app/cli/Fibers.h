@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/time/QtTime.h"
 #include "core/time/TimerService.h"
 
 #include <exception>
@@ -34,10 +35,13 @@ private:
     struct Fiber;
     static void entry();
     void resume(Fiber& fiber);
+    /// One turn of the thread's event loop, through the program's Qt event pump.
+    void turnLoop(bool waitForEvents);
 
     std::vector<std::unique_ptr<Fiber>> m_fibers;
     struct MainContext;
     std::unique_ptr<MainContext> m_main;
+    QtEventPump m_loop;
     Fiber* m_current = nullptr;
     bool m_onlyPending = false;
 };

@@ -56,7 +56,9 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
     file.close();
 
     SharedState state;
-    state.HdFlag = true;
+
+    DeviceModel model;
+    model.setHdFlag(true);
     state.ColourKey = {1, 1, 2, 3};
     MainForm form = DesignMainForm();
     form.transfer.optRGB[0].value = false;
@@ -69,7 +71,7 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
         void pumpPending() override { ++yields; }
         int yields = 0;
     } pump;
-    PixelConversion conversion(state, form.transfer, errors, images, &pump);
+    PixelConversion conversion(state, model, form.transfer, errors, images, &pump);
     std::vector<std::int32_t> buffer(ImageState::kPixelBufferEntries);
 
     for (auto _ : bench) {

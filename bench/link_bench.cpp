@@ -72,13 +72,14 @@ BENCHMARK(IdleTick);
 
 void ParseSettingsReply(benchmark::State& state) {
     SharedState shared;
-    shared.ModelNumber = 5;
+    DeviceModel model;
+    model.setModelNumber(5);
     MainForm form = DesignMainForm();
     ErrorFrame errors(form.error);
     DeviceEvents events;
     LinkSession session{form.link, shared};
     ReplyDisplay display(events, errors, form.link, session, [&shared] { return shared.SelectedLogo; });
-    PanelMirror mirror(events, shared, form.panel, form.strip,
+    PanelMirror mirror(events, shared, model, form.panel, form.strip,
                        [&shared](int slot) { shared.SelectedLogo = slot; });
     const QByteArray line("\nLogo3,255,100,50,128,128,1,19,");
     for (auto _ : state)

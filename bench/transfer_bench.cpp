@@ -92,14 +92,15 @@ BENCHMARK(ConvertFullUploadStream)->Unit(benchmark::kMillisecond);
 void UploadYuvToRgbAndSave(benchmark::State& bench) {
     QTemporaryDir dir;
     SharedState state;
-    state.HdFlag = true;
+    DeviceModel model;
+    model.setHdFlag(true);
     MainForm form = DesignMainForm();
     ErrorFrame errors(form.error);
     Agreeable ask;
     ask.saveAs = dir.filePath(QStringLiteral("uploaded.bmp"));
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion(state, form.transfer, errors, images);
+    PixelConversion conversion(state, model, form.transfer, errors, images);
     struct NoPort final : SerialPort {
         PortOpenResult open(int) override { return {}; }
         void close() override {}
@@ -126,15 +127,15 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     auto comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
     LinkSession session{form.link, state};
     PortManager ports(state, session, form.menus, form.link, port, errors, settings, *comInit, commands);
-    ReplyReceiver receiver(state, session, form.link, form.menus, form.transfer, port, ports, commands,
+    ReplyReceiver receiver(model, session, form.link, form.menus, form.transfer, port, ports, commands,
                            errors, {});
     DeviceEvents events;
     LogoDownload download(
-        state, session,
+        state, model, session,
         LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel}, errors,
         events, ask, images, pixels, conversion, port, {}, pump, clock);
     LogoUpload upload(
-        state, session,
+        state, model, session,
         LogoUpload::FormParts{form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
         errors, ask, images, commands, receiver, download);
 
@@ -220,6 +221,7 @@ struct LineRig {
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     Agreeable ask;
@@ -231,14 +233,14 @@ struct LineRig {
             started = SteadyClock::now();
         transmitter.SendCom(text);
     };
-    CommandBuilder commands{state,    session, form.panel, form.link.lblUpLoadStatus,
-                            settings, errors,  sendCom,    {}};
+    CommandBuilder commands{state,    model,  session, form.panel, form.link.lblUpLoadStatus,
+                            settings, errors, sendCom, {}};
     std::unique_ptr<Timer> tick = timers.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::unique_ptr<Timer> comInit = timers.createTimer(QStringLiteral("tmrComInit"), 100);
     PortManager ports{state, session, form.menus, form.link, port, errors, settings, *comInit, commands};
     DeviceEvents events;
     ReplyDisplay display{events, errors, form.link, session, [this] { return state.SelectedLogo; }};
-    ReplyReceiver receiver{state,
+    ReplyReceiver receiver{model,
                            session,
                            form.link,
                            form.menus,
@@ -250,9 +252,10 @@ struct LineRig {
                            ReplyConsumers{[this](const QByteArray& line) { events.ParseReply(line); }, {}, {}, {}}};
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion{state, form.transfer, errors, images};
+    PixelConversion conversion{state, model, form.transfer, errors, images};
     LogoDownload download{
         state,
+        model,
         session,
         LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel},
         errors,
@@ -273,7 +276,7 @@ struct LineRig {
             return false;
         port.setDtr(true);
         session.setReady(true);
-        state.HdFlag = true;
+        model.setHdFlag(true);
         tick->setHandler([this] {
             download.waitTick();
             receiver.replyTick();
@@ -374,12 +377,13 @@ int MeasureMemory() {
     QTemporaryDir dir;
     const long before = PeakKilobytes();
     SharedState state;
-    state.HdFlag = true;
+    DeviceModel model;
+    model.setHdFlag(true);
     MainForm form = DesignMainForm();
     ErrorFrame errors(form.error);
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion(state, form.transfer, errors, images);
+    PixelConversion conversion(state, model, form.transfer, errors, images);
     QString error;
     for (int slot = 1; slot <= 4; ++slot) {
         const QString path = dir.filePath(QStringLiteral("slot%1.bmp").arg(slot));

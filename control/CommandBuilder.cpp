@@ -10,11 +10,11 @@ const QByteArray kTail("    ");
 
 } // namespace
 
-CommandBuilder::CommandBuilder(SharedState& state, LinkSession& session, ControlPanelForm& panel,
-                               Label& lblUpLoadStatus, Settings& settings, ErrorFrame& errors,
-                               std::function<void(const QByteArray&)> sendCom,
+CommandBuilder::CommandBuilder(SharedState& state, const DeviceModel& model, LinkSession& session,
+                               ControlPanelForm& panel, Label& lblUpLoadStatus, Settings& settings,
+                               ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
                                std::function<void()> refreshPreview)
-    : m_state(state), m_session(session), m_panel(panel), m_lblUpLoadStatus(lblUpLoadStatus),
+    : m_state(state), m_model(model), m_session(session), m_panel(panel), m_lblUpLoadStatus(lblUpLoadStatus),
       m_settings(settings), m_errors(errors), m_sendCom(std::move(sendCom)),
       m_refreshPreview(std::move(refreshPreview)) {}
 
@@ -135,7 +135,7 @@ void CommandBuilder::build(Operation operation, QByteArray& p) {
         send("AJ" + p + kTail);
         break;
     case Operation::RetrieveLogo:
-        send(m_state.ModelNumber == 5 ? QByteArray("    BGU") : QByteArray("ARM    "));
+        send(m_model.modelNumber() == 5 ? QByteArray("    BGU") : QByteArray("ARM    "));
         break;
     case Operation::FactoryReset:
         send("ACM    ");

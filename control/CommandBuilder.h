@@ -2,6 +2,7 @@
 
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
@@ -15,9 +16,9 @@ namespace hdv {
 /// mirror of what it changed: the TAKE colour, the fade, mix and intensity labels and their stored values.
 class CommandBuilder final : public CommandRequests {
 public:
-    CommandBuilder(SharedState& state, LinkSession& session, ControlPanelForm& panel, Label& lblUpLoadStatus,
-                   Settings& settings, ErrorFrame& errors, std::function<void(const QByteArray&)> sendCom,
-                   std::function<void()> refreshPreview);
+    CommandBuilder(SharedState& state, const DeviceModel& model, LinkSession& session,
+                   ControlPanelForm& panel, Label& lblUpLoadStatus, Settings& settings, ErrorFrame& errors,
+                   std::function<void(const QByteArray&)> sendCom, std::function<void()> refreshPreview);
 
     /// Builds and sends the command of an operation.
     void request(Operation operation, QByteArray parameter = {}) override;
@@ -38,6 +39,8 @@ private:
     void build(Operation operation, QByteArray& parameter);
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     LinkSession& m_session;
     ControlPanelForm& m_panel;
     Label& m_lblUpLoadStatus;

@@ -27,10 +27,10 @@ bool isNumeric(const QString& text) {
 
 } // namespace
 
-ControlPanel::ControlPanel(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
-                           CommandRequests& commands, ControlPanelHooks hooks)
-    : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_commands(commands),
-      m_hooks(std::move(hooks)) {}
+ControlPanel::ControlPanel(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+                           ErrorFrame& errors, CommandRequests& commands, ControlPanelHooks hooks)
+    : m_state(state), m_model(model), m_form(form), m_settings(settings), m_errors(errors),
+      m_commands(commands), m_hooks(std::move(hooks)) {}
 
 bool ControlPanel::pal() const {
     return m_form.panel.NTSC_PAL[1].value;
@@ -127,7 +127,7 @@ void ControlPanel::selectSlotFromDevice(int slot) {
 }
 
 void ControlPanel::selectSlot(int index, bool fromOperator) {
-    const int limit = std::min(m_state.slotLimit(), kStripButtons);
+    const int limit = std::min(m_model.slotLimit(), kStripButtons);
     if (index < 1 || index > limit || index == m_state.SelectedLogo)
         return;
 
@@ -166,7 +166,7 @@ void ControlPanel::selectSlot(int index, bool fromOperator) {
 
 void ControlPanel::showStripPage() {
     const int slot = m_state.SelectedLogo;
-    const int limit = m_state.slotLimit();
+    const int limit = m_model.slotLimit();
     const int group = slot >= 1 ? (slot - 1) / kStripGroup : -1;
     LogoStripForm& s = m_form.strip;
     for (int n = 1; n <= kStripButtons; ++n) {

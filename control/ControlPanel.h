@@ -2,6 +2,7 @@
 
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
@@ -37,8 +38,8 @@ public:
         Label& lblUpLoadStatus;
     };
 
-    ControlPanel(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
-                 CommandRequests& commands, ControlPanelHooks hooks = {});
+    ControlPanel(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+                 ErrorFrame& errors, CommandRequests& commands, ControlPanelHooks hooks = {});
 
     // TAKE and the three level scroll bars; the builder reads the scroll bar values itself.
     void optTAKE_Click();
@@ -120,6 +121,8 @@ private:
     void applyLock();
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;
     ErrorFrame& m_errors;

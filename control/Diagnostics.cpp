@@ -16,10 +16,10 @@ int scaled(int percent, double span, double offset) {
 
 } // namespace
 
-Diagnostics::Diagnostics(SharedState& state, LinkSession& link, FormParts form, Settings& settings,
-                         CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
-                         DiagnosticsHooks hooks)
-    : m_state(state), m_link(link), m_form(form), m_settings(settings), m_commands(commands),
+Diagnostics::Diagnostics(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
+                         Settings& settings, CommandRequests& commands, ReplyReceiver& receiver,
+                         Operator& ask, DiagnosticsHooks hooks)
+    : m_state(state), m_model(model), m_link(link), m_form(form), m_settings(settings), m_commands(commands),
       m_receiver(receiver), m_ask(ask), m_hooks(std::move(hooks)) {}
 
 int Diagnostics::HorizontalValue(int percent, bool pal) {
@@ -109,7 +109,7 @@ void Diagnostics::mnuDiagSub_Click(int index) {
         request(item, kBlank);
         break;
     case Operation::SelectLogo: {
-        const int limit = m_state.slotLimit();
+        const int limit = m_model.slotLimit();
         if (const auto n = askNumber(QStringLiteral("Enter a Logo number (1-%1)").arg(limit), 1, limit))
             request(item, decimalDigits(*n));
         break;
@@ -152,7 +152,7 @@ void Diagnostics::startUploadWait(Operation operation) {
 }
 
 void Diagnostics::retrieveLogo() {
-    if (!m_state.HdFlag) {
+    if (!m_model.hdFlag()) {
         startUploadWait(Operation::RetrieveLogo);
         return;
     }

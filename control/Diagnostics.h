@@ -3,6 +3,7 @@
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
 #include "link/LinkSession.h"
@@ -38,8 +39,8 @@ public:
         const ControlPanelForm& panel; // the video standard
     };
 
-    Diagnostics(SharedState& state, LinkSession& link, FormParts form, Settings& settings,
-                CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
+    Diagnostics(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
+                Settings& settings, CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
                 DiagnosticsHooks hooks = {});
 
     void setHooks(DiagnosticsHooks hooks) { m_hooks = std::move(hooks); }
@@ -68,6 +69,8 @@ private:
     bool pal() const;
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     LinkSession& m_link;
     FormParts m_form;
     Settings& m_settings;

@@ -3,14 +3,13 @@
 namespace hdv {
 namespace {
 
-constexpr int kHdModel = 5;
+constexpr int kHdModel = DeviceModel::kHdModel;
 constexpr int kLogoMenuItems = 15;
 
 } // namespace
 
-ModelSelection::ModelSelection(SharedState& state, FormParts form, Settings& settings,
-                               ModelSelectionHooks hooks)
-    : m_state(state), m_form(form), m_settings(settings), m_hooks(std::move(hooks)) {}
+ModelSelection::ModelSelection(DeviceModel& model, FormParts form, Settings& settings)
+    : m_model(model), m_form(form), m_settings(settings) {}
 
 void ModelSelection::mnuSetQXx_Click(int index) {
     MenuBarForm& m = m_form.menus;
@@ -21,7 +20,7 @@ void ModelSelection::mnuSetQXx_Click(int index) {
     switch (index) {
     case 0:
     case 1:
-        m_state.ModelNumber = 1;
+        m_model.setModelNumber(1);
         applyQxSet();
         m_settings.write(settings::QX_Model, QString::number(index));
         m.mnuSetQXx[index].checked = true;
@@ -32,21 +31,21 @@ void ModelSelection::mnuSetQXx_Click(int index) {
     case 15:
     case 31:
         applyQxSet();
-        m_state.ModelNumber = index;
+        m_model.setModelNumber(index);
         m_settings.write(settings::QX_Model, QString::number(index));
         setCaptionForModel(index);
         m.mnuSetQXx[index].checked = true;
         break;
     case kHdModel:
         // The HD control set itself waits for the next start-up or the device's own identification.
-        m_state.ModelNumber = kHdModel;
-        m_state.HdFlag = true;
+        m_model.setModelNumber(kHdModel);
+        m_model.setHdFlag(true);
         m_settings.write(settings::QX_Model, QStringLiteral("5"));
         m_form.window.caption = QStringLiteral("HDVistrel - RORU");
         m.mnuSetQXx[kHdModel].checked = true;
         break;
     default:
-        m_state.ModelNumber = 1;
+        m_model.setModelNumber(1);
         applyQxSet();
         m_settings.write(settings::QX_Model, QStringLiteral("1"));
         m.mnuSetQXx[1].checked = true;
@@ -54,8 +53,6 @@ void ModelSelection::mnuSetQXx_Click(int index) {
     }
 
     showModelLogoItems();
-    if (m_hooks.slotLimitChanged)
-        m_hooks.slotLimitChanged();
 }
 
 void ModelSelection::setCaptionForModel(int model) {
@@ -73,8 +70,8 @@ void ModelSelection::showModelLogoItems() {
 }
 
 void ModelSelection::becomeHdModel() {
-    if (m_state.ModelNumber != 5) {
-        m_state.ModelNumber = 5;
+    if (m_model.modelNumber() != kHdModel) {
+        m_model.setModelNumber(kHdModel);
         m_settings.write(settings::QX_Model, QStringLiteral("5"));
     }
 }
@@ -85,7 +82,7 @@ void ModelSelection::deviceNamedHdModel() {
 }
 
 void ModelSelection::deviceIdentified(const Identity& identity) {
-    m_state.HdFlag = true;
+    m_model.setHdFlag(true);
     becomeHdModel();
     m_form.window.caption = QStringLiteral("HDVistrel - Model DIRU001D");
     m_form.link.lblFirmware.caption = QStringLiteral("Firmware: ") + QString::fromLatin1(identity.firmware);
@@ -103,7 +100,7 @@ void ModelSelection::applyQxSet() {
     ControlPanelForm& p = m_form.panel;
     LogoStripForm& s = m_form.strip;
     MenuBarForm& m = m_form.menus;
-    m_state.HdFlag = false;
+    m_model.setHdFlag(false);
 
     for (Label* label : {&p.Label6, &p.Label7, &p.lblCycTime, &p.lblOnTime})
         label->visible = true;
@@ -134,7 +131,7 @@ void ModelSelection::applyHdSet() {
     ControlPanelForm& p = m_form.panel;
     LogoStripForm& s = m_form.strip;
     MenuBarForm& m = m_form.menus;
-    m_state.HdFlag = true;
+    m_model.setHdFlag(true);
 
     for (Label* label : {&p.Label6, &p.Label7, &p.lblCycTime, &p.lblOnTime})
         label->visible = false;

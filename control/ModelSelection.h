@@ -2,18 +2,10 @@
 
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
-#include "core/state/SharedState.h"
+#include "core/state/DeviceModel.h"
 #include "link/DeviceEvent.h"
 
-#include <functional>
-
 namespace hdv {
-
-/// What model selection needs from modules wired in beside it. Every member may be left empty.
-struct ModelSelectionHooks {
-    /// The slot limit may have changed: the logo strip shows its page again (ControlPanel::showStripPage).
-    std::function<void()> slotLimitChanged;
-};
 
 /// The device model decides how many logo slots are offered and whether the standard (QX) or the HD control
 /// set is shown. Model codes are 1, 3, 4, 5, 7, 15 and 31; 5 is the HD model with 4 slots.
@@ -28,7 +20,7 @@ public:
         LogoStripForm& strip;
     };
 
-    ModelSelection(SharedState& state, FormParts form, Settings& settings, ModelSelectionHooks hooks = {});
+    ModelSelection(DeviceModel& model, FormParts form, Settings& settings);
 
     /// The model menu; the index is the model code, 0 is automatic selection. Stores "QX_Model".
     /// "Set as RORU" sets the model and the HD flag only: the HD control set follows at the next start-up
@@ -49,7 +41,7 @@ public:
     void applyControlSet(bool hd);
 
     /// 4 for the HD model, otherwise the model code.
-    int slotLimit() const { return m_state.slotLimit(); }
+    int slotLimit() const { return m_model.slotLimit(); }
     /// Logo menu items 1..15 up to the slot limit are shown, the others hidden.
     void showModelLogoItems();
 
@@ -60,10 +52,9 @@ private:
     void setCaptionForModel(int model);
     void becomeHdModel();
 
-    SharedState& m_state;
+    DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;
-    ModelSelectionHooks m_hooks;
 };
 
 } // namespace hdv

@@ -15,9 +15,10 @@ int roundHalfEven(double value) {
 
 } // namespace
 
-PanelMirror::PanelMirror(DeviceEvents& events, SharedState& state, ControlPanelForm& panel,
-                         LogoStripForm& strip, std::function<void(int slot)> selectSlot)
-    : m_state(state), m_panel(panel), m_strip(strip), m_selectSlot(std::move(selectSlot)) {
+PanelMirror::PanelMirror(DeviceEvents& events, SharedState& state, DeviceModel& model,
+                         ControlPanelForm& panel, LogoStripForm& strip,
+                         std::function<void(int slot)> selectSlot)
+    : m_state(state), m_model(model), m_panel(panel), m_strip(strip), m_selectSlot(std::move(selectSlot)) {
     connect(&events, &DeviceEvents::settingsReported, this, &PanelMirror::mirror);
 }
 
@@ -33,7 +34,7 @@ void PanelMirror::mirror(const SettingsReport& report) {
     if (const auto v = report.value(F::Slot)) {
         const int slot = roundHalfEven(*v);
         // A slot the selected model does not have is never selected.
-        if (slot >= 1 && slot <= m_state.slotLimit() && m_selectSlot)
+        if (slot >= 1 && slot <= m_model.slotLimit() && m_selectSlot)
             m_selectSlot(slot);
     }
     if (const auto v = report.value(F::Intensity))
@@ -58,7 +59,7 @@ void PanelMirror::mirror(const SettingsReport& report) {
         m_panel.optTAKE.backColour = *v != 0 ? colours::Green : colours::ButtonFace;
     if (const auto v = report.value(F::VideoMode)) {
         const int mode = roundHalfEven(*v) & 31;
-        m_state.HdVideo = mode >= 12;
+        m_model.setHdVideo(mode >= 12);
         m_strip.RORU_mode.caption = QStringLiteral(" Video Mode:\r\n ") + VideoModeName(mode);
     }
 }

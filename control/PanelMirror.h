@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/form/MainForm.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "link/DeviceEvents.h"
 
@@ -16,8 +17,8 @@ class PanelMirror : public QObject {
     Q_OBJECT
 public:
     /// selectSlot selects a slot on the strip without sending anything back to the device.
-    PanelMirror(DeviceEvents& events, SharedState& state, ControlPanelForm& panel, LogoStripForm& strip,
-                std::function<void(int slot)> selectSlot);
+    PanelMirror(DeviceEvents& events, SharedState& state, DeviceModel& model, ControlPanelForm& panel,
+                LogoStripForm& strip, std::function<void(int slot)> selectSlot);
 
     void mirror(const SettingsReport& report);
 
@@ -25,6 +26,8 @@ private:
     PictureBox& selectedPreview();
 
     SharedState& m_state;
+
+    DeviceModel& m_model;
     ControlPanelForm& m_panel;
     LogoStripForm& m_strip;
     std::function<void(int)> m_selectSlot;

@@ -25,13 +25,13 @@ constexpr qint64 kMinimumLead = 480;
 
 } // namespace
 
-LogoDownload::LogoDownload(SharedState& state, LinkSession& session, FormParts form, ErrorFrame& errors,
-                           DeviceEvents& events, Operator& ask, ImageState& images,
+LogoDownload::LogoDownload(SharedState& state, const DeviceModel& model, LinkSession& session, FormParts form,
+                           ErrorFrame& errors, DeviceEvents& events, Operator& ask, ImageState& images,
                            std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
                            SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks)
-    : m_state(state), m_session(session), m_form(form), m_errors(errors), m_ask(ask), m_images(images),
-      m_pixels(pixels), m_conversion(conversion), m_port(port), m_sendCom(std::move(sendCom)), m_pump(pump),
-      m_clock(clock), m_hooks(std::move(hooks)) {
+    : m_state(state), m_model(model), m_session(session), m_form(form), m_errors(errors), m_ask(ask),
+      m_images(images), m_pixels(pixels), m_conversion(conversion), m_port(port),
+      m_sendCom(std::move(sendCom)), m_pump(pump), m_clock(clock), m_hooks(std::move(hooks)) {
     QObject::connect(&events, &DeviceEvents::erased, &m_subscriber, [this] { m_eraseConfirmed = true; });
 }
 
@@ -159,7 +159,7 @@ void LogoDownload::mnuDownloadLogotoRam_Click() {
 
 void LogoDownload::runDownloadMenu() {
     Label& status = m_form.link.lblUpLoadStatus;
-    if (!m_state.HdFlag) {
+    if (!m_model.hdFlag()) {
         status.caption.clear();
         m_images.UploadTargetMarker = 0;
         transferCurrentImage();
@@ -300,15 +300,15 @@ void LogoDownload::transferCurrentImage() {
             return;
         }
         // A conversion that failed has said why; its words must not reach the device.
-        if (m_state.HdFlag && !converted) {
+        if (m_model.hdFlag() && !converted) {
             finish();
             return;
         }
         m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
-        qCInfo(lcImage) << "download to slot" << slot << (m_state.HdFlag ? "(HD)" : "(monochrome)");
+        qCInfo(lcImage) << "download to slot" << slot << (m_model.hdFlag() ? "(HD)" : "(monochrome)");
         if (m_textFileRequested)
             writeTextFile();
-        else if (m_state.HdFlag)
+        else if (m_model.hdFlag())
             hdProcedure();
         else
             monochromeProcedure();
@@ -503,7 +503,7 @@ void LogoDownload::monochromeProcedure() {
 }
 
 void LogoDownload::writeTextFile() {
-    if (!m_state.HdFlag) {
+    if (!m_model.hdFlag()) {
         m_errors.ShowError(QStringLiteral("The image text file is made from the HD conversion; select the HD "
                                           "model first."),
                            kTitle);

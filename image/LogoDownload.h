@@ -2,6 +2,7 @@
 
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
@@ -49,10 +50,10 @@ public:
 
     using SendCom = std::function<void(const QByteArray&)>;
 
-    LogoDownload(SharedState& state, LinkSession& session, FormParts form, ErrorFrame& errors,
-                 DeviceEvents& events, Operator& ask, ImageState& images, std::vector<std::int32_t>& pixels,
-                 PixelConversion& conversion, SerialPort& port, SendCom sendCom, EventPump& pump,
-                 Clock& clock, DownloadHooks hooks = {});
+    LogoDownload(SharedState& state, const DeviceModel& model, LinkSession& session, FormParts form,
+                 ErrorFrame& errors, DeviceEvents& events, Operator& ask, ImageState& images,
+                 std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
+                 SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
 
     /// "Send Logo to RORU".
     void mnuDownloadLogotoRam_Click();
@@ -132,6 +133,8 @@ private:
     void setProgress(double value);
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     LinkSession& m_session;
     FormParts m_form;
     ErrorFrame& m_errors;

@@ -29,9 +29,10 @@ QString BareFileName(QString caption) {
 
 } // namespace
 
-LogoLoader::LogoLoader(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors,
-                       Operator& ask, ImageState& images)
-    : m_state(state), m_form(form), m_settings(settings), m_errors(errors), m_ask(ask), m_images(images) {}
+LogoLoader::LogoLoader(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+                       ErrorFrame& errors, Operator& ask, ImageState& images)
+    : m_state(state), m_model(model), m_form(form), m_settings(settings), m_errors(errors), m_ask(ask),
+      m_images(images) {}
 
 int LogoLoader::Read_File(QString& path) {
     return load(path, m_state.SelectedLogo);
@@ -117,8 +118,8 @@ int LogoLoader::load(QString& path, int slot) {
 }
 
 bool LogoLoader::monochromeModel() const {
-    const int model = m_state.ModelNumber;
-    return model == 1 || model == 4 || (!m_state.HdFlag && model != 5);
+    const int model = m_model.modelNumber();
+    return model == 1 || model == 4 || (!m_model.hdFlag() && model != 5);
 }
 
 bool LogoLoader::fitsModel(const LogoProbe& h) {
@@ -159,7 +160,7 @@ void LogoLoader::showImageText(const BitmapHeaders& h) {
                                       QString::number(qint64(h.width) * h.height) + QStringLiteral(" Pixels");
 
     auto& parameters = m_images.ImageParameters;
-    if (m_state.HdFlag) {
+    if (m_model.hdFlag()) {
         if (h.height < kLargeHdImage && h.width < kLargeHdImage) {
             parameters[5] = 0;
             parameters[6] = 0;
@@ -211,7 +212,7 @@ void LogoLoader::showSlotPreview(int slot, const QString& path) {
     if (!HasSlotPlace(slot))
         return;
     PictureBox& thumbnail = m_form.strip.picPicture2[slot];
-    const int twipsPerPixel = m_state.ModelNumber == 5 ? 3 : 8;
+    const int twipsPerPixel = m_model.modelNumber() == 5 ? 3 : 8;
     thumbnail.geometry.width = m_images.ImageWidth * twipsPerPixel;
     thumbnail.geometry.height = m_images.ImageHeight * twipsPerPixel;
     DrawBitmapFile(thumbnail, path);
@@ -224,7 +225,7 @@ void LogoLoader::DrawBitmapFile(PictureBox& box, const QString& path) {
 }
 
 void LogoLoader::ResolveTargetSlot() {
-    if (!m_state.Loading && m_state.ModelNumber > 1)
+    if (!m_state.Loading && m_model.modelNumber() > 1)
         return;
     m_state.SelectedLogo = 1;
 }

@@ -3,6 +3,7 @@
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "image/BitmapFile.h"
 #include "image/ImageState.h"
@@ -23,8 +24,8 @@ public:
         Label& lblUpLoadStatus;
     };
 
-    LogoLoader(SharedState& state, FormParts form, Settings& settings, ErrorFrame& errors, Operator& ask,
-               ImageState& images);
+    LogoLoader(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+               ErrorFrame& errors, Operator& ask, ImageState& images);
 
     /// Loads a bitmap into the current slot. The path is trimmed in place. Returns 0 when the file was
     /// taken, -1 when it was refused (the reason is already in the error frame; an empty path is refused
@@ -65,6 +66,8 @@ private:
     void refuse(const QString& message, const char* title);
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;
     ErrorFrame& m_errors;

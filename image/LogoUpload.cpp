@@ -29,16 +29,16 @@ std::uint8_t Clamp255(double value) {
 
 } // namespace
 
-LogoUpload::LogoUpload(SharedState& state, LinkSession& link, FormParts form, ErrorFrame& errors,
-                       Operator& ask, ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
-                       const LogoDownload& download)
-    : m_state(state), m_link(link), m_form(form), m_errors(errors), m_ask(ask), m_images(images),
-      m_commands(commands), m_receiver(receiver), m_download(download) {}
+LogoUpload::LogoUpload(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
+                       ErrorFrame& errors, Operator& ask, ImageState& images, CommandRequests& commands,
+                       ReplyReceiver& receiver, const LogoDownload& download)
+    : m_state(state), m_model(model), m_link(link), m_form(form), m_errors(errors), m_ask(ask),
+      m_images(images), m_commands(commands), m_receiver(receiver), m_download(download) {}
 
 int LogoUpload::targetSlot() const {
-    if (m_state.ModelNumber == 1)
+    if (m_model.modelNumber() == 1)
         return 1;
-    return std::clamp(m_state.SelectedLogo, 1, std::max(1, m_state.slotLimit()));
+    return std::clamp(m_state.SelectedLogo, 1, std::max(1, m_model.slotLimit()));
 }
 
 void LogoUpload::resetHdCollection() {
@@ -54,7 +54,7 @@ void LogoUpload::prepareHdUpload() {
 void LogoUpload::mnuUpLoadLogo_Click() {
     Label& status = m_form.lblUpLoadStatus;
     status.caption.clear();
-    if (m_state.ModelNumber <= 1) {
+    if (m_model.modelNumber() <= 1) {
         m_errors.ShowError(QStringLiteral("The ZO-1 does not support this operation."),
                            QStringLiteral("ZO-1: No Can Do"));
         return;
@@ -65,12 +65,12 @@ void LogoUpload::mnuUpLoadLogo_Click() {
         status.caption = QStringLiteral("A transfer is already running.");
         return;
     }
-    const QString model = m_state.HdFlag ? QStringLiteral("RORU") : QStringLiteral("ZO4");
+    const QString model = m_model.hdFlag() ? QStringLiteral("RORU") : QStringLiteral("ZO4");
     if (!m_ask.askOkCancel(QStringLiteral("Recovered logos are subject to conversion losses.\r\n") + model +
                                QStringLiteral(" logo will be OFF during upload."),
                            QStringLiteral("Logo Upload")))
         return;
-    if (m_state.HdFlag) {
+    if (m_model.hdFlag()) {
         status.caption = QStringLiteral("Waiting for Reply");
         m_link.beginUpload(LinkSession::Upload::Hd);
         resetHdCollection();

@@ -2,6 +2,7 @@
 
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "image/ImageState.h"
 #include "image/LogoDownload.h"
@@ -37,9 +38,9 @@ public:
         const CheckBox& NEGATE;
     };
 
-    LogoUpload(SharedState& state, LinkSession& link, FormParts form, ErrorFrame& errors, Operator& ask,
-               ImageState& images, CommandRequests& commands, ReplyReceiver& receiver,
-               const LogoDownload& download);
+    LogoUpload(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
+               ErrorFrame& errors, Operator& ask, ImageState& images, CommandRequests& commands,
+               ReplyReceiver& receiver, const LogoDownload& download);
 
     /// "Get Logo From RORU".
     void mnuUpLoadLogo_Click();
@@ -78,6 +79,8 @@ private:
     void endSave();
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     LinkSession& m_link;
     FormParts m_form;
     ErrorFrame& m_errors;

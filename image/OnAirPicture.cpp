@@ -93,10 +93,10 @@ void ReadOneBitRows(const BitmapImage& source, bool negative, OnAirPicture& pict
 
 } // namespace
 
-OnAirOptions OnAirOptions::From(const SharedState& state, const CheckBox& NEGATE,
+OnAirOptions OnAirOptions::From(const SharedState& state, const DeviceModel& model, const CheckBox& NEGATE,
                                 const std::array<OptionButton, 2>& optRGB) {
     OnAirOptions options;
-    options.hd = state.HdFlag;
+    options.hd = model.hdFlag();
     options.format = optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
     options.colours = ConversionColours::From(state);
     options.negative = NEGATE.value != 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/form/MainForm.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "image/BitmapFile.h"
 #include "image/PixelConversion.h"
@@ -26,7 +27,7 @@ struct OnAirOptions {
     /// "Negative": the monochrome rows go out inverted.
     bool negative = false;
 
-    static OnAirOptions From(const SharedState& state, const CheckBox& NEGATE,
+    static OnAirOptions From(const SharedState& state, const DeviceModel& model, const CheckBox& NEGATE,
                              const std::array<OptionButton, 2>& optRGB);
 };
 

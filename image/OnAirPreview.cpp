@@ -2,9 +2,9 @@
 
 namespace hdv {
 
-OnAirPreview::OnAirPreview(const SharedState& state, const CheckBox& NEGATE,
+OnAirPreview::OnAirPreview(const SharedState& state, const DeviceModel& model, const CheckBox& NEGATE,
                            const std::array<OptionButton, 2>& optRGB)
-    : m_state(state), m_negate(NEGATE), m_dataType(optRGB) {}
+    : m_state(state), m_model(model), m_negate(NEGATE), m_dataType(optRGB) {}
 
 bool OnAirPreview::load(const QString& path) {
     m_source = BitmapImage{};
@@ -32,7 +32,8 @@ QImage OnAirPreview::picture() const {
         m_figures = DifferenceFigures{};
         return m_sourceColours;
     }
-    const OnAirPicture onAir = ComputeOnAir(m_source, OnAirOptions::From(m_state, m_negate, m_dataType));
+    const OnAirPicture onAir =
+        ComputeOnAir(m_source, OnAirOptions::From(m_state, m_model, m_negate, m_dataType));
     if (m_mode == PreviewMode::OnAir) {
         m_figures = DifferenceFigures{};
         return OverBackdrop(onAir, m_background);

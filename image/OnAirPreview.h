@@ -15,7 +15,8 @@ namespace hdv {
 /// every redraw, so that a change of any of them shows at once.
 class OnAirPreview {
 public:
-    OnAirPreview(const SharedState& state, const CheckBox& NEGATE, const std::array<OptionButton, 2>& optRGB);
+    OnAirPreview(const SharedState& state, const DeviceModel& model, const CheckBox& NEGATE,
+                 const std::array<OptionButton, 2>& optRGB);
 
     /// Decodes a slot's logo file (after a load or a slot change). False, with error() telling why, when it
     /// cannot be shown; the picture is then empty.
@@ -36,6 +37,7 @@ public:
 
 private:
     const SharedState& m_state;
+    const DeviceModel& m_model;
     const CheckBox& m_negate;
     const std::array<OptionButton, 2>& m_dataType;
     PreviewMode m_mode = PreviewMode::Source;

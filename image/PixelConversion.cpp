@@ -232,9 +232,10 @@ bool ConvertPixels(const BitmapImage& image, PixelFormat format, const Conversio
     return true;
 }
 
-PixelConversion::PixelConversion(SharedState& state, TransferForm& transfer, ErrorFrame& errors,
-                                 ImageState& images, EventPump* pump)
-    : m_state(state), m_transfer(transfer), m_errors(errors), m_images(images), m_pump(pump) {}
+PixelConversion::PixelConversion(SharedState& state, const DeviceModel& model, TransferForm& transfer,
+                                 ErrorFrame& errors, ImageState& images, EventPump* pump)
+    : m_state(state), m_model(model), m_transfer(transfer), m_errors(errors), m_images(images), m_pump(pump) {
+}
 
 PixelFormat PixelConversion::format() const {
     return m_transfer.optRGB[0].value ? PixelFormat::Rgb : PixelFormat::YCbCr;
@@ -253,7 +254,7 @@ void PixelConversion::setProgress(int value) {
 
 bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
     const QString title = QStringLiteral("FetchLogo");
-    if (!m_state.HdFlag) {
+    if (!m_model.hdFlag()) {
         setProgress(5);
         return false;
     }

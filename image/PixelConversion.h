@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/form/MainForm.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "core/time/TimerService.h"
 #include "image/BitmapFile.h"
@@ -69,8 +70,8 @@ bool ConvertPixels(const BitmapImage& image, PixelFormat format, const Conversio
 class PixelConversion {
 public:
     /// A long conversion lets the window work through the pump's pending events (none without a pump).
-    PixelConversion(SharedState& state, TransferForm& transfer, ErrorFrame& errors, ImageState& images,
-                    EventPump* pump = nullptr);
+    PixelConversion(SharedState& state, const DeviceModel& model, TransferForm& transfer, ErrorFrame& errors,
+                    ImageState& images, EventPump* pump = nullptr);
 
     /// Fills buffer (grown to ImageState::kPixelBufferEntries when smaller) with the slot's pixel words and
     /// records the converted geometry in the image state. Without the HD flag the buffer is left alone.
@@ -89,6 +90,8 @@ private:
     void setProgress(int value);
 
     SharedState& m_state;
+
+    const DeviceModel& m_model;
     TransferForm& m_transfer; // the data type chosen and the conversion's progress
     ErrorFrame& m_errors;
     ImageState& m_images;

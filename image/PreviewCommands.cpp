@@ -5,9 +5,10 @@
 #include <QFileInfo>
 
 namespace hdv {
-PreviewCommands::PreviewCommands(SharedState& state, FormParts form, ImageState& images, LogoLoader& loader,
-                                 Shell& shell, QStringList paintPrograms)
-    : m_state(state), m_form(form), m_images(images), m_loader(loader), m_shell(shell),
+PreviewCommands::PreviewCommands(SharedState& state, const DeviceModel& model, FormParts form,
+                                 ImageState& images, LogoLoader& loader, Shell& shell,
+                                 QStringList paintPrograms)
+    : m_state(state), m_model(model), m_form(form), m_images(images), m_loader(loader), m_shell(shell),
       m_paintPrograms(std::move(paintPrograms)) {}
 
 Colour PreviewCommands::PreviewColour(int intensity, int mix) {
@@ -69,7 +70,7 @@ void PreviewCommands::mnuZoom_Click() {
 void PreviewCommands::mnuPaintBrush_Click() {
     m_form.lblUpLoadStatus.caption.clear();
     QStringList arguments;
-    const int last = std::min<int>(m_state.ModelNumber, int(m_form.menus.mnuLogoSel.size()) - 1);
+    const int last = std::min<int>(m_model.modelNumber(), int(m_form.menus.mnuLogoSel.size()) - 1);
     for (int i = 1; i <= last; ++i) {
         if (m_form.menus.mnuLogoSel[i].checked) {
             // The path is one argument however many spaces it holds; the process layer quotes it. It goes

@@ -2,6 +2,7 @@
 
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "image/ImageState.h"
 #include "image/LogoLoader.h"
@@ -22,8 +23,8 @@ public:
         Label& lblUpLoadStatus;
     };
 
-    PreviewCommands(SharedState& state, FormParts form, ImageState& images, LogoLoader& loader, Shell& shell,
-                    QStringList paintPrograms = DefaultPaintPrograms());
+    PreviewCommands(SharedState& state, const DeviceModel& model, FormParts form, ImageState& images,
+                    LogoLoader& loader, Shell& shell, QStringList paintPrograms = DefaultPaintPrograms());
 
     /// Colours the current slot's preview by the shown intensity and mix, and draws it again.
     void RedrawPreview();
@@ -43,6 +44,7 @@ public:
 
 private:
     SharedState& m_state;
+    const DeviceModel& m_model;
     FormParts m_form;
     ImageState& m_images;
     LogoLoader& m_loader;

@@ -7,10 +7,10 @@
 
 namespace hdv {
 
-ReplyReceiver::ReplyReceiver(SharedState& state, LinkSession& session, LinkStatusForm& link,
+ReplyReceiver::ReplyReceiver(const DeviceModel& model, LinkSession& session, LinkStatusForm& link,
                              MenuBarForm& menus, TransferForm& transfer, SerialPort& port, PortManager& ports,
                              CommandRequests& commands, ErrorFrame& errors, ReplyConsumers consumers)
-    : m_state(state), m_session(session), m_link(link), m_menus(menus), m_transfer(transfer), m_port(port),
+    : m_model(model), m_session(session), m_link(link), m_menus(menus), m_transfer(transfer), m_port(port),
       m_ports(ports), m_commands(commands), m_errors(errors), m_consumers(std::move(consumers)) {}
 
 void ReplyReceiver::portReadyRead() {
@@ -143,7 +143,7 @@ void ReplyReceiver::collectByte(char byte) {
         dropOldestBytes();
     if (!m_session.uploading(LinkSession::Upload::Standard)) {
         ReplyCountdown = m_replyBuffer.startsWith("(C)") ? 3 : 2;
-    } else if (!m_state.HdFlag) {
+    } else if (!m_model.hdFlag()) {
         ReplyCountdown = kUploadQuietTicks;
         const qsizetype length = m_replyBuffer.size();
         if (length % 16 == 0)
@@ -187,7 +187,7 @@ void ReplyReceiver::deliverReply(const QByteArray& reply) {
     m_session.replyArrived();
     m_menus.mnuUpLoadLogo.enabled = true;
     m_menus.mnuUpLoadLogo.visible = true;
-    if (m_state.HdFlag)
+    if (m_model.hdFlag())
         m_menus.mnuDownloadLogotoRam.enabled = true;
     m_ports.replyReceived();
     qsizetype start = 0;

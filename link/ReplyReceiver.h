@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/form/MainForm.h"
-#include "core/state/SharedState.h"
+#include "core/state/DeviceModel.h"
 #include "link/CommandRequests.h"
 #include "link/ErrorFrame.h"
 #include "link/LinkSession.h"
@@ -28,7 +28,7 @@ struct ReplyConsumers {
 /// Also runs the idle status poll.
 class ReplyReceiver {
 public:
-    ReplyReceiver(SharedState& state, LinkSession& session, LinkStatusForm& link, MenuBarForm& menus,
+    ReplyReceiver(const DeviceModel& model, LinkSession& session, LinkStatusForm& link, MenuBarForm& menus,
                   TransferForm& transfer, SerialPort& port, PortManager& ports, CommandRequests& commands,
                   ErrorFrame& errors, ReplyConsumers consumers);
 
@@ -69,7 +69,7 @@ private:
     void deliverReply(const QByteArray& reply);
     void dropOldestBytes();
 
-    SharedState& m_state;
+    const DeviceModel& m_model;
     LinkSession& m_session;
     LinkStatusForm& m_link;
     MenuBarForm& m_menus;

@@ -29,9 +29,9 @@ QString logoText(std::int64_t logo) {
 
 } // namespace
 
-ScheduleEditor::ScheduleEditor(SharedState& state, ScheduleTable& table, Settings& settings, Operator& ask,
-                               const Clock& clock, TimerService& timers)
-    : m_state(state), m_table(table), m_settings(settings), m_ask(ask), m_clock(clock),
+ScheduleEditor::ScheduleEditor(SharedState& state, const DeviceModel& model, ScheduleTable& table,
+                               Settings& settings, Operator& ask, const Clock& clock, TimerService& timers)
+    : m_state(state), m_model(model), m_table(table), m_settings(settings), m_ask(ask), m_clock(clock),
       m_timer(timers.createTimer(QStringLiteral("Timer1"), kTimerMilliseconds)) {
     m_timer->setHandler([this] { Timer1_Timer(); });
 }
@@ -260,7 +260,7 @@ void ScheduleEditor::txtLogo_Do(int row) {
         const QString shown = m_form.txtLogo[r].text;
         std::int64_t next = shown == kLogoOff ? 1 : std::int64_t(rules::Number(shown)) + 1;
         // Past the last slot comes Off; so does anything below slot 1 that a stored table may hold.
-        if (next > m_state.slotLimit() || next < 1)
+        if (next > m_model.slotLimit() || next < 1)
             next = 0;
         m_table[row].Logo = std::int32_t(next);
         m_form.txtLogo[r].text = logoText(next);
@@ -379,11 +379,11 @@ void ScheduleEditor::setRowColours(int entry, Colour txtTON, Colour txtOFF) {
 
 // ---- Main menu ------------------------------------------------------------------------------------------
 
-ScheduleMenu::ScheduleMenu(SharedState& state, FormParts form, Settings& settings, ScheduleTable& table,
-                           Operator& ask, const Clock& clock, TimerService& timers,
+ScheduleMenu::ScheduleMenu(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+                           ScheduleTable& table, Operator& ask, const Clock& clock, TimerService& timers,
                            ShowScheduleEditor showScheduleEditor)
-    : m_state(state), m_form(form), m_settings(settings), m_table(table), m_ask(ask), m_clock(clock),
-      m_timers(timers), m_show(std::move(showScheduleEditor)) {}
+    : m_state(state), m_model(model), m_form(form), m_settings(settings), m_table(table), m_ask(ask),
+      m_clock(clock), m_timers(timers), m_show(std::move(showScheduleEditor)) {}
 
 ScheduleMenu::~ScheduleMenu() = default;
 
@@ -405,7 +405,8 @@ void ScheduleMenu::viewSchedule() {
         m_editor.reset();
         m_form.window.pointer = MousePointer::Default;
     });
-    m_editor = std::make_unique<ScheduleEditor>(m_state, m_table, m_settings, m_ask, m_clock, m_timers);
+    m_editor =
+        std::make_unique<ScheduleEditor>(m_state, m_model, m_table, m_settings, m_ask, m_clock, m_timers);
     m_editor->Form_Load();
     if (m_show)
         m_show(*m_editor);

@@ -4,6 +4,7 @@
 #include "core/form/MainForm.h"
 #include "core/form/ScheduleEditorForm.h"
 #include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
@@ -26,8 +27,8 @@ struct ScheduleEditorView {
 /// and the timing upload see every change at once; only SAVE stores it.
 class ScheduleEditor {
 public:
-    ScheduleEditor(SharedState& state, ScheduleTable& table, Settings& settings, Operator& ask,
-                   const Clock& clock, TimerService& timers);
+    ScheduleEditor(SharedState& state, const DeviceModel& model, ScheduleTable& table, Settings& settings,
+                   Operator& ask, const Clock& clock, TimerService& timers);
     ~ScheduleEditor();
     ScheduleEditor(const ScheduleEditor&) = delete;
     ScheduleEditor& operator=(const ScheduleEditor&) = delete;
@@ -110,6 +111,7 @@ private:
     void trap(const char* routine, const std::function<void()>& step);
 
     SharedState& m_state;
+    const DeviceModel& m_model;
     ScheduleTable& m_table;
     Settings& m_settings;
     Operator& m_ask;
@@ -140,8 +142,9 @@ public:
         Label& lblUpLoadStatus;
     };
 
-    ScheduleMenu(SharedState& state, FormParts form, Settings& settings, ScheduleTable& table, Operator& ask,
-                 const Clock& clock, TimerService& timers, ShowScheduleEditor showScheduleEditor);
+    ScheduleMenu(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+                 ScheduleTable& table, Operator& ask, const Clock& clock, TimerService& timers,
+                 ShowScheduleEditor showScheduleEditor);
     ~ScheduleMenu();
 
     /// 0 "Schedule &View": the editor, modally, under the busy pointer. 1 "Schedule &Lock".
@@ -159,6 +162,7 @@ private:
     void toggleLock();
 
     SharedState& m_state;
+    const DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;
     ScheduleTable& m_table;

@@ -94,8 +94,7 @@ QString MainStatusBar::linkText() const {
 }
 
 QString MainStatusBar::deviceText() const {
-    const SharedState& state = m_vistrel.state();
-    QString text = state.ModelName;
+    QString text = m_vistrel.deviceModel().modelName();
     const QString firmware = m_vistrel.form().link.lblFirmware.caption;
     const QString prefix = QStringLiteral("Firmware:");
     if (firmware.startsWith(prefix) && !firmware.mid(prefix.size()).trimmed().isEmpty())
@@ -108,12 +107,12 @@ void MainStatusBar::deviceSaidHdModel() {
 }
 
 QString MainStatusBar::identityWarning() const {
-    const SharedState& state = m_vistrel.state();
+    const int model = m_vistrel.deviceModel().modelNumber();
     // The program takes the HD model on itself when the device names it; the operator may choose another
     // model afterwards, and then the controls no longer match the device on the line.
-    if (m_hdModelOnPort <= 0 || m_hdModelOnPort != state.ComPortNumber || state.ModelNumber == 5)
+    if (m_hdModelOnPort <= 0 || m_hdModelOnPort != m_vistrel.state().ComPortNumber ||
+        model == DeviceModel::kHdModel)
         return {};
-    const int model = state.ModelNumber;
     const QString selected = model == 1   ? QStringLiteral("ZO-1")
                              : model == 4 ? QStringLiteral("ZO4")
                                           : QStringLiteral("QX-%1").arg(model);

@@ -190,8 +190,9 @@ void MainWindow::buildControls() {
     }
     // Above the preview the switch between the file, the on-air picture and their difference; under it
     // the difference figures.
-    m_onAir = new OnAirView(m_vistrel.state(), {m_form.strip, m_form.panel.NEGATE, m_form.transfer.optRGB},
-                            m_vistrel.settings(), c);
+    m_onAir =
+        new OnAirView(m_vistrel.state(), m_vistrel.deviceModel(),
+                      {m_form.strip, m_form.panel.NEGATE, m_form.transfer.optRGB}, m_vistrel.settings(), c);
     {
         std::vector<PictureView*> slotViews(std::size_t(kStripButtons) + 1, nullptr);
         for (std::size_t n = 1; n <= std::size_t(kStripButtons); ++n)

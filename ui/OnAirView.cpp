@@ -11,9 +11,11 @@
 
 namespace hdv::ui {
 
-OnAirView::OnAirView(const SharedState& state, FormParts form, Settings& settings, QWidget* parent)
-    : QWidget(parent), m_state(state), m_form(form), m_settings(settings),
-      m_preview(state, form.NEGATE, form.optRGB), m_thumbnailPreview(state, form.NEGATE, form.optRGB) {
+OnAirView::OnAirView(const SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+                     QWidget* parent)
+    : QWidget(parent), m_state(state), m_model(model), m_form(form), m_settings(settings),
+      m_preview(state, model, form.NEGATE, form.optRGB),
+      m_thumbnailPreview(state, model, form.NEGATE, form.optRGB) {
     setObjectName(QStringLiteral("previewMode"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +80,7 @@ OnAirView::Inputs OnAirView::inputs(int slot, const QString& path, int generatio
             path,
             generation,
             m_state.ColourKey,
-            m_state.HdFlag,
+            m_model.hdFlag(),
             m_form.optRGB[0].value,
             m_form.NEGATE.value != 0};
 }

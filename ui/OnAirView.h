@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "image/OnAirPreview.h"
 
@@ -31,7 +32,8 @@ public:
         const std::array<OptionButton, 2>& optRGB;
     };
 
-    OnAirView(const SharedState& state, FormParts form, Settings& settings, QWidget* parent = nullptr);
+    OnAirView(const SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
+              QWidget* parent = nullptr);
 
     /// The widgets it draws into: the large preview, the slot previews and the thumbnails (index = slot).
     void setPictures(PictureView* large, std::vector<PictureView*> slotViews,
@@ -58,6 +60,7 @@ private:
     void restore(PictureView* view, const PictureBox& member);
 
     const SharedState& m_state;
+    const DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;
     OnAirPreview m_preview;

@@ -41,7 +41,7 @@ SlotChooser::SlotChooser(Vistrel& vistrel, QWidget* parent) : QDialog(parent), m
 void SlotChooser::render() {
     const SharedState& state = m_vistrel.state();
     for (int n = 1; n <= kSlots; ++n) {
-        optLOGO[n]->setEnabled(n <= state.slotLimit());
+        optLOGO[n]->setEnabled(n <= m_vistrel.deviceModel().slotLimit());
         // The core decides the slot: a refused choice shows the slot that is still current.
         optLOGO[n]->setAutoExclusive(false);
         optLOGO[n]->setChecked(n == state.SelectedLogo);

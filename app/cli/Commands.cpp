@@ -38,13 +38,13 @@ bool Session::panelLocked() {
 }
 
 bool Session::slotOffered(int slot) {
-    const SharedState& s = program().state();
-    const int limit = std::min(s.slotLimit(), 15);
+    const DeviceModel& model = program().deviceModel();
+    const int limit = std::min(model.slotLimit(), 15);
     if (slot >= 1 && slot <= limit)
         return true;
     say(QStringLiteral("The %1 (model %2) has logo slots 1 to %3, not %4.")
-            .arg(ModelName(s.ModelNumber))
-            .arg(s.ModelNumber)
+            .arg(ModelName(model.modelNumber()))
+            .arg(model.modelNumber())
             .arg(limit)
             .arg(slot));
     return false;
@@ -131,7 +131,7 @@ int Session::blinkTime() {
 
 int Session::status() {
     const MainForm& f = program().form();
-    const SharedState& s = program().state();
+    const DeviceModel& model = program().deviceModel();
     // The two requests of the window's status poll, with the banner first, given the poll's spacing at most.
     const qsizetype lines = m_linesReceived;
     program().mnuCopyright_Click();
@@ -174,8 +174,8 @@ int Session::status() {
     const int slot = rules::ToInt32(report->values[SettingsReport::Slot]);
     if (m_run.json) {
         QJsonObject o;
-        o.insert(QStringLiteral("model"), s.ModelNumber);
-        o.insert(QStringLiteral("modelName"), ModelName(s.ModelNumber));
+        o.insert(QStringLiteral("model"), model.modelNumber());
+        o.insert(QStringLiteral("modelName"), ModelName(model.modelNumber()));
         o.insert(QStringLiteral("firmware"), firmware);
         o.insert(QStringLiteral("slot"), slot);
         o.insert(QStringLiteral("intensity"), p.hscrIntensity.value);
@@ -186,12 +186,13 @@ int Session::status() {
         o.insert(QStringLiteral("vertical"), p.txtVPOS.text.toInt());
         o.insert(QStringLiteral("take"), onAir);
         o.insert(QStringLiteral("videoMode"), video);
-        o.insert(QStringLiteral("hdVideo"), s.HdVideo);
+        o.insert(QStringLiteral("hdVideo"), model.hdVideo());
         print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
         return kDone;
     }
     QString text;
-    text += QStringLiteral("model:      %1 (%2)\n").arg(ModelName(s.ModelNumber)).arg(s.ModelNumber);
+    text +=
+        QStringLiteral("model:      %1 (%2)\n").arg(ModelName(model.modelNumber())).arg(model.modelNumber());
     text += QStringLiteral("firmware:   %1\n").arg(firmware);
     text += QStringLiteral("slot:       %1\n").arg(slot);
     text += QStringLiteral("intensity:  %1\n").arg(p.hscrIntensity.value);

@@ -135,7 +135,7 @@ int Session::sendLogo() {
     if (titled(kTransferTitle) || eventSince<TransferFailed>(eventMark))
         return kRefused;
     // The monochrome models store the two fields without a word back.
-    if (!program().state().HdFlag)
+    if (!program().deviceModel().hdFlag())
         return kDone;
     return awaitConfirmation<ImageStored>(eventMark);
 }

@@ -17,8 +17,9 @@ int Session::preview() {
     // The window's checks for the selected model first: a file the program refuses has no on-air picture.
     if (const int code = readBitmap(arg(0)); code != kDone)
         return code;
-    const OnAirOptions options = OnAirOptions::From(program().state(), program().form().panel.NEGATE,
-                                                    program().form().transfer.optRGB);
+    const OnAirOptions options =
+        OnAirOptions::From(program().state(), program().deviceModel(), program().form().panel.NEGATE,
+                           program().form().transfer.optRGB);
     BitmapImage source;
     QString error;
     if (!LoadBitmapImage(QFileInfo(arg(0)).absoluteFilePath(), source, error, options.colours.key)) {

@@ -325,17 +325,18 @@ std::optional<QString> Session::missingOperation() const {
     static const QStringList hdOnly{QStringLiteral("erase"),    QStringLiteral("send-schedule"),
                                     QStringLiteral("set-time"), QStringLiteral("dst"),
                                     QStringLiteral("gpi"),      QStringLiteral("convert")};
-    const SharedState& s = m_program->state();
+    const DeviceModel& selected = m_program->deviceModel();
     const QString& c = m_run.command;
-    const QString model =
-        QStringLiteral("the %1 (model %2)").arg(ModelName(s.ModelNumber)).arg(s.ModelNumber);
-    if (hdOnly.contains(c) && !s.HdFlag)
+    const QString model = QStringLiteral("the %1 (model %2)")
+                              .arg(ModelName(selected.modelNumber()))
+                              .arg(selected.modelNumber());
+    if (hdOnly.contains(c) && !selected.hdFlag())
         return QStringLiteral(
                    "%1 is an operation of the HD model, but %2 is selected (give --model 5); nothing "
                    "was sent.")
             .arg(c, model);
     // The smallest model cannot send its logo back.
-    if (c == QLatin1String("get-logo") && s.ModelNumber <= 1)
+    if (c == QLatin1String("get-logo") && selected.modelNumber() <= 1)
         return QStringLiteral("%1 has no get-logo; nothing was sent.").arg(model);
     return std::nullopt;
 }

@@ -50,7 +50,7 @@ struct Vistrel::Impl final : public StartupHooks {
           form(DesignMainForm()), link(form.link, state), errors(form.error),
           replyDisplay(events, errors, form.link, link, [this] { return state.SelectedLogo; }),
           commands(
-              state, link, form.panel, form.link.lblUpLoadStatus, settings, errors,
+              state, model, link, form.panel, form.link.lblUpLoadStatus, settings, errors,
               [this](const QByteArray& text) { transmitter.SendCom(text); },
               [this] { preview.RedrawPreview(); }),
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
@@ -59,29 +59,29 @@ struct Vistrel::Impl final : public StartupHooks {
           tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
           ports(state, link, form.menus, form.link, tap, errors, settings, *tmrComInit, commands),
           transmitter(state, link, form.link, form.window, tap, errors, [this] { ports.StartCom(); }),
-          loader(state, {form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus}, settings,
-                 errors, io.ask, images),
+          loader(state, model, {form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
+                 settings, errors, io.ask, images),
           colourSettings(state, form.menus, settings, errors, io.ask),
-          conversion(state, form.transfer, errors, images, &io.pump),
-          download(state, link, {form.link, form.transfer, form.window, form.strip, form.panel}, errors,
-                   events, io.ask, images, pixels, conversion, tap, sendCom(), io.pump, io.clock,
+          conversion(state, model, form.transfer, errors, images, &io.pump),
+          download(state, model, link, {form.link, form.transfer, form.window, form.strip, form.panel},
+                   errors, events, io.ask, images, pixels, conversion, tap, sendCom(), io.pump, io.clock,
                    DownloadHooks{[this] { ports.replyReceived(); }}),
-          preview(state, {form.strip, form.menus, form.panel, form.link.lblUpLoadStatus}, images, loader,
-                  io.shell),
-          panel(state, {form.panel, form.strip, form.menus, form.window, form.link.lblUpLoadStatus}, settings,
-                errors, commands, panelHooks()),
-          models(state, {form.window, form.menus, form.link, form.panel, form.strip}, settings,
-                 ModelSelectionHooks{[this] { panel.showStripPage(); }}),
-          panelMirror(events, state, form.panel, form.strip,
+          preview(state, model, {form.strip, form.menus, form.panel, form.link.lblUpLoadStatus}, images,
+                  loader, io.shell),
+          panel(state, model, {form.panel, form.strip, form.menus, form.window, form.link.lblUpLoadStatus},
+                settings, errors, commands, panelHooks()),
+          models(model, {form.window, form.menus, form.link, form.panel, form.strip}, settings),
+          panelMirror(events, state, model, form.panel, form.strip,
                       [this](int slot) { panel.selectSlotFromDevice(slot); }),
-          receiver(state, link, form.link, form.menus, form.transfer, tap, ports, commands, errors,
+          receiver(model, link, form.link, form.menus, form.transfer, tap, ports, commands, errors,
                    replyConsumers()),
-          upload(state, link, {form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
-                 errors, io.ask, images, commands, receiver, download),
+          upload(state, model, link,
+                 {form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE}, errors, io.ask,
+                 images, commands, receiver, download),
           terminal(link, form.link.lblUpLoadStatus, io.ask, errors, settings, io.clock,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
-          diagnostics(state, link, {form.menus, form.link, form.window, form.panel}, settings, commands,
-                      receiver, io.ask, diagnosticsHooks()),
+          diagnostics(state, model, link, {form.menus, form.link, form.window, form.panel}, settings,
+                      commands, receiver, io.ask, diagnosticsHooks()),
           help(errors, io.shell, QCoreApplication::applicationDirPath()),
           scheduler(state, {form.strip, form.panel, form.menus, form.link.lblUpLoadStatus}, settings, errors,
                     commands, schedule, io.clock, io.timers, schedulerHooks()),
@@ -100,11 +100,13 @@ struct Vistrel::Impl final : public StartupHooks {
                   if (windows.showGpi)
                       windows.showGpi(window);
               }),
-          scheduleMenu(state, {form.menus, form.window, form.link.lblUpLoadStatus}, settings, schedule,
+          scheduleMenu(state, model, {form.menus, form.window, form.link.lblUpLoadStatus}, settings, schedule,
                        io.ask, io.clock, io.timers, [this](ScheduleEditor& editor) {
                            if (windows.showScheduleEditor)
                                windows.showScheduleEditor(editor);
                        }) {
+        // The strip offers the model's slots: a change of model shows its page again.
+        QObject::connect(&model, &DeviceModel::changed, &self, [this] { panel.showStripPage(); });
         QObject::connect(&events, &DeviceEvents::lineReceived, &self,
                          [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); });
         QObject::connect(&events, &DeviceEvents::hdModelNamed, &self,
@@ -193,6 +195,7 @@ struct Vistrel::Impl final : public StartupHooks {
     StartOptions options;
     Settings settings;
     SharedState state;
+    DeviceModel model;
     MainForm form;
     LinkSession link;
     MessageLog messages;
@@ -360,8 +363,8 @@ void Vistrel::Form_Load() {
     m->startAsRunLog();
     m->tmr_Delay->setEnabled(true);
     MainForm& f = m->form;
-    StartupContext context{
-        m->state, {f.window, f.menus, f.link, f.strip, f.panel, f.transfer}, m->settings, *m, m->options};
+    StartupContext context{m->state,    m->model, {f.window, f.menus, f.link, f.strip, f.panel, f.transfer},
+                           m->settings, *m,       m->options};
     const bool splash = RunLoadStep(context);
     m->terminal.readViewOptions();
     m->tmrSplash->setEnabled(splash);
@@ -396,6 +399,12 @@ MainForm& Vistrel::form() {
 }
 const MainForm& Vistrel::form() const {
     return m->form;
+}
+DeviceModel& Vistrel::deviceModel() {
+    return m->model;
+}
+const DeviceModel& Vistrel::deviceModel() const {
+    return m->model;
 }
 SharedState& Vistrel::state() {
     return m->state;

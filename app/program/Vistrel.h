@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/startup/LoadStep.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
@@ -75,6 +76,9 @@ public:
     const MainForm& form() const;
     SharedState& state();
     const SharedState& state() const;
+    /// The device model: its code, control set and slot limit.
+    DeviceModel& deviceModel();
+    const DeviceModel& deviceModel() const;
     Settings& settings();
     /// Every message the error frame has shown.
     MessageLog& messages();

@@ -78,7 +78,7 @@ bool RunLoadStep(StartupContext& c) {
     StartupForm& f = c.form;
     s.Loading = true;
     s.OsPlatform = 2;
-    s.ModelName = QStringLiteral("RORU");
+    c.model.setModelName(QStringLiteral("RORU"));
     const bool startSplash = !c.options.otherInstanceRunning;
     static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                        "Thursday", "Friday", "Saturday"};
@@ -134,13 +134,13 @@ void readModel(StartupContext& c) {
                        stored == 15 || stored == 31;
     if (stored == 0 || !known)
         model = 1;
-    c.state.ModelNumber = model;
-    c.state.HdFlag = model == 5;
+    c.model.setModelNumber(model);
+    c.model.setHdFlag(model == DeviceModel::kHdModel);
     for (MenuItem& entry : m.mnuSetQXx)
         entry.checked = false;
     m.mnuSetQXx[stored == 0 ? 0 : model].checked = true;
     c.hooks.applyControlSet(model == 5);
-    const int limit = c.state.slotLimit();
+    const int limit = c.model.slotLimit();
     for (int n = 1; n <= 15; ++n)
         m.mnuLogoSel[n].visible = n <= limit;
     if (stored == 0) {
@@ -208,7 +208,7 @@ void readColours(StartupContext& c) {
 }
 
 void readBitmapPaths(StartupContext& c) {
-    for (int n = c.state.slotLimit(); n >= 1; --n) {
+    for (int n = c.model.slotLimit(); n >= 1; --n) {
         if (n >= int(c.state.LogoBitmapPath.size()))
             continue;
         c.state.LogoBitmapPath[n] = c.settings.read(keys::BmpPathKey(n), QString());

@@ -3,6 +3,7 @@
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
 #include "core/startup/StartupHooks.h"
+#include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 
 #include <functional>
@@ -41,6 +42,7 @@ struct StartupForm {
 
 struct StartupContext {
     SharedState& state;
+    DeviceModel& model;
     StartupForm form;
     Settings& settings;
     StartupHooks& hooks;

@@ -6,25 +6,19 @@
 
 namespace hdv {
 
-/// What the main window holds that has no owner of its own yet, read and written by several modules. Flags
-/// that the original kept as 16-bit booleans are bool.
+/// What the main window holds that has no owner of its own, read and written by several modules. Flags that
+/// the original kept as 16-bit booleans are bool.
 ///
-/// The line's facts live in the link session (`LinkSession`), a download's wait and cancel in the download.
-/// What stays here:
-/// - the device model (`ModelNumber`, `ModelName`, `HdFlag`, `HdVideo`, `slotLimit()`): written by model
-///   selection, the start-up step and the panel's mirror of the device, read by most modules. It is the next
-///   to get an owner of its own, one that announces a change;
+/// The line's facts live in the link session (`LinkSession`), the device model in `DeviceModel`, a
+/// download's wait and cancel in the download. What stays here:
 /// - `Loading`: the program's load step and the panel's reload of a slot. The start-up step in core/ raises
-/// it,
-///   below the link, and every module that must not act while a load runs asks it;
+///   it, below the link, and every module that must not act while a load runs asks it;
 /// - the operator's view of the window (`Show*`, the slider and editor flags, the scheduler and lock flags),
 ///   the selected slot, the port number, the bitmap paths, the colour key and the daylight-saving rules:
 ///   loaded from the settings at start-up and shared by the panel, the preview, the scheduler and the menus
 ///   alike, with no single module that would own them more than the window does.
 struct SharedState {
-    QString ModelName = QStringLiteral("RORU");
     std::int32_t SelectedLogo = 1;
-    std::int32_t ModelNumber = 5;
     std::int16_t ComPortNumber = 0;
     std::int16_t SkipComPort = -1;
     std::int16_t OsPlatform = 2;
@@ -54,15 +48,8 @@ struct SharedState {
     QString DstSpringRule;
     QString DstFallRule;
 
-    // The device model: the next to move to an owner of its own.
-    bool HdFlag = false;
-    bool HdVideo = false;
-
     /// Ticks until the banner label is blanked; -1 when idle.
     std::int32_t BannerCountdown = -1;
-
-    /// Slot limit: 4 for the HD model, otherwise the model code.
-    int slotLimit() const { return ModelNumber == 5 ? 4 : ModelNumber; }
 };
 
 } // namespace hdv

@@ -178,7 +178,8 @@ TEST_F(OnAirProperty, TheOnAirPictureIsWhatGetLogoSavesForEveryKindOfLogo) {
         SCOPED_TRACE(c.name);
         program->conversion().optRGB_Click(c.format == PixelFormat::Rgb ? 0 : 1);
         const QString path = c.write(dir.path());
-        const OnAirOptions options = OnAirOptions::From(state(), form().panel.NEGATE, form().transfer.optRGB);
+        const OnAirOptions options =
+            OnAirOptions::From(state(), deviceModel(), form().panel.NEGATE, form().transfer.optRGB);
         BitmapImage source;
         QString error;
         ASSERT_TRUE(LoadBitmapImage(path, source, error, options.colours.key)) << error.toStdString();

@@ -32,7 +32,7 @@ TEST_F(CommandBuilderTest, EveryOperationBuildsItsCommandText) {
     form().panel.hscrFade.value = 100;
     form().panel.hscrMix.value = 99;
     form().panel.hscrIntensity.value = 0;
-    state().ModelNumber = 5;
+    deviceModel().setModelNumber(5);
     const std::tuple<Operation, QByteArray, QByteArray> cases[] = {
         {Operation::ToggleTake, "", "ATT    "},
         {Operation::TakeOff, "", "AT0    "},
@@ -71,7 +71,7 @@ TEST_F(CommandBuilderTest, EveryOperationBuildsItsCommandText) {
         link().takePortReset(); // keep every command on the same open port
         EXPECT_EQ(run(operation, parameter).toHex(' '), expected.toHex(' ')) << "code " << int(operation);
     }
-    state().ModelNumber = 7;
+    deviceModel().setModelNumber(7);
     EXPECT_EQ(run(Operation::RetrieveLogo), QByteArray("ARM    "));
 }
 
@@ -79,12 +79,13 @@ TEST_F(CommandBuilderTest, ChangeNodeIdRewritesTheCallersShortParameter) {
     MemorySettingsStore memory;
     Settings settings{memory};
     SharedState bare;
+    DeviceModel bareModel;
     MainForm bareForm = DesignMainForm();
     ErrorFrame errors{bareForm.error};
     QByteArray sent;
     LinkSession session{bareForm.link, bare};
-    CommandBuilder builder(bare, session, bareForm.panel, bareForm.link.lblUpLoadStatus, settings, errors,
-                           [&](const QByteArray& text) { sent = text; }, {});
+    CommandBuilder builder(bare, bareModel, session, bareForm.panel, bareForm.link.lblUpLoadStatus, settings,
+                           errors, [&](const QByteArray& text) { sent = text; }, {});
     QByteArray parameter("7");
     builder.CmdTree(Operation::ChangeNodeId, parameter);
     EXPECT_EQ(parameter, QByteArray("01"));

@@ -53,11 +53,11 @@ protected:
         };
         hooks.redrawPreview = [this] { ++redraws; };
         panel =
-            std::make_unique<ControlPanel>(state,
+            std::make_unique<ControlPanel>(state, model,
                                            ControlPanel::FormParts{form.panel, form.strip, form.menus,
                                                                    form.window, form.link.lblUpLoadStatus},
                                            settings, errors, requests, hooks);
-        state.ModelNumber = 15;
+        model.setModelNumber(15);
         state.SelectedLogo = 1;
         form.strip.picPicture2[1].visible = true;
     }
@@ -80,6 +80,7 @@ protected:
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     RecordingRequests requests;
@@ -390,7 +391,7 @@ TEST_F(ControlPanelTest, LogoClickSelectsSendsStoresAndShowsItsPreview) {
 }
 
 TEST_F(ControlPanelTest, LogoClicksOutsideTheModelOrOnTheCurrentSlotDoNothing) {
-    state.ModelNumber = 5; // four slots
+    model.setModelNumber(5); // four slots
     const std::pair<int, int> cases[] = {{1, 1}, {1, 0}, {1, 5}, {1, -1}, {1, 16}, {4, 4}};
     const auto strip = [this] {
         std::vector<bool> seen;
@@ -428,7 +429,7 @@ TEST_F(ControlPanelTest, StripShowsTheGroupOfFourHoldingTheSlotUpToTheLimit) {
         {5, 2, {1, 2, 3, 4}},  {31, 15, {13, 14, 15}}, {3, 2, {1, 2, 3}},
     };
     for (const Case& c : cases) {
-        state.ModelNumber = c.model;
+        model.setModelNumber(c.model);
         state.SelectedLogo = c.slot == 1 ? 2 : 1;
         panel->optLOGO_Click(c.slot);
         ASSERT_EQ(state.SelectedLogo, c.slot);
@@ -561,20 +562,22 @@ protected:
             panel->hscrFade_Change();
         };
         panel =
-            std::make_unique<ControlPanel>(state,
+            std::make_unique<ControlPanel>(state, model,
                                            ControlPanel::FormParts{form.panel, form.strip, form.menus,
                                                                    form.window, form.link.lblUpLoadStatus},
                                            settings, errors, builder, hooks);
-        state.ModelNumber = 15;
+        model.setModelNumber(15);
     }
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     std::vector<QByteArray> sent;
     LinkSession session{form.link, state};
     CommandBuilder builder{state,
+                           model,
                            session,
                            form.panel,
                            form.link.lblUpLoadStatus,

@@ -161,7 +161,7 @@ TEST(Diagnostics, RetrieveLogoOnAStandardModelWaitsForTheUploadStream) {
     DiagProgram p(QStringLiteral("4"));
     p.ticks(120); // the link settles, so the receiver counts its wait down
     ASSERT_TRUE(p.link().ready());
-    ASSERT_FALSE(p.state().HdFlag);
+    ASSERT_FALSE(p.deviceModel().hdFlag());
     p.form().link.lblUpLoadStatus.caption = QStringLiteral("Done");
     EXPECT_EQ(p.run(19), QByteArray("ARM    "));
     EXPECT_TRUE(p.link().uploading(LinkSession::Upload::Standard));
@@ -176,7 +176,7 @@ TEST(Diagnostics, RetrieveLogoOnAStandardModelWaitsForTheUploadStream) {
 
 TEST(Diagnostics, RetrieveLogoOnTheHdModelPreparesTheHdUpload) {
     DiagProgram p(QStringLiteral("5"));
-    ASSERT_TRUE(p.state().HdFlag);
+    ASSERT_TRUE(p.deviceModel().hdFlag());
     int prepared = 0;
     p.vistrel().diagnostics().setHooks({{}, [&] {
                                             EXPECT_TRUE(p.link().uploading(LinkSession::Upload::Hd));

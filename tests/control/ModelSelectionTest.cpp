@@ -18,10 +18,10 @@ std::string str(const QString& text) {
 class ModelSelectionTest : public ::testing::Test {
 protected:
     ModelSelectionTest() {
-        hooks.slotLimitChanged = [this] { ++limitChanges; };
+        QObject::connect(&model, &DeviceModel::changed, [this] { ++modelChanges; });
         models = std::make_unique<ModelSelection>(
-            state, ModelSelection::FormParts{form.window, form.menus, form.link, form.panel, form.strip},
-            settings, hooks);
+            model, ModelSelection::FormParts{form.window, form.menus, form.link, form.panel, form.strip},
+            settings);
     }
 
     std::optional<QString> stored(const char* key) const { return store.value(QString::fromLatin1(key)); }
@@ -109,11 +109,10 @@ protected:
 
     MemorySettingsStore store;
     Settings settings{store};
-    SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
-    ModelSelectionHooks hooks;
     std::unique_ptr<ModelSelection> models;
-    int limitChanges = 0;
+    int modelChanges = 0;
 };
 
 TEST_F(ModelSelectionTest, ModelMenuSetsCodeStoredValueCaptionCheckMarkAndLogoItems) {
@@ -145,38 +144,39 @@ TEST_F(ModelSelectionTest, ModelMenuSetsCodeStoredValueCaptionCheckMarkAndLogoIt
             form.menus.mnuSetQXx[item].checked = true;
         form.window.caption = QStringLiteral("unchanged");
         form.link.lblUpLoadStatus.caption = QStringLiteral("Transfering");
-        state.ModelNumber = 9;
-        state.HdFlag = !c.hd;
+        model.setModelNumber(9);
+        model.setHdFlag(!c.hd);
+        const int changesBefore = modelChanges;
 
         models->mnuSetQXx_Click(c.index);
 
-        EXPECT_EQ(state.ModelNumber, c.model) << c.index;
+        EXPECT_EQ(model.modelNumber(), c.model) << c.index;
         EXPECT_EQ(stored("QX_Model"), QString::fromLatin1(c.stored)) << c.index;
         EXPECT_EQ(str(form.window.caption), c.caption) << c.index;
         EXPECT_EQ(checkedModelItems(), std::vector<int>{c.checked}) << c.index;
         EXPECT_EQ(visibleLogoItems(), c.logoItems) << c.index;
-        EXPECT_EQ(state.HdFlag, c.hd) << c.index;
+        EXPECT_EQ(model.hdFlag(), c.hd) << c.index;
         EXPECT_TRUE(form.link.lblUpLoadStatus.caption.isEmpty()) << c.index;
+        EXPECT_GT(modelChanges, changesBefore) << "the change is announced, " << c.index;
     }
-    EXPECT_EQ(limitChanges, int(std::size(cases)));
 }
 
 TEST_F(ModelSelectionTest, RoruFromTheMenuWaitsForTheHdControlSet) {
     models->applyQxSet();
     models->mnuSetQXx_Click(5);
-    EXPECT_TRUE(state.HdFlag);
+    EXPECT_TRUE(model.hdFlag());
     EXPECT_EQ(controlSet(), expectedSet(false));
 }
 
 TEST_F(ModelSelectionTest, ControlSetsShowAndHideTheirElements) {
     models->applyControlSet(true);
-    EXPECT_TRUE(state.HdFlag);
+    EXPECT_TRUE(model.hdFlag());
     EXPECT_EQ(controlSet(), expectedSet(true));
     EXPECT_TRUE(form.menus.mnu_GPI_Setup.enabled);
     EXPECT_TRUE(form.menus.mnuSetQXx[4].checked);
 
     models->applyControlSet(false);
-    EXPECT_FALSE(state.HdFlag);
+    EXPECT_FALSE(model.hdFlag());
     EXPECT_EQ(controlSet(), expectedSet(false));
 }
 
@@ -195,7 +195,7 @@ TEST_F(ModelSelectionTest, StandardSetLeavesGpiAndModelCheckMarksAlone) {
 TEST_F(ModelSelectionTest, ChoosingAStandardModelAfterTheHdSetRestoresItsControls) {
     models->applyHdSet();
     models->mnuSetQXx_Click(7);
-    EXPECT_FALSE(state.HdFlag);
+    EXPECT_FALSE(model.hdFlag());
     EXPECT_EQ(controlSet(), expectedSet(false));
     EXPECT_EQ(checkedModelItems(), std::vector<int>{7}) << "the HD set's QX-4 check mark is cleared too";
     EXPECT_EQ(str(form.window.caption), "HDVistrel - QX7 Selected");
@@ -234,18 +234,18 @@ TEST_F(ModelSelectionTest, DiagnosticToolsFollowTheDiagMenuNotTheSyncItem) {
 } // namespace
 
 TEST_F(ModelSelectionTest, DeviceNamingOrIdentifyingTheHdModelSwitchesToIt) {
-    state.ModelNumber = 15;
+    model.setModelNumber(15);
     models->deviceNamedHdModel();
-    EXPECT_EQ(state.ModelNumber, 5);
+    EXPECT_EQ(model.modelNumber(), 5);
     EXPECT_EQ(stored("QX_Model"), QStringLiteral("5"));
-    EXPECT_TRUE(state.HdFlag) << "the HD control set applies";
+    EXPECT_TRUE(model.hdFlag()) << "the HD control set applies";
     EXPECT_EQ(form.window.caption, QStringLiteral("HDVistrel")) << "the banner alone changes no title";
 
-    state.ModelNumber = 3;
-    state.HdFlag = false;
+    model.setModelNumber(3);
+    model.setHdFlag(false);
     models->deviceIdentified(Identity{"DO001D rev 4.2"});
-    EXPECT_EQ(state.ModelNumber, 5);
-    EXPECT_TRUE(state.HdFlag);
+    EXPECT_EQ(model.modelNumber(), 5);
+    EXPECT_TRUE(model.hdFlag());
     EXPECT_EQ(form.window.caption, QStringLiteral("HDVistrel - Model DIRU001D"));
     EXPECT_EQ(form.link.lblFirmware.caption, QStringLiteral("Firmware: DO001D rev 4.2"));
 }

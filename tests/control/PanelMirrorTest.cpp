@@ -9,14 +9,16 @@ namespace {
 
 class PanelMirrorTest : public ::testing::Test {
 protected:
-    PanelMirrorTest() { state.ModelNumber = 15; }
+    PanelMirrorTest() { model.setModelNumber(15); }
     void report(const QByteArray& line) { events.ParseReply(line); }
 
     SharedState state;
+
+    DeviceModel model;
     MainForm form = DesignMainForm();
     DeviceEvents events;
     QList<int> selected;
-    PanelMirror mirror{events, state, form.panel, form.strip, [this](int slot) {
+    PanelMirror mirror{events, state, model, form.panel, form.strip, [this](int slot) {
                            selected << slot;
                            state.SelectedLogo = slot;
                        }};
@@ -38,7 +40,7 @@ TEST_F(PanelMirrorTest, SettingsReportMirrorsTheDeviceOnThePanel) {
     EXPECT_EQ(form.strip.picPicture2[3].geometry.top, 1686);
     EXPECT_EQ(form.panel.optTAKE.backColour, colours::Green);
     EXPECT_EQ(form.strip.RORU_mode.caption, QStringLiteral(" Video Mode:\r\n HDTV 1080p/30 16:9 4:2:2"));
-    EXPECT_TRUE(state.HdVideo);
+    EXPECT_TRUE(model.hdVideo());
 }
 
 TEST_F(PanelMirrorTest, OnlyTheFieldsTheReportCarriesChangeAnything) {
@@ -67,14 +69,14 @@ TEST_F(PanelMirrorTest, FieldsAreLimitedAsTheyStand) {
         EXPECT_EQ(form.panel.hscrMix.value, c.mix) << c.line.constData();
         EXPECT_EQ(form.strip.RORU_mode.caption, QStringLiteral(" Video Mode:\r\n ") + c.mode)
             << c.line.constData();
-        EXPECT_EQ(state.HdVideo, c.hdVideo) << c.line.constData();
+        EXPECT_EQ(model.hdVideo(), c.hdVideo) << c.line.constData();
     }
     EXPECT_EQ(form.strip.picPicture2[1].geometry.left, 60);
     EXPECT_EQ(form.strip.picPicture2[1].geometry.top, 240);
 }
 
 TEST_F(PanelMirrorTest, ASlotTheModelLacksIsNeverSelected) {
-    state.ModelNumber = 5;
+    model.setModelNumber(5);
     report("Logo9,1,2,3,4,5,6,7,");
     EXPECT_TRUE(selected.isEmpty());
     report("Logo4,1,2,3,4,5,6,7,");

@@ -26,11 +26,9 @@ class Startup : public ::testing::Test {
 protected:
     bool load() {
         hooks.state = &state;
-        StartupContext context{state,
-                               {form.window, form.menus, form.link, form.strip, form.panel, form.transfer},
-                               settings,
-                               hooks,
-                               options};
+        StartupContext context{
+            state,    model, {form.window, form.menus, form.link, form.strip, form.panel, form.transfer},
+            settings, hooks, options};
         return RunLoadStep(context);
     }
     QString stored(const char* key) const {
@@ -40,6 +38,7 @@ protected:
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     RecordingHooks hooks;
     StartOptions options;
@@ -103,7 +102,7 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreLeavesEveryKeyItReadsWithItsDefault) {
     EXPECT_EQ(form.link.lblDiag.caption, QStringLiteral("No Reply"));
     EXPECT_FALSE(state.Loading);
     EXPECT_EQ(state.ComPortNumber, 0);
-    EXPECT_EQ(state.ModelNumber, 5);
+    EXPECT_EQ(model.modelNumber(), 5);
     EXPECT_EQ(hooks.calls, (QStringList{"ListComPorts", "StartCom 0", "HD set"}));
 }
 
@@ -172,7 +171,7 @@ TEST_F(Startup, SyncSliderOptionRaisesTheFlagButTheEntryEndsHidden) {
 TEST_F(Startup, AutomaticModelShowsOnlyTheFirstLogo) {
     store.set(QStringLiteral("QX_Model"), QStringLiteral("0"));
     load();
-    EXPECT_EQ(state.ModelNumber, 1);
+    EXPECT_EQ(model.modelNumber(), 1);
     EXPECT_TRUE(form.menus.mnuSetQXx[0].checked);
     EXPECT_TRUE(form.menus.mnuLogoSel[1].visible);
     EXPECT_TRUE(form.menus.mnuLogoSel[1].checked);

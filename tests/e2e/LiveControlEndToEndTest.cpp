@@ -62,8 +62,8 @@ TEST_F(LiveControl, HdIdentitySwitchesAStandardModelProgramToTheHdControls) {
     start(5, QStringLiteral("3"));
     ASSERT_TRUE(form().panel.hscrIntensity.visible);
     ASSERT_TRUE(form().panel.NEGATE.visible);
-    ASSERT_TRUE(tickUntil([&] { return state().HdFlag; }, 400));
-    EXPECT_EQ(state().ModelNumber, 5);
+    ASSERT_TRUE(tickUntil([&] { return deviceModel().hdFlag(); }, 400));
+    EXPECT_EQ(deviceModel().modelNumber(), 5);
     EXPECT_EQ(store.value(QStringLiteral("QX_Model")), QStringLiteral("5"));
     EXPECT_FALSE(form().panel.hscrIntensity.visible);
     EXPECT_FALSE(form().panel.NEGATE.visible);

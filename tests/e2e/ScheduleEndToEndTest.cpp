@@ -39,7 +39,7 @@ protected:
 TEST_F(ScheduleEndToEnd, TableEditedInTheEditorIsStoredByTheDeviceAsTheEditorLeftIt) {
     ScheduleTable& table = program->schedule();
     {
-        ScheduleEditor editor(program->state(), table, program->settings(), ask, time, time);
+        ScheduleEditor editor(program->state(), deviceModel(), table, program->settings(), ask, time, time);
         editor.Form_Load();
         const auto slide = [&editor](int k, int v) {
             editor.form().VScroll1[std::size_t(k)].value = v;

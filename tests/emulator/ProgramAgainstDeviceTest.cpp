@@ -59,7 +59,7 @@ protected:
 TEST_F(ProgramAgainstDevice, IdlePollIdentifiesTheHdUnitAndMirrorsItsSettings) {
     startWith(5);
     run(4 * 51 + 5);
-    EXPECT_TRUE(state().HdFlag);
+    EXPECT_TRUE(deviceModel().hdFlag());
     EXPECT_EQ(form().link.lblFirmware.caption, QStringLiteral("Firmware: DO001D emulated firmware 1.00"));
     EXPECT_EQ(form().panel.hscrFade.value, 50);
     EXPECT_EQ(form().panel.hscrMix.value, 99);

@@ -21,12 +21,14 @@ struct Receiver {
         session.setReady(true);
         ReplyConsumers consumers;
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
-        receiver = std::make_unique<ReplyReceiver>(state, session, form.link, form.menus, form.transfer, port,
+        receiver = std::make_unique<ReplyReceiver>(model, session, form.link, form.menus, form.transfer, port,
                                                    ports, commands, errors, consumers);
     }
     void tick() { receiver->replyTick(); }
 
     SharedState state;
+
+    DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};

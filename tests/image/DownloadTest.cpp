@@ -272,8 +272,8 @@ TEST_F(DownloadTest, MonochromeLogoGoesOutAsTwoFieldsBetweenTakeAndFadeCommands)
     for (const Case c : {Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(testing::Message() << "take " << c.takeOn << " negative " << c.negative);
         TransferRig rig;
-        rig.state.HdFlag = false;
-        rig.state.ModelNumber = 4;
+        rig.model.setHdFlag(false);
+        rig.model.setModelNumber(4);
         rig.images.LogoHeight = 64;
         rig.form.strip.optLOGO[2].value = true;
         ImageState::LogoBytes& logo = rig.images.LogoStore[2];
@@ -311,8 +311,8 @@ TEST_F(DownloadTest, MonochromeLogoGoesOutAsTwoFieldsBetweenTakeAndFadeCommands)
 }
 
 TEST_F(DownloadTest, ThirtyTwoRowLogoFillsTheUpperHalfOfTheFields) {
-    state.HdFlag = false;
-    state.ModelNumber = 4;
+    model.setHdFlag(false);
+    model.setModelNumber(4);
     images.LogoHeight = 32;
     form.strip.optLOGO[1].value = true;
     ImageState::LogoBytes& logo = images.LogoStore[1];
@@ -415,8 +415,8 @@ TEST_F(DownloadTest, ClosingDuringTheEraseWaitEndsItWithoutDownloading) {
 }
 
 TEST_F(DownloadTest, ClosingDuringAMonochromeDownloadStillDeliversTheWholeLogoAndRestoresTheDevice) {
-    state.HdFlag = false;
-    state.ModelNumber = 4;
+    model.setHdFlag(false);
+    model.setModelNumber(4);
     images.LogoHeight = 64;
     form.strip.optLOGO[1].value = true;
     form.panel.optTAKE.backColour = colours::Green;
@@ -512,8 +512,8 @@ TEST_F(DownloadTest, NothingReopensThePortOnceTheClosingWindowHasClosedIt) {
     EXPECT_EQ(count(LogoDownload::EndOfImageCommand()), 1);
 
     TransferRig mono;
-    mono.state.HdFlag = false;
-    mono.state.ModelNumber = 4;
+    mono.model.setHdFlag(false);
+    mono.model.setModelNumber(4);
     mono.images.LogoHeight = 64;
     mono.form.strip.optLOGO[1].value = true;
     mono.onTick = [&mono] {

@@ -31,27 +31,36 @@ class PreviewTest : public ::testing::Test {
 protected:
     PreviewTest() {
         state.SelectedLogo = 2;
-        state.ModelNumber = 5;
-        state.HdFlag = true;
+        model.setModelNumber(5);
+        model.setHdFlag(true);
     }
 
     QTemporaryDir dir;
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     ScriptedOperator ask;
     ImageState images;
     LogoLoader loader{
-        state,    LogoLoader::FormParts{form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
-        settings, errors,
-        ask,      images};
+        state,
+        model,
+        LogoLoader::FormParts{form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
+        settings,
+        errors,
+        ask,
+        images};
     InstalledPrograms shell;
     PreviewCommands preview{
-        state,  PreviewCommands::FormParts{form.strip, form.menus, form.panel, form.link.lblUpLoadStatus},
-        images, loader,
-        shell,  {QStringLiteral("editor-a"), QStringLiteral("editor-b"), QStringLiteral("editor-c")}};
+        state,
+        model,
+        PreviewCommands::FormParts{form.strip, form.menus, form.panel, form.link.lblUpLoadStatus},
+        images,
+        loader,
+        shell,
+        {QStringLiteral("editor-a"), QStringLiteral("editor-b"), QStringLiteral("editor-c")}};
 };
 
 } // namespace

@@ -36,8 +36,8 @@ public:
 class LogoLoaderTest : public ::testing::Test {
 protected:
     LogoLoaderTest() {
-        state.ModelNumber = 5;
-        state.HdFlag = true;
+        model.setModelNumber(5);
+        model.setHdFlag(true);
         state.SelectedLogo = 2;
     }
 
@@ -57,14 +57,19 @@ protected:
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     DialogOperator ask;
     ImageState images;
     LogoLoader loader{
-        state,    LogoLoader::FormParts{form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
-        settings, errors,
-        ask,      images};
+        state,
+        model,
+        LogoLoader::FormParts{form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
+        settings,
+        errors,
+        ask,
+        images};
 };
 
 struct LimitCase {
@@ -108,8 +113,8 @@ TEST_F(LogoLoaderTest, ModelLimits) {
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         errors.cmdErrOK_Click();
-        state.ModelNumber = c.model;
-        state.HdFlag = c.hd;
+        model.setModelNumber(c.model);
+        model.setHdFlag(c.hd);
         BitmapLayout layout = Solid(c.width, c.height, 0x808080, c.bits);
         const QString path = file(QStringLiteral("limit.bmp"), layout);
         const int status = read(path);
@@ -184,8 +189,8 @@ TEST_F(LogoLoaderTest, LogosFromOtherToolsLoadOnTheHdModelAndTheMonochromeModels
     EXPECT_EQ(images.ImageHeight, 64);
     EXPECT_EQ(read(sixteenPath), 0) << errorText().toStdString();
 
-    state.ModelNumber = 4;
-    state.HdFlag = false;
+    model.setModelNumber(4);
+    model.setHdFlag(false);
     for (const QString& path : {png, topDownPath, sixteenPath}) {
         SCOPED_TRACE(path.toStdString());
         errors.cmdErrOK_Click();
@@ -249,8 +254,8 @@ TEST_F(LogoLoaderTest, AcceptedImageIsRecordedAndShown) {
 
     // A small image clears the large-image parameters again; a small width gives 15 twips per pixel.
     form.panel.NEGATE.value = 1;
-    state.ModelNumber = 15;
-    state.HdFlag = false;
+    model.setModelNumber(15);
+    model.setHdFlag(false);
     ASSERT_EQ(read(file(QStringLiteral("mono.bmp"), MonochromeLogo(32))), 0);
     EXPECT_TRUE(form.menus.mnu_set_1bit_color.visible);
     EXPECT_EQ(form.strip.lblImageSettings.caption.mid(17, 28), QStringLiteral(" 000 000 000 000 000 0C8 04B"))
@@ -261,8 +266,8 @@ TEST_F(LogoLoaderTest, AcceptedImageIsRecordedAndShown) {
     EXPECT_EQ(thumbnail.geometry.width, 2048);
     EXPECT_EQ(images.LogoHeight, 32);
 
-    state.ModelNumber = 5;
-    state.HdFlag = true;
+    model.setModelNumber(5);
+    model.setHdFlag(true);
     ASSERT_EQ(read(file(QStringLiteral("small.bmp"), Solid(100, 20, 0))), 0);
     EXPECT_EQ(form.strip.lblImageSettings.caption.mid(17, 28),
               QStringLiteral(" 000 000 000 000 000 000 000"));
@@ -271,8 +276,8 @@ TEST_F(LogoLoaderTest, AcceptedImageIsRecordedAndShown) {
 }
 
 TEST_F(LogoLoaderTest, LogoBytesComeFromThePixelDataOffset) {
-    state.ModelNumber = 4;
-    state.HdFlag = false;
+    model.setModelNumber(4);
+    model.setHdFlag(false);
     ImageState::LogoBytes& logo = images.LogoStore[2];
     logo.fill(0x77);
 
@@ -389,7 +394,7 @@ TEST_F(LogoLoaderTest, TargetSlot) {
     for (const Case& c : {Case{false, 5, 3}, Case{false, 15, 3}, Case{false, 1, 1}, Case{true, 5, 1}}) {
         state.SelectedLogo = 3;
         state.Loading = c.loading;
-        state.ModelNumber = c.model;
+        model.setModelNumber(c.model);
         loader.ResolveTargetSlot();
         EXPECT_EQ(state.SelectedLogo, c.slot) << c.loading << " " << c.model;
     }
@@ -418,8 +423,8 @@ TEST_F(LogoLoaderTest, OpenMenuAsksWithTheSlotsPathAndReportsFailures) {
     EXPECT_EQ(errorTitle(), QStringLiteral("mnuOpenLogoFile"));
 
     // On the single-slot model the file goes to slot 1 whatever is selected.
-    state.ModelNumber = 1;
-    state.HdFlag = false;
+    model.setModelNumber(1);
+    model.setHdFlag(false);
     const QString logo = file(QStringLiteral("one.bmp"), MonochromeLogo(64));
     ask.answers << QStringLiteral(" ") + logo;
     loader.mnuOpenLogoFile_Click();

@@ -12,8 +12,8 @@ namespace {
 class OnAirPreviewTest : public ::testing::Test {
 protected:
     OnAirPreviewTest() {
-        state.HdFlag = true;
-        state.ModelNumber = 5;
+        model.setHdFlag(true);
+        model.setModelNumber(5);
         form.transfer.optRGB[0].value = false;
         form.transfer.optRGB[1].value = true;
     }
@@ -29,8 +29,9 @@ protected:
 
     QTemporaryDir dir;
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
-    OnAirPreview preview{state, form.panel.NEGATE, form.transfer.optRGB};
+    OnAirPreview preview{state, model, form.panel.NEGATE, form.transfer.optRGB};
 };
 
 TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
@@ -46,7 +47,7 @@ TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
 
     preview.setMode(PreviewMode::OnAir);
     preview.setBackground(0x00FF00);
-    OnAirOptions options = OnAirOptions::From(state, form.panel.NEGATE, form.transfer.optRGB);
+    OnAirOptions options = OnAirOptions::From(state, model, form.panel.NEGATE, form.transfer.optRGB);
     EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
     const QImage unkeyed = preview.picture();
 
@@ -57,7 +58,7 @@ TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
     EXPECT_EQ(keyed.pixel(6, 1), qRgb(0, 255, 0));
     form.transfer.optRGB[0].value = true;
     form.transfer.optRGB[1].value = false;
-    options = OnAirOptions::From(state, form.panel.NEGATE, form.transfer.optRGB);
+    options = OnAirOptions::From(state, model, form.panel.NEGATE, form.transfer.optRGB);
     EXPECT_EQ(preview.picture(), OverBackdrop(ComputeOnAir(source, options), 0x00FF00));
 
     preview.setMode(PreviewMode::Difference);

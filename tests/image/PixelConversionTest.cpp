@@ -211,8 +211,8 @@ TEST(PixelConversion, RowPaddingIsSkippedNotReadAsPixels) {
 class FetchLogoTest : public ::testing::Test {
 protected:
     FetchLogoTest() {
-        state.HdFlag = true;
-        state.ModelNumber = 5;
+        model.setHdFlag(true);
+        model.setModelNumber(5);
     }
 
     void useFile(const BitmapLayout& layout, int slot = 1) {
@@ -225,6 +225,7 @@ protected:
 
     QTemporaryDir dir;
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     ImageState images;
@@ -236,11 +237,11 @@ protected:
         void pumpPending() override { owner.progressSeen.push_back(owner.form.transfer.ProgressBar1.value); }
         FetchLogoTest& owner;
     } pump{*this};
-    PixelConversion conversion{state, form.transfer, errors, images, &pump};
+    PixelConversion conversion{state, model, form.transfer, errors, images, &pump};
 };
 
 TEST_F(FetchLogoTest, WithoutTheHdFlagTheBufferIsLeftAsHandedIn) {
-    state.HdFlag = false;
+    model.setHdFlag(false);
     useFile(Solid(4, 4, 0x808080));
     Entries buffer(10, 7);
     EXPECT_FALSE(conversion.FetchLogo(1, buffer));

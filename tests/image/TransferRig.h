@@ -103,8 +103,8 @@ private:
 struct TransferRig {
     TransferRig() {
         session.setReady(true);
-        state.HdFlag = true;
-        state.ModelNumber = 5;
+        model.setHdFlag(true);
+        model.setModelNumber(5);
         port.open(1);
         tick->setHandler([this] {
             ++ticks;
@@ -135,12 +135,13 @@ struct TransferRig {
     VirtualTime time;
     BoundedPump pump{time};
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     ErrorFrame errors{form.error};
     ScriptedOperator ask;
     ImageState images;
     std::vector<std::int32_t> pixels;
-    PixelConversion conversion{state, form.transfer, errors, images};
+    PixelConversion conversion{state, model, form.transfer, errors, images};
     PacedPort port{time};
     QList<QByteArray> sent;
     QList<int> sentTicks; // the tick count at each send
@@ -149,6 +150,7 @@ struct TransferRig {
     LinkSession session{form.link, state};
     LogoDownload download{
         state,
+        model,
         session,
         LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel},
         errors,

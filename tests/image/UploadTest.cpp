@@ -83,10 +83,11 @@ protected:
     RecordingCommands commands;
     std::unique_ptr<Timer> comInit = time.createTimer(QStringLiteral("tmrComInit"), 100);
     PortManager ports{state, session, form.menus, form.link, port, errors, settings, *comInit, commands};
-    ReplyReceiver receiver{state, session, form.link, form.menus, form.transfer,
+    ReplyReceiver receiver{model, session, form.link, form.menus, form.transfer,
                            port,  ports,   commands,  errors,     consumers()};
     LogoUpload upload{
         state,
+        model,
         session,
         LogoUpload::FormParts{form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
         errors,
@@ -116,8 +117,8 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
         receiver.ReplyCountdown = 0;
         commands.operations.clear();
         ask.questions.clear();
-        state.ModelNumber = c.model;
-        state.HdFlag = c.hd;
+        model.setModelNumber(c.model);
+        model.setHdFlag(c.hd);
         session.countHdUploadBytes(77);
         ask.okAnswers = {c.ok};
         upload.mnuUpLoadLogo_Click();
@@ -142,13 +143,13 @@ TEST_F(UploadTest, StartAsksWithTheModelWordAndRequestsTheLogo) {
 }
 
 TEST_F(UploadTest, SingleSlotModelAndARunningTransferAreRefusedWithoutAQuestion) {
-    state.ModelNumber = 1;
-    state.HdFlag = false;
+    model.setModelNumber(1);
+    model.setHdFlag(false);
     upload.mnuUpLoadLogo_Click();
     EXPECT_EQ(errorText(), QStringLiteral("The ZO-1 does not support this operation."));
     EXPECT_EQ(errorTitle(), QStringLiteral("ZO-1: No Can Do"));
 
-    state.ModelNumber = 4;
+    model.setModelNumber(4);
     const auto transfer = session.pauseForTransfer(); // a download holds the line
     upload.mnuUpLoadLogo_Click();
     EXPECT_EQ(status(), QStringLiteral("A transfer is already running."));
@@ -158,8 +159,8 @@ TEST_F(UploadTest, SingleSlotModelAndARunningTransferAreRefusedWithoutAQuestion)
 }
 
 TEST_F(UploadTest, MonochromeFieldsAreMergedInvertedIntoTheSlotAndSavedAsAOneBitFile) {
-    state.ModelNumber = 4;
-    state.HdFlag = false;
+    model.setModelNumber(4);
+    model.setHdFlag(false);
     state.SelectedLogo = 3;
     QByteArray data(2048, '\0');
     for (int i = 1; i < 2048; ++i)
@@ -198,8 +199,8 @@ TEST_F(UploadTest, MonochromeFieldsAreMergedInvertedIntoTheSlotAndSavedAsAOneBit
 }
 
 TEST_F(UploadTest, ShortOrUnmarkedMonochromeReplyStoresNothing) {
-    state.ModelNumber = 4;
-    state.HdFlag = false;
+    model.setModelNumber(4);
+    model.setHdFlag(false);
     state.SelectedLogo = 2;
     images.LogoStore[2].fill(0x5A);
     ask.fileAnswers << dir.filePath(QStringLiteral("never.bmp"));
@@ -222,7 +223,7 @@ TEST_F(UploadTest, UploadTargetsTheCurrentSlotWithinTheModelsSlots) {
     QByteArray reply = "RSD" + QByteArray(2048, '\x0F');
     for (const Case c : {Case{4, 0, 1}, Case{4, 9, 4}, Case{15, 9, 9}, Case{1, 3, 1}, Case{5, 7, 4}}) {
         images.LogoStore.assign(ImageState::kSlots, ImageState::LogoBytes{});
-        state.ModelNumber = c.model;
+        model.setModelNumber(c.model);
         state.SelectedLogo = c.selected;
         upload.ProcessQxUpload(reply);
         EXPECT_EQ(images.LogoStore[std::size_t(c.target)][0], 0xF0) << c.model << " / " << c.selected;
@@ -359,8 +360,8 @@ TEST_F(UploadTest, StreamLongerThanTheLargestImageIsStoppedAndNothingIsWritten) 
 }
 
 TEST_F(UploadTest, SilentMonochromeUploadReleasesTheLink) {
-    state.ModelNumber = 4;
-    state.HdFlag = false;
+    model.setModelNumber(4);
+    model.setHdFlag(false);
     upload.mnuUpLoadLogo_Click();
     ticks(LogoUpload::kUploadWaitTicks - 1);
     EXPECT_TRUE(session.uploading(LinkSession::Upload::Standard));
@@ -373,7 +374,7 @@ TEST_F(UploadTest, SilentMonochromeUploadReleasesTheLink) {
 TEST_F(UploadTest, SavingWithoutANameOrToAnUnwritablePlaceWritesNothing) {
     images.LogoStore[1].fill(0x11);
     state.SelectedLogo = 1;
-    state.ModelNumber = 4;
+    model.setModelNumber(4);
     ask.fileAnswers << QString();
     upload.ProcessQxUpload("RSD" + QByteArray(2048, '\0'));
     EXPECT_EQ(status(), QStringLiteral("no file selected"));

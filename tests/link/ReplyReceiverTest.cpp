@@ -25,7 +25,7 @@ protected:
         consumers.parseReply = [this](const QByteArray& line) { lines << line; };
         consumers.standardUpload = [this](const QByteArray& stream) { uploads << stream; };
         consumers.hdChunk = [this](const QByteArray& chunk) { chunks << chunk; };
-        receiver = std::make_unique<ReplyReceiver>(state, session, form.link, form.menus, form.transfer, port,
+        receiver = std::make_unique<ReplyReceiver>(model, session, form.link, form.menus, form.transfer, port,
                                                    ports, commands, errors, consumers);
         QObject::connect(&port, &SerialPort::readyRead, [this] { receiver->portReadyRead(); });
     }
@@ -35,6 +35,8 @@ protected:
     }
 
     SharedState state;
+
+    DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
@@ -108,7 +110,7 @@ TEST_F(ReplyReceiverTest, StandardUploadNeedsAtLeast2051Bytes) {
 TEST_F(ReplyReceiverTest, HdUploadIsHandedOverInChunksUntilTheEndMarker) {
     int ended = 0;
     receiver = std::make_unique<ReplyReceiver>(
-        state, session, form.link, form.menus, form.transfer, port, ports, commands, errors,
+        model, session, form.link, form.menus, form.transfer, port, ports, commands, errors,
         ReplyConsumers{{}, {}, [this](const QByteArray& chunk) { chunks << chunk; }, [&] { ++ended; }});
     session.beginUpload(LinkSession::Upload::Hd);
     QByteArray stream(300, 'p');

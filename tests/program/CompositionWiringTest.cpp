@@ -157,7 +157,7 @@ TEST_F(CompositionWiring, TheDeviceNamingItselfTheHdModelSelectsIt) {
     ASSERT_TRUE(form().panel.hscrIntensity.visible);
     port.feed("RORU HD logo generator\r");
     ticks(3);
-    EXPECT_EQ(state().ModelNumber, 5);
+    EXPECT_EQ(deviceModel().modelNumber(), 5);
     EXPECT_FALSE(form().panel.hscrIntensity.visible) << "the HD control set";
 }
 

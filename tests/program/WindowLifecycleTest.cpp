@@ -76,7 +76,7 @@ TEST_F(WindowLifecycle, UnreadableStoreStartsOnDefaults) {
     store.failReads = true;
     store.failWrites = true;
     start();
-    EXPECT_EQ(state().ModelNumber, 5);
+    EXPECT_EQ(deviceModel().modelNumber(), 5);
     EXPECT_EQ(state().SelectedLogo, 1);
     EXPECT_TRUE(state().ShowIntensity);
     EXPECT_FALSE(state().Loading);

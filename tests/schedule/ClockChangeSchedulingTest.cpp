@@ -39,7 +39,7 @@ public:
         : time(QDateTime(wallStart.date(), wallStart.time(), QTimeZone(zone))) {
         for (ScheduleEntry& e : table.entries())
             e = ScheduleEntry{};
-        state.ModelNumber = 5;
+        model.setModelNumber(5);
     }
     void start() { scheduler.mnuScheduleOnOff_Click(); }
     void runFor(std::int64_t seconds) { time.advance(seconds * 1000); }
@@ -53,6 +53,7 @@ public:
 
     VirtualTime time;
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
@@ -61,6 +62,7 @@ public:
     QStringList notes;
     LinkSession session{form.link, state};
     CommandBuilder builder{state,
+                           model,
                            session,
                            form.panel,
                            form.link.lblUpLoadStatus,

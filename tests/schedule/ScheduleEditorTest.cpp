@@ -26,7 +26,7 @@ protected:
     }
 
     ScheduleEditor& open() {
-        editor = std::make_unique<ScheduleEditor>(state, table, settings, ask, time, time);
+        editor = std::make_unique<ScheduleEditor>(state, model, table, settings, ask, time, time);
         editor->Form_Load();
         return *editor;
     }
@@ -50,6 +50,7 @@ protected:
 
     VirtualTime time{QDateTime(QDate(2026, 1, 5), QTime(9, 5, 7))};
     SharedState state;
+    DeviceModel model;
     MemorySettingsStore store;
     Settings settings{store};
     test::ScriptedOperator ask;
@@ -159,7 +160,7 @@ TEST_F(ScheduleEditorTest, LogoPressesRunFromOffThroughTheModelsSlotsAndBack) {
     } models[] = {{5, 4}, {3, 3}, {7, 7}, {1, 1}};
     for (const auto& m : models) {
         SCOPED_TRACE(m.model);
-        state.ModelNumber = m.model;
+        model.setModelNumber(m.model);
         table[4].Logo = 0;
         open();
         QStringList seen{form().txtLogo[4].text};
@@ -177,7 +178,7 @@ TEST_F(ScheduleEditorTest, LogoPressesRunFromOffThroughTheModelsSlotsAndBack) {
     }
 
     // A double click is a press and a double click: two steps. A stored logo beyond the model counts as Off.
-    state.ModelNumber = 5;
+    model.setModelNumber(5);
     table[5].Logo = 9;
     open();
     EXPECT_EQ(form().txtLogo[5].text, QStringLiteral("9"));
@@ -385,8 +386,8 @@ TEST_F(ScheduleEditorTest, MenuOpensTheEditorModallyUnderTheBusyPointerAndReload
     main.link.lblUpLoadStatus.caption = QStringLiteral("Uploaded");
     int shown = 0;
     ScheduleMenu menu(
-        state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings, table,
-        ask, time, time, [&](ScheduleEditor& e) {
+        state, model, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings,
+        table, ask, time, time, [&](ScheduleEditor& e) {
             ++shown;
             EXPECT_EQ(main.window.pointer, MousePointer::Busy);
             EXPECT_TRUE(state.ScheduleEditorOpen);
@@ -412,8 +413,9 @@ TEST_F(ScheduleEditorTest, LockAndTrimMenusToggleStoreAndTakeEffectAtTheNextOpen
     MainForm main = DesignMainForm();
     bool lockedInside = false;
     bool trimInside = false;
-    ScheduleMenu menu(state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus},
-                      settings, table, ask, time, time, [&](ScheduleEditor& e) {
+    ScheduleMenu menu(state, model,
+                      ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings,
+                      table, ask, time, time, [&](ScheduleEditor& e) {
                           lockedInside = e.form().lblLocked.visible;
                           trimInside = e.form().HS_Sync_adjust.visible;
                       });
@@ -446,9 +448,15 @@ TEST_F(ScheduleEditorTest, TakeSchedulerColoursTheOpenEditorsRowsThroughTheMenu)
     MainForm main = DesignMainForm();
     ErrorFrame errors{main.error};
     LinkSession session{main.link, state};
-    CommandBuilder builder{
-        state, session, main.panel, main.link.lblUpLoadStatus, settings, errors, [](const QByteArray&) {},
-        {}};
+    CommandBuilder builder{state,
+                           model,
+                           session,
+                           main.panel,
+                           main.link.lblUpLoadStatus,
+                           settings,
+                           errors,
+                           [](const QByteArray&) {},
+                           {}};
     std::unique_ptr<ScheduleMenu> menu;
     TakeSchedulerHooks hooks;
     hooks.editorRowColours = [&](int i, Colour tOn, Colour repeat) {
@@ -464,8 +472,8 @@ TEST_F(ScheduleEditorTest, TakeSchedulerColoursTheOpenEditorsRowsThroughTheMenu)
     Colour tOnWhileOpen = 0;
     int rendersWhileOpen = 0;
     menu = std::make_unique<ScheduleMenu>(
-        state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings, table,
-        ask, time, time, [&](ScheduleEditor& e) {
+        state, model, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings,
+        table, ask, time, time, [&](ScheduleEditor& e) {
             e.setView({[&] { ++rendersWhileOpen; }, {}});
             time.setNow(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 10)));
             time.advance(1000);

@@ -46,7 +46,7 @@ protected:
     TakeSchedulerTest() {
         for (ScheduleEntry& e : table.entries())
             e = entry(-1, 0, 0, 0, 0, 0);
-        state.ModelNumber = 5;
+        model.setModelNumber(5);
     }
 
     void startAt(const QDateTime& when) {
@@ -71,6 +71,7 @@ protected:
 
     VirtualTime time;
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
@@ -78,6 +79,7 @@ protected:
     QList<Sent> sent;
     LinkSession session{form.link, state};
     CommandBuilder builder{state,
+                           model,
                            session,
                            form.panel,
                            form.link.lblUpLoadStatus,
@@ -262,7 +264,7 @@ TEST_F(TakeSchedulerTest, RefusedCommandsAreSentAgainAtTheNextPass) {
 }
 
 TEST_F(TakeSchedulerTest, SlotsWithoutControlsAreScheduledAndNeverStopTheOthers) {
-    state.ModelNumber = 31;
+    model.setModelNumber(31);
     table[0] = entry(0, 5760, 4, 4, 20);
     table[1] = entry(0, 5760, 4, 4, 16);
     table[2] = entry(0, 5760, 4, 4, 3);

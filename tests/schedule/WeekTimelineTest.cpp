@@ -47,7 +47,7 @@ class RecordingScheduler {
 public:
     RecordingScheduler(const QDateTime& start, const ScheduleTable& schedule, int syncAdjust) : time(start) {
         table = schedule;
-        state.ModelNumber = 5;
+        model.setModelNumber(5);
         state.SyncAdjust = syncAdjust;
     }
     Intervals run(std::int64_t seconds) {
@@ -62,14 +62,21 @@ public:
 
     VirtualTime time;
     SharedState state;
+    DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
     ErrorFrame errors{form.error};
     LinkSession session{form.link, state};
-    CommandBuilder builder{
-        state, session, form.panel, form.link.lblUpLoadStatus, settings, errors, [](const QByteArray&) {},
-        {}};
+    CommandBuilder builder{state,
+                           model,
+                           session,
+                           form.panel,
+                           form.link.lblUpLoadStatus,
+                           settings,
+                           errors,
+                           [](const QByteArray&) {},
+                           {}};
     ScheduleTable table;
     Intervals taken;
     std::array<std::optional<qint64>, ScheduleTable::kEntries> onSince;

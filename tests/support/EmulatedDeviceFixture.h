@@ -47,6 +47,7 @@ public:
     Vistrel& vistrel() { return *program; }
     MainForm& form() { return program->form(); }
     SharedState& state() { return program->state(); }
+    DeviceModel& deviceModel() { return program->deviceModel(); }
     LinkSession& link() { return program->link(); }
 
     VirtualTime time;

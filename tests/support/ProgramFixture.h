@@ -28,6 +28,7 @@ struct ProgramFixture {
     Vistrel& vistrel() { return *program; }
     MainForm& form() { return program->form(); }
     SharedState& state() { return program->state(); }
+    DeviceModel& deviceModel() { return program->deviceModel(); }
     LinkSession& link() { return program->link(); }
     /// Advances virtual time by whole 25 ms ticks.
     void ticks(int count) { time.advanceTicks(count); }

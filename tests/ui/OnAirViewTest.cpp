@@ -47,8 +47,8 @@ protected:
         return find<ui::PictureView>(QStringLiteral("picPicture2_%1").arg(state().SelectedLogo))->image();
     }
     QImage expectedOnAir() {
-        return OverBackdrop(
-            ComputeOnAir(source, OnAirOptions::From(state(), form().panel.NEGATE, form().transfer.optRGB)));
+        return OverBackdrop(ComputeOnAir(
+            source, OnAirOptions::From(state(), deviceModel(), form().panel.NEGATE, form().transfer.optRGB)));
     }
     /// "Color Key R,G,B", the operator answering 40.
     void keyGrey40() {
@@ -83,10 +83,11 @@ TEST_F(OnAirViewUi, TheSwitchDrawsEachPictureAndTheOnAirOneFollowsTheControls) {
 
     click(QStringLiteral("previewMode2")); // "Difference"
     QImage marks;
-    const DifferenceFigures figures = CompareWithSource(
-        SourceColours(source),
-        ComputeOnAir(source, OnAirOptions::From(state(), form().panel.NEGATE, form().transfer.optRGB)),
-        &marks);
+    const DifferenceFigures figures =
+        CompareWithSource(SourceColours(source),
+                          ComputeOnAir(source, OnAirOptions::From(state(), deviceModel(), form().panel.NEGATE,
+                                                                  form().transfer.optRGB)),
+                          &marks);
     EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), marks);
     auto* line = find<QLabel>(QStringLiteral("lblDifference"));
     EXPECT_TRUE(line->isVisibleTo(window.get()));

@@ -45,7 +45,7 @@ protected:
 
     ScheduleEditorWindow& open() {
         window.reset();
-        editor = std::make_unique<ScheduleEditor>(state, table, settings, ask, time, time);
+        editor = std::make_unique<ScheduleEditor>(state, model, table, settings, ask, time, time);
         editor->Form_Load();
         window = std::make_unique<ScheduleEditorWindow>(*editor, links);
         window->show();
@@ -62,6 +62,7 @@ protected:
 
     VirtualTime time{QDateTime(QDate(2026, 1, 5), QTime(9, 5, 7))};
     SharedState state;
+    DeviceModel model;
     MemorySettingsStore store;
     Settings settings{store};
     test::ScriptedOperator ask;
@@ -249,9 +250,9 @@ TEST_F(ScheduleEditorUi, LockedEditorDisablesTheEditingWidgetsOnly) {
 TEST_F(ScheduleEditorUi, ModalEditorClosesByExitFileExitOrCloseBoxButNotByEscape) {
     MainForm main = DesignMainForm();
     QWidget parent;
-    ScheduleMenu menu(state, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus},
-                      settings, table, ask, time, time,
-                      [&parent](ScheduleEditor& e) { ui::ShowScheduleEditor(e, {}, &parent); });
+    ScheduleMenu menu(
+        state, model, ScheduleMenu::FormParts{main.menus, main.window, main.link.lblUpLoadStatus}, settings,
+        table, ask, time, time, [&parent](ScheduleEditor& e) { ui::ShowScheduleEditor(e, {}, &parent); });
     const std::function<void(QWidget*)> ways[] = {
         [](QWidget* m) {
             QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("cmdButtons_0")), Qt::LeftButton);

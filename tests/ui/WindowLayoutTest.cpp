@@ -440,7 +440,8 @@ TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
     vistrel().link().portClosed({QStringLiteral("Permission denied")});
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 closed: Permission denied"));
     form().link.lblFirmware.caption = QStringLiteral("Firmware: DO001D 2.1");
-    EXPECT_EQ(window->status().deviceText(), state().ModelName + QStringLiteral(", Firmware: DO001D 2.1"));
+    EXPECT_EQ(window->status().deviceText(),
+              deviceModel().modelName() + QStringLiteral(", Firmware: DO001D 2.1"));
 }
 
 TEST_F(WindowLayout, ALongMessageDoesNotWidenTheWindow) {

@@ -55,11 +55,6 @@ void ReplyReceiver::endHdUpload() {
         m_consumers.hdUploadEnded();
 }
 
-void ReplyReceiver::reset() {
-    m_replyBuffer.clear();
-    m_completeReply.clear();
-}
-
 void ReplyReceiver::CollectReply() {
     if (!m_session.ready())
         return;

@@ -42,8 +42,6 @@ public:
     void replyTick();
     /// Tick duty: the status poll, one step every 51 ticks.
     void pollTick();
-    /// Forgets a partial reply.
-    void reset();
 
     int ReplyCountdown = 0;
     /// Bytes that must wait before a receive event collects; 11 outside uploads.

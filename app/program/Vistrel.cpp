@@ -172,7 +172,6 @@ struct Vistrel::Impl final : public StartupHooks {
     // StartupHooks
     void ListComPorts() override { ports.ListComPorts(); }
     void StartCom() override { ports.StartCom(); }
-    void resetReplyAssembly() override { receiver.reset(); }
     void refreshTimeLabels() override { panel.refreshTimeLabels(); }
     void applyControlSet(bool hd) override { models.applyControlSet(hd); }
     void showModelLogoButtons() override { panel.showStripPage(); }

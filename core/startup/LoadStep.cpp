@@ -103,7 +103,8 @@ bool RunLoadStep(StartupContext& c) {
     c.hooks.StartCom();
     f.window.geometry.height = kWindowHeightNormal;
     Form_SetUp(c);
-    c.hooks.resetReplyAssembly();
+    // The reply receiver is created with the window and nothing is read during the load: it holds no
+    // partial reply to forget here.
     s.Loading = false;
     c.hooks.refreshPreview();
     f.link.lblDiag.caption = QStringLiteral("No Reply");
@@ -231,7 +232,7 @@ void Form_SetUp(StartupContext& c) {
     f.strip.RORU_mode.visible = false;
     f.strip.lblImgSize.visible = false;
 
-    c.hooks.applyStandardModelEnabling();
+    // The control set is applied once, with the stored model (readModel).
     f.link.lblFirmware.caption = QStringLiteral("Firmware:") + QString(19, QLatin1Char(' '));
     readSchedule(c);
 

@@ -12,13 +12,9 @@ public:
     virtual ~StartupHooks() = default;
     virtual void ListComPorts() = 0;
     virtual void StartCom() = 0;
-    /// The reply receiver forgets any partial reply.
-    virtual void resetReplyAssembly() {}
     virtual void refreshPreview() {}
     /// The on-time and cycle-time labels follow their sliders.
     virtual void refreshTimeLabels() {}
-    /// Enabling that depends on the standard models.
-    virtual void applyStandardModelEnabling() {}
     /// The HD control set (model code 5) or the standard one.
     virtual void applyControlSet(bool /*hd*/) {}
     /// The six schedule columns S_Start, S_End, S_ON, S_OFF, S_Logo, S_Days as read (already repaired).

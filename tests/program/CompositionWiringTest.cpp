@@ -2,6 +2,7 @@
 #include "control/Diagnostics.h"
 #include "control/ModelSelection.h"
 #include "core/settings/SettingKeys.h"
+#include "image/BitmapFile.h"
 #include "image/BitmapWriter.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
@@ -62,6 +63,13 @@ TEST_F(CompositionWiring, StartUpHandsWhatItReadsToTheModules) {
     EXPECT_FALSE(form().panel.lblOnTime.caption.isEmpty()) << "the blink time labels";
     EXPECT_GT(redraws(), 0) << "the preview";
     EXPECT_EQ(vistrel().schedule()[0].Start, 240) << "the stored schedule";
+}
+
+TEST_F(CompositionWiring, TheLoadStepColoursTheSelectedSlotsPreview) {
+    store.set(QStringLiteral("LogoSelect"), QStringLiteral("2"));
+    startLinked();
+    // The preview keeps its design colours until it is first drawn.
+    EXPECT_EQ(form().strip.picPicture2[2].backColour, Colour(0xFF0000));
 }
 
 TEST_F(CompositionWiring, AStoredRunningSchedulerTicksFromStartAndEachPassIsRendered) {
@@ -126,6 +134,33 @@ TEST_F(CompositionWiring, TheDiagMenusLogoItemStartsTheDownload) {
     port.clearWritten();
     vistrel().mnuDiagSub_Click(int(Operation::BeginLogoLoad));
     EXPECT_TRUE(port.written().contains("    BGW")) << port.written().toStdString();
+}
+
+TEST_F(CompositionWiring, TheDiagMenusLogoRetrievalStartsAFreshCollection) {
+    // The HD stream of a width x height logo: the size words, then samples that are neither 0 nor 255.
+    auto stream = [](int width, int height) {
+        QByteArray words = QByteArray("BGLOGO:");
+        for (int i = 0; i < width * height; ++i) {
+            const int word = i == 0 ? width - 1 : i == 1 ? height - 1 : 0x5040 + i % 64;
+            words += char(word & 0xFF);
+            words += char(word >> 8);
+        }
+        return words;
+    };
+    store.set(QStringLiteral("QX_Model"), QStringLiteral("5"));
+    startLinked();
+    vistrel().handle([&] { vistrel().mnuDiagSub_Click(int(Operation::RetrieveLogo)); });
+    port.feed(stream(16, 16).left(300)); // the operator asks again while this one still arrives
+    vistrel().handle([&] { vistrel().mnuDiagSub_Click(int(Operation::RetrieveLogo)); });
+    const QString path = dir.filePath(QStringLiteral("retrieved.bmp"));
+    ask.fileAnswers << path;
+    port.feed(stream(6, 20) + char(0xFF));
+
+    BitmapImage image;
+    QString error;
+    ASSERT_TRUE(LoadBitmapImage(path, image, error)) << error.toStdString();
+    EXPECT_EQ(image.headers.width, 6) << "only the second stream counts";
+    EXPECT_EQ(image.headers.height, 20);
 }
 
 TEST_F(CompositionWiring, MenuEntriesShowTheirWindowsThroughTheWindowLayer) {

@@ -56,7 +56,6 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
     file.close();
 
     SharedState state;
-
     DeviceModel model;
     model.setHdFlag(true);
     state.ColourKey = {1, 1, 2, 3};

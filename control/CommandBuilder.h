@@ -39,7 +39,6 @@ private:
     void build(Operation operation, QByteArray& parameter);
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     LinkSession& m_session;
     ControlPanelForm& m_panel;

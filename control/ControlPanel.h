@@ -121,7 +121,6 @@ private:
     void applyLock();
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;

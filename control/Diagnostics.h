@@ -69,7 +69,6 @@ private:
     bool pal() const;
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     LinkSession& m_link;
     FormParts m_form;

@@ -26,7 +26,6 @@ private:
     PictureBox& selectedPreview();
 
     SharedState& m_state;
-
     DeviceModel& m_model;
     ControlPanelForm& m_panel;
     LogoStripForm& m_strip;

@@ -149,12 +149,14 @@ void LogoDownload::PicToQX() {
     transferCurrentImage();
 }
 
-void LogoDownload::mnuDownloadLogotoRam_Click() {
+LogoDownload::DownloadEnd LogoDownload::sendLogo() {
     if (busy() || m_closing)
-        return;
+        return DownloadEnd::NothingSent;
     ++m_running;
     const auto done = qScopeGuard([this] { --m_running; });
+    m_end = DownloadEnd::NothingSent;
     runDownloadMenu();
+    return m_end;
 }
 
 void LogoDownload::runDownloadMenu() {
@@ -178,9 +180,13 @@ void LogoDownload::runDownloadMenu() {
     const bool confirmed = eraseAndWait();
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = false;
-    if (m_closing)
+    // From here the slot's image is erased: a run that ends without the new one has failed.
+    if (m_closing) {
+        m_end = DownloadEnd::Failed;
         return;
+    }
     if (confirmed && m_cancelRequested) {
+        m_end = DownloadEnd::Failed;
         m_ask.message(QStringLiteral("Process canceled during erase sequence. "), QStringLiteral("Aborted"));
         m_cancelRequested = false;
         return;
@@ -212,7 +218,10 @@ bool LogoDownload::checkAndConvertBeforeErase() {
         return false;
     }
     // The conversion reports its own failure (missing, unreadable or unfitting file) in the error frame.
-    return m_conversion.FetchLogo(slot, m_pixels);
+    if (m_conversion.FetchLogo(slot, m_pixels))
+        return true;
+    m_end = DownloadEnd::NotConverted;
+    return false;
 }
 
 int LogoDownload::selectedSlot() const {
@@ -301,11 +310,13 @@ void LogoDownload::transferCurrentImage() {
         }
         // A conversion that failed has said why; its words must not reach the device.
         if (m_model.hdFlag() && !converted) {
+            m_end = DownloadEnd::NotConverted;
             finish();
             return;
         }
         m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
         qCInfo(lcImage) << "download to slot" << slot << (m_model.hdFlag() ? "(HD)" : "(monochrome)");
+        m_end = DownloadEnd::Sent;
         if (m_textFileRequested)
             writeTextFile();
         else if (m_model.hdFlag())
@@ -313,7 +324,7 @@ void LogoDownload::transferCurrentImage() {
         else
             monochromeProcedure();
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLocal8Bit(failure.what()), kTitle);
+        fail(QString::fromLocal8Bit(failure.what()));
     }
     finish();
 }
@@ -330,8 +341,13 @@ void LogoDownload::finish() {
     m_form.window.pointer = MousePointer::Default;
 }
 
+void LogoDownload::fail(const QString& why) {
+    m_errors.ShowError(why, kTitle);
+    m_end = DownloadEnd::Failed;
+}
+
 void LogoDownload::abortedByUser() {
-    m_errors.ShowError(QStringLiteral("Download aborted by user."), kTitle);
+    fail(QStringLiteral("Download aborted by user."));
     m_form.transfer.btn_download.visible = false;
     m_cancelRequested = false;
     finish();
@@ -354,24 +370,28 @@ void LogoDownload::hdProcedure() {
     qint64 sent = 0;
     for (int row = height - 1; row >= 0; --row) {
         const QByteArray line = ImageLine(m_pixels, width, row);
-        if (waitForLineRoom(sent, line.size()) == Outcome::Closing)
+        if (waitForLineRoom(sent, line.size()) == Outcome::Closing) {
+            m_end = DownloadEnd::Failed;
             break;
+        }
         if (m_cancelRequested) {
-            m_errors.ShowError(QStringLiteral("Download aborted by user."), kTitle);
+            fail(QStringLiteral("Download aborted by user."));
             break;
         }
         if (!m_port.isOpen()) {
-            m_errors.ShowError(QStringLiteral("The port closed during the download."), kTitle);
+            fail(QStringLiteral("The port closed during the download."));
             break;
         }
         const QDateTime deadline = m_clock.now().addMSecs(LineTimeoutMs(line.size()));
         sendPixelLine(kWriteImageCommand, height - row, line);
         sent += line.size();
         const Outcome outcome = waitUntilQueued(deadline);
-        if (outcome == Outcome::Closing)
+        if (outcome == Outcome::Closing) {
+            m_end = DownloadEnd::Failed;
             break;
+        }
         if (outcome == Outcome::TimedOut) {
-            m_errors.ShowError(QStringLiteral("Download timed out.\r\nErase and try again."), kTitle);
+            fail(QStringLiteral("Download timed out.\r\nErase and try again."));
             break;
         }
         if (m_hooks.lineDelivered)
@@ -504,9 +524,8 @@ void LogoDownload::monochromeProcedure() {
 
 void LogoDownload::writeTextFile() {
     if (!m_model.hdFlag()) {
-        m_errors.ShowError(QStringLiteral("The image text file is made from the HD conversion; select the HD "
-                                          "model first."),
-                           kTitle);
+        fail(
+            QStringLiteral("The image text file is made from the HD conversion; select the HD model first."));
         return;
     }
     const QString caption = m_form.strip.lblLogoName[1].caption;
@@ -518,7 +537,7 @@ void LogoDownload::writeTextFile() {
     setProgress(100.0);
     QString error;
     if (!SaveWholeFile(QDir::current().filePath(name), text, error))
-        m_errors.ShowError(error, kTitle);
+        fail(error);
 }
 
 // ---- Waiting -------------------------------------------------------------------------------------------

@@ -55,8 +55,19 @@ public:
                  std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
                  SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
 
+    /// How a run of "Send Logo to RORU" ended, for callers that act on it (the command-line tool's exit
+    /// code). The device's own word on the stored image comes later, as an event.
+    enum class DownloadEnd {
+        NothingSent,  // refused before anything went out: no link, port or slot, or the operator declined
+        NotConverted, // the slot's image could not be read or converted (the error frame says why)
+        Failed,       // the transfer stopped: cancelled, the port closed, a line timed out, a fault
+        Sent,         // every line went out
+    };
+
     /// "Send Logo to RORU".
-    void mnuDownloadLogotoRam_Click();
+    void mnuDownloadLogotoRam_Click() { sendLogo(); }
+    /// The same, saying how it ended.
+    DownloadEnd sendLogo();
     /// "Create image Txt File".
     void mnuXilinxLogo_Click();
     /// "CANCEL Download": honoured between lines.
@@ -120,6 +131,8 @@ private:
     void writeTextFile();
     void finish();
     void abortedByUser();
+    /// Shows why the transfer stopped and marks the run failed.
+    void fail(const QString& why);
 
     /// Waits for the countdown (false when the window closes); the step runs before every pump.
     bool waitTicks(int ticks, const std::function<void(int countdown)>& step = {});
@@ -133,7 +146,6 @@ private:
     void setProgress(double value);
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     LinkSession& m_session;
     FormParts m_form;
@@ -153,6 +165,7 @@ private:
     bool m_eraseConfirmed = false;
     /// Holds the subscription to the device's events for as long as the download lives.
     QObject m_subscriber;
+    DownloadEnd m_end = DownloadEnd::NothingSent;
     int m_running = 0;
     bool m_closing = false;
     bool m_cancelRequested = false;

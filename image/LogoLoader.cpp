@@ -230,7 +230,7 @@ void LogoLoader::ResolveTargetSlot() {
     m_state.SelectedLogo = 1;
 }
 
-void LogoLoader::mnuOpenLogoFile_Click() {
+LogoLoader::OpenEnd LogoLoader::openLogoFile() {
     m_form.lblUpLoadStatus.caption.clear();
     const int slot = m_state.SelectedLogo;
     const QString preset =
@@ -239,13 +239,15 @@ void LogoLoader::mnuOpenLogoFile_Click() {
         m_ask.openFileName(QStringLiteral("Open Logo File"), preset, QtFileFilter(openFilter()));
     ResolveTargetSlot();
     if (m_state.SelectedLogo == 0)
-        return;
+        return OpenEnd::NotChosen;
     QString path = chosen.trimmed();
     // Cancelling the dialog is the operator's choice, not a failed read.
     if (path.isEmpty())
-        return;
-    if (Read_File(path) != 0)
-        m_errors.ShowError(QStringLiteral("Read of image file failed."), QStringLiteral("mnuOpenLogoFile"));
+        return OpenEnd::NotChosen;
+    if (Read_File(path) == 0)
+        return OpenEnd::Loaded;
+    m_errors.ShowError(QStringLiteral("Read of image file failed."), QStringLiteral("mnuOpenLogoFile"));
+    return OpenEnd::Unreadable;
 }
 
 void LogoLoader::mnuRecentFile_Click(int index) {

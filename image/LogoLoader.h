@@ -35,8 +35,17 @@ public:
     /// On the single-slot model, and while Loading, files always go to slot 1.
     void ResolveTargetSlot();
 
+    /// How "&Open Logo File" ended.
+    enum class OpenEnd {
+        Loaded,
+        NotChosen, // the dialog was cancelled, or there is no slot to load into
+        Unreadable // the file could not be read as a logo (the error frame says why)
+    };
+
     /// "&Open Logo File".
-    void mnuOpenLogoFile_Click();
+    void mnuOpenLogoFile_Click() { openLogoFile(); }
+    /// The same, saying how it ended.
+    OpenEnd openLogoFile();
     /// "Recent Logo files", entries 0..7.
     void mnuRecentFile_Click(int index);
 
@@ -66,7 +75,6 @@ private:
     void refuse(const QString& message, const char* title);
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     FormParts m_form;
     Settings& m_settings;

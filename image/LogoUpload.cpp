@@ -54,6 +54,7 @@ void LogoUpload::prepareHdUpload() {
 void LogoUpload::mnuUpLoadLogo_Click() {
     Label& status = m_form.lblUpLoadStatus;
     status.caption.clear();
+    m_lastSave = SaveEnd::NotOffered;
     if (m_model.modelNumber() <= 1) {
         m_errors.ShowError(QStringLiteral("The ZO-1 does not support this operation."),
                            QStringLiteral("ZO-1: No Can Do"));
@@ -290,6 +291,7 @@ void LogoUpload::mnuSaveLogoDisk(const QString& fileName) {
     try {
         if (fileName.trimmed().isEmpty()) {
             status.caption = QStringLiteral("no file selected");
+            m_lastSave = SaveEnd::NotChosen;
             endSave();
             return;
         }
@@ -310,12 +312,15 @@ void LogoUpload::mnuSaveLogoDisk(const QString& fileName) {
         QString error;
         if (SaveWholeFile(fileName, bytes, error)) {
             status.caption = QStringLiteral("Done");
+            m_lastSave = SaveEnd::Saved;
         } else {
             m_errors.ShowError(error, kSaveTitle);
+            m_lastSave = SaveEnd::Failed;
             status.caption.clear();
         }
     } catch (const std::exception& failure) {
         m_errors.ShowError(QString::fromLocal8Bit(failure.what()), kSaveTitle);
+        m_lastSave = SaveEnd::Failed;
     }
     endSave();
 }

@@ -30,6 +30,13 @@ namespace hdv {
 class LogoUpload {
 public:
     enum class SaveMode { None, OneBit, TrueColour };
+    /// How the last offer to save an uploaded logo ended.
+    enum class SaveEnd {
+        NotOffered, // no logo came since the upload was requested
+        Saved,
+        NotChosen, // no file name was given
+        Failed     // the file could not be written (the error frame says why)
+    };
 
     /// The controls of the main window an upload shows its progress in, and "Negative" for saving.
     struct FormParts {
@@ -56,6 +63,7 @@ public:
     void mnuSaveLogoDisk(const QString& fileName);
 
     SaveMode saveMode() const { return m_saveMode; }
+    SaveEnd lastSave() const { return m_lastSave; }
     const std::vector<std::uint8_t>& samples() const { return m_samples; }
 
     /// The two fields of a monochrome upload (odd image rows first) as a logo, bottom row first.
@@ -79,7 +87,6 @@ private:
     void endSave();
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     LinkSession& m_link;
     FormParts m_form;
@@ -98,6 +105,7 @@ private:
     int m_height = 0;
     int m_slot = 1;
     SaveMode m_saveMode = SaveMode::None;
+    SaveEnd m_lastSave = SaveEnd::NotOffered;
 };
 
 } // namespace hdv

@@ -90,7 +90,6 @@ private:
     void setProgress(int value);
 
     SharedState& m_state;
-
     const DeviceModel& m_model;
     TransferForm& m_transfer; // the data type chosen and the conversion's progress
     ErrorFrame& m_errors;

@@ -80,7 +80,7 @@ bool DstSetup::accept(const QString& answer, const QString& current, const QStri
     return true;
 }
 
-void DstSetup::mnu_dst_setup_Click() {
+DstSetup::DstEnd DstSetup::setUpDst() {
     const QString springKey = settings::DST_SpringDate.key();
     const QString fallKey = settings::DST_FallDate.key();
     const QString springDefault = QLatin1String(settings::kDstSpringDialogDefault);
@@ -95,19 +95,20 @@ void DstSetup::mnu_dst_setup_Click() {
             warning = QStringLiteral("\n") + differences;
     const QString a1 = m_enterData(Prompt(QStringLiteral("spring")) + warning, spring).trimmed();
     const QString a2 = m_enterData(Prompt(QStringLiteral("fall")) + warning, fall).trimmed();
-    if (!accept(a1, spring, QStringLiteral("Spring"), springKey))
-        return;
-    if (!accept(a2, fall, QStringLiteral("Fall"), fallKey))
-        return;
+    if (!accept(a1, spring, QStringLiteral("Spring"), springKey) ||
+        !accept(a2, fall, QStringLiteral("Fall"), fallKey))
+        return DstEnd::Malformed;
 
     m_state.DstSpringRule = m_settings.read(springKey, springDefault);
     m_state.DstFallRule = m_settings.read(fallKey, fallDefault);
-    if (const auto command = BuildDstCommand(m_state.DstSpringRule, m_state.DstFallRule))
+    const auto command = BuildDstCommand(m_state.DstSpringRule, m_state.DstFallRule);
+    if (command)
         m_sendCom(*command);
     if (m_ruleCheck.differences && m_ruleCheck.note)
         if (const QString differences = m_ruleCheck.differences(m_state.DstSpringRule, m_state.DstFallRule);
             !differences.isEmpty())
             m_ruleCheck.note(QStringLiteral("Daylight saving: ") + differences);
+    return command ? DstEnd::Sent : DstEnd::NotSent;
 }
 
 } // namespace hdv

@@ -33,7 +33,16 @@ public:
     DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
              std::function<void(const QByteArray&)> sendCom, DstRuleHooks ruleCheck = {});
 
-    void mnu_dst_setup_Click();
+    /// How "Daylight Saving Setup" ended.
+    enum class DstEnd {
+        Sent,      // both rules accepted and the device told
+        NotSent,   // the rules were accepted but do not make a command
+        Malformed, // a typed rule was refused (the error frame says why); nothing was sent
+    };
+
+    void mnu_dst_setup_Click() { setUpDst(); }
+    /// The same, saying how it ended.
+    DstEnd setUpDst();
 
     /// "ASC 20,<spring month>,<spring day>,0,82,<fall month>,<fall day>,0,82,Z    " from two stored rule
     /// texts; nothing when either cannot be read.

@@ -16,8 +16,6 @@
 namespace hdv::cli {
 namespace {
 
-const QString kFormatError = QStringLiteral("String Format Error!");
-
 /// Ticks between two steps of the window's status poll; the banner gets as long to answer.
 constexpr std::int64_t kPollStepMs = 51 * 25;
 /// How long raw listens for an answer when no --timeout is given.
@@ -231,11 +229,9 @@ int Session::dst() {
     // "-" keeps a stored rule, as an empty entry does in the window.
     for (int i = 0; i < 2; ++i)
         m_ask.dataAnswers << (arg(i) == QLatin1String("-") ? QString() : arg(i));
-    const qsizetype mark = m_messages.size();
-    const int code = send([this] { program().dst().mnu_dst_setup_Click(); });
-    if (messageSince(mark, [](const Message& m) { return m.title == kFormatError; }))
-        return kBadInput;
-    return code;
+    DstSetup::DstEnd end = DstSetup::DstEnd::NotSent;
+    const int code = send([this, &end] { end = program().dst().setUpDst(); });
+    return end == DstSetup::DstEnd::Malformed ? kBadInput : code;
 }
 
 int Session::gpi() {

@@ -17,12 +17,6 @@ namespace {
 /// The program ends an upload on its own; this only guards against a run that never ends.
 constexpr std::int64_t kUploadLimitMs = 60LL * 60 * 1000;
 
-// The titles under which the transfer routines report.
-const QString kConversionTitle = QStringLiteral("FetchLogo");
-const QString kTransferTitle = QStringLiteral("PicToQX");
-const QString kSaveTitle = QStringLiteral("mnuSaveLogoDisk");
-const QString kOpenTitle = QStringLiteral("mnuOpenLogoFile");
-
 } // namespace
 
 int Session::targetSlot() const {
@@ -48,11 +42,9 @@ bool Session::inputFileFound(const QString& path) {
 int Session::readBitmap(const QString& path) {
     // "Open Logo File" with the file chosen; the dialog hands over a full path, which the program records.
     m_ask.openAnswer = QFileInfo(path).absoluteFilePath();
-    const qsizetype mark = m_messages.size();
-    program().handle([this] { program().loader().mnuOpenLogoFile_Click(); });
-    if (messageSince(mark, [](const Message& m) { return m.title.trimmed() == kOpenTitle; }))
-        return kBadInput;
-    return kDone;
+    LogoLoader::OpenEnd end = LogoLoader::OpenEnd::NotChosen;
+    program().handle([this, &end] { end = program().loader().openLogoFile(); });
+    return end == LogoLoader::OpenEnd::Loaded ? kDone : kBadInput;
 }
 
 int Session::convert() {
@@ -113,11 +105,12 @@ int Session::sendLogo() {
     if (const int code = selectOnDevice(slot); code != kDone)
         return code;
 
-    const qsizetype mark = m_messages.size();
     const qsizetype eventMark = m_events.size();
     const qint64 before = m_port.written();
     m_reportProgress = true;
-    program().handle([this] { program().download().mnuDownloadLogotoRam_Click(); });
+    using DownloadEnd = LogoDownload::DownloadEnd;
+    DownloadEnd end = DownloadEnd::NothingSent;
+    program().handle([this, &end] { end = program().download().sendLogo(); });
     endProgress();
     if (m_port.failed() || !m_port.isOpen()) {
         say(QStringLiteral("The port failed during the download."));
@@ -127,12 +120,9 @@ int Session::sendLogo() {
         say(QStringLiteral("The program declined the download; nothing was sent."));
         return kRefused;
     }
-    auto titled = [&](const QString& title) {
-        return messageSince(mark, [&](const Message& m) { return m.title.trimmed() == title; });
-    };
-    if (titled(kConversionTitle))
+    if (end == DownloadEnd::NotConverted)
         return kBadInput;
-    if (titled(kTransferTitle) || eventSince<TransferFailed>(eventMark))
+    if (end == DownloadEnd::Failed || eventSince<TransferFailed>(eventMark))
         return kRefused;
     // The monochrome models store the two fields without a word back.
     if (!program().deviceModel().hdFlag())
@@ -154,9 +144,14 @@ int Session::getLogo() {
     program().handle([this] { program().upload().mnuUpLoadLogo_Click(); });
     if (m_port.written() == before) {
         endProgress();
+        if (m_port.failed() || !m_port.isOpen()) {
+            say(QStringLiteral("The port failed; nothing was sent."));
+            return kPortFailed;
+        }
+        // Another transfer holds the line; the status line says so.
         if (const QString status = program().form().link.lblUpLoadStatus.caption; !status.isEmpty())
             say(status);
-        return m_messages.size() > mark ? kBadInput : kRefused;
+        return kRefused;
     }
     // The program ends the upload itself: when the stream is complete, or when the device stays quiet.
     const LinkSession& link = program().link();
@@ -175,9 +170,7 @@ int Session::getLogo() {
         return kRefused;
     }
     // The logo came but could not be saved (a full disk, a folder without write access).
-    if (messageSince(mark, [](const Message& m) { return m.title.trimmed() == kSaveTitle; }))
-        return kRefused;
-    return kDone;
+    return program().upload().lastSave() == LogoUpload::SaveEnd::Saved ? kDone : kRefused;
 }
 
 int Session::erase() {

@@ -297,14 +297,6 @@ int Session::send(const std::function<void()>& operation) {
     return drain();
 }
 
-bool Session::messageSince(qsizetype fromMessage, const std::function<bool(const Message&)>& test) const {
-    for (qsizetype i = fromMessage; i < m_messages.size(); ++i) {
-        if (test(m_messages[i]))
-            return true;
-    }
-    return false;
-}
-
 int Session::awaitEvent(qsizetype fromEvent, const std::function<bool(qsizetype)>& confirmed) {
     auto refused = [&] { return eventSince<TransferFailed>(fromEvent); };
     const Waited waited = waitFor([&] { return confirmed(fromEvent) || refused(); }, m_run.timeoutMs);

@@ -65,7 +65,6 @@ private:
         }
         return false;
     }
-    bool messageSince(qsizetype fromMessage, const std::function<bool(const Message&)>& test) const;
 
     // Commands
     /// Why the selected model cannot do the command, or nothing when it can. Asked before any byte goes out.

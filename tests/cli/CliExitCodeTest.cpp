@@ -56,6 +56,12 @@ TEST_F(CliExitCodes, NoConfirmationInTimeIsOne) {
 }
 
 TEST_F(CliExitCodes, BadArgumentsAndBadInputFilesAreTwoWithTheReasonOnStderr) {
+    const QString garbage = bench.scratch(QStringLiteral("garbage.bmp"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a bitmap");
+    }
     const struct {
         QStringList command;
         const char* reason;
@@ -64,6 +70,8 @@ TEST_F(CliExitCodes, BadArgumentsAndBadInputFilesAreTwoWithTheReasonOnStderr) {
         {{"teleport"}, "Unknown command"},
         {{"select-logo", "9"}, "1 to 4"},
         {{"send-logo", bench.scratch("missing.bmp")}, "no such file"},
+        {{"send-logo", garbage}, "Read of image file failed."},
+        {{"dst", "3,0", "10,6,5"}, "invalid length Spring date string"},
         {{"convert", bitmap("odd.bmp", 33, 8), "-o", bench.scratch("odd.words")}, "divisible by 2"},
         {{"convert", bench.scratch("missing.bmp"), "-o", bench.scratch("missing.words")}, "no such file"},
         {{"--model", "3", "convert", bitmap("qx.bmp", 32, 8), "-o", bench.scratch("qx.words")}, "--model 5"},

@@ -13,7 +13,6 @@ protected:
     void report(const QByteArray& line) { events.ParseReply(line); }
 
     SharedState state;
-
     DeviceModel model;
     MainForm form = DesignMainForm();
     DeviceEvents events;

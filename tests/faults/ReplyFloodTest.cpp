@@ -27,7 +27,6 @@ struct Receiver {
     void tick() { receiver->replyTick(); }
 
     SharedState state;
-
     DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;

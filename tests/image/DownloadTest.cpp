@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace hdv;
 using namespace hdv::test;
 
@@ -107,7 +109,7 @@ TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
             download.btn_download_Click();
         }
     };
-    download.mnuDownloadLogotoRam_Click();
+    EXPECT_EQ(download.sendLogo(), LogoDownload::DownloadEnd::Failed);
 
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(imageLines().size(), linesAtCancel) << "the line in progress finishes, no further line starts";
@@ -148,42 +150,51 @@ TEST_F(DownloadTest, LineThatNeverLeavesThePortTimesOutAndTheImageIsStillEnded) 
 }
 
 TEST_F(DownloadTest, NothingIsSentWithoutLinkPortOrSelectedSlot) {
+    using End = LogoDownload::DownloadEnd;
     struct Case {
         const char* name;
         std::function<void(TransferRig&)> arrange;
         QString error;
         QString title;
+        End end; // how "Send Logo" says it ended
     };
     const QList<Case> cases{
         {"no slot chosen", [](TransferRig& r) { r.form.strip.optLOGO[1].value = false; },
-         QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo")},
+         QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo"), End::NothingSent},
         {"slot beyond the first four",
          [](TransferRig& r) {
              r.form.strip.optLOGO[1].value = false;
              r.form.strip.optLOGO[7].value = true;
          },
-         QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo")},
+         QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo"), End::NothingSent},
         {"port closed", [](TransferRig& r) { r.port.close(); }, QStringLiteral("No Valid COM Port Selected"),
-         QStringLiteral("Communication Error!")},
-        {"link not ready", [](TransferRig& r) { r.session.setReady(false); }, {}, {}},
-        {"loading", [](TransferRig& r) { r.state.Loading = true; }, {}, {}},
+         QStringLiteral("Communication Error!"), End::NothingSent},
+        {"link not ready", [](TransferRig& r) { r.session.setReady(false); }, {}, {}, End::NothingSent},
+        {"loading", [](TransferRig& r) { r.state.Loading = true; }, {}, {}, End::NothingSent},
         {"file gone",
          [](TransferRig& r) { QFile::remove(r.images.LogoName[1]); },
          {},
-         QStringLiteral("FetchLogo")},
+         QStringLiteral("FetchLogo"),
+         End::NotConverted},
         {"no file recorded for the slot",
          [](TransferRig& r) { r.images.LogoName[1].clear(); },
          {},
-         QStringLiteral("FetchLogo")},
+         QStringLiteral("FetchLogo"),
+         End::NotConverted},
         {"file no longer a bitmap",
          [](TransferRig& r) { WriteBytes(r.images.LogoName[1], QByteArray("not a bitmap")); },
          {},
-         QStringLiteral("FetchLogo")},
+         QStringLiteral("FetchLogo"),
+         End::NotConverted},
     };
     // "Send Logo" erases the device's image first: every refusal must come before its question and erase.
-    const QList<std::pair<const char*, std::function<void(TransferRig&)>>> entries{
-        {"PicToQX", [](TransferRig& r) { r.download.PicToQX(); }},
-        {"Send Logo", [](TransferRig& r) { r.download.mnuDownloadLogotoRam_Click(); }},
+    const QList<std::pair<const char*, std::function<std::optional<End>(TransferRig&)>>> entries{
+        {"PicToQX",
+         [](TransferRig& r) -> std::optional<End> {
+             r.download.PicToQX();
+             return std::nullopt;
+         }},
+        {"Send Logo", [](TransferRig& r) -> std::optional<End> { return r.download.sendLogo(); }},
     };
     for (const auto& [entry, run] : entries)
         for (const Case& c : cases) {
@@ -191,7 +202,9 @@ TEST_F(DownloadTest, NothingIsSentWithoutLinkPortOrSelectedSlot) {
             TransferRig rig;
             rig.useBitmap(1, Gradient(16, 4));
             c.arrange(rig);
-            run(rig);
+            if (const std::optional<End> end = run(rig)) {
+                EXPECT_EQ(*end, c.end);
+            }
             EXPECT_TRUE(rig.ask.questions.isEmpty());
             EXPECT_TRUE(rig.sent.isEmpty());
             EXPECT_FALSE(rig.session.transferring());
@@ -216,12 +229,14 @@ TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {
         int confirmAtTick; // -1: the device never confirms
         bool cancelDuringErase;
         int bgwAfterTicks; // -1: no download
+        LogoDownload::DownloadEnd end;
     };
+    using End = LogoDownload::DownloadEnd;
     const QList<Case> cases{
-        {"cancelled question", false, -1, false, -1},
-        {"device confirms", true, 10, false, 10},
-        {"device silent", true, -1, false, 400},
-        {"operator cancels before the confirmation", true, 10, true, -1},
+        {"cancelled question", false, -1, false, -1, End::NothingSent},
+        {"device confirms", true, 10, false, 10, End::Sent},
+        {"device silent", true, -1, false, 400, End::Sent},
+        {"operator cancels before the confirmation", true, 10, true, -1, End::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +249,7 @@ TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {
             if (rig.ticks == c.confirmAtTick)
                 rig.events.publish(Erased{});
         };
-        rig.download.mnuDownloadLogotoRam_Click();
+        EXPECT_EQ(rig.download.sendLogo(), c.end);
         ASSERT_FALSE(rig.ask.questions.isEmpty());
         EXPECT_EQ(rig.ask.questions.first().first, QStringLiteral("Are You Sure?"));
         EXPECT_EQ(

@@ -35,7 +35,6 @@ protected:
     }
 
     SharedState state;
-
     DeviceModel model;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;

@@ -4,6 +4,7 @@
 #include "control/Terminal.h"
 #include "core/settings/ValueRules.h"
 #include "core/text/ByteEncoding.h"
+#include "link/ReplyParser.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
 #include "schedule/GpiSetup.h"
@@ -21,8 +22,13 @@ constexpr std::int64_t kPollStepMs = 51 * 25;
 /// How long raw listens for an answer when no --timeout is given.
 constexpr std::int64_t kRawListenMs = 1000;
 
-QString afterPrefix(const QString& text, const QString& prefix) {
-    return text.startsWith(prefix) ? text.mid(prefix.size()).trimmed() : text.trimmed();
+/// The firmware the device last named in its identity reply, or empty.
+QString LastFirmware(const QList<DeviceEvent>& events) {
+    for (auto event = events.crbegin(); event != events.crend(); ++event) {
+        if (const auto* identity = std::get_if<Identity>(&*event))
+            return QString::fromLatin1(identity->firmware).trimmed();
+    }
+    return {};
 }
 
 } // namespace
@@ -162,11 +168,14 @@ int Session::status() {
         return kRefused;
     }
 
+    // The panel's figures are the report as the window shows it; TAKE, the video mode and the firmware
+    // come from the device's own words.
     const ControlPanelForm& p = f.panel;
-    const QString firmware = afterPrefix(f.link.lblFirmware.caption, QStringLiteral("Firmware:"));
-    const QString video = f.strip.RORU_mode.caption.section(QStringLiteral("\r\n"), 1).trimmed();
+    const QString firmware = LastFirmware(m_events);
+    const QString video =
+        VideoModeName(rules::ToInt32(report->values[SettingsReport::VideoMode]) & 31).trimmed();
     const QString fadeLabel = p.lblFade.caption.trimmed();
-    const bool onAir = p.optTAKE.backColour == colours::Green;
+    const bool onAir = report->values[SettingsReport::Take] != 0;
     // The slot the device reports, even one the selected model does not offer (the panel then keeps its
     // own selection).
     const int slot = rules::ToInt32(report->values[SettingsReport::Slot]);

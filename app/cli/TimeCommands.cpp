@@ -51,6 +51,7 @@ int Session::timeCommand() {
 int Session::deviceClock() {
     const ClockDriftMonitor& drift = program().clockDrift();
     const int before = drift.reports();
+    const qsizetype mark = m_events.size();
     const qint64 written = m_port.written();
     program().handle([this] { program().request(Operation::RetrieveTime); });
     if (m_port.written() == written) {
@@ -64,10 +65,15 @@ int Session::deviceClock() {
         say(QStringLiteral("The port failed while waiting for the device's time."));
         return kPortFailed;
     case Waited::TimedOut: {
-        const QString seen = program().form().link.lblDiag.caption;
-        if (seen.startsWith(QLatin1String("Time")))
+        // The device answered with a time report the drift check could not read.
+        std::optional<QByteArray> unread;
+        for (qsizetype i = mark; i < m_events.size(); ++i) {
+            if (const auto* answer = std::get_if<ClockReport>(&m_events[i]); answer && answer->timeText)
+                unread = answer->timeText;
+        }
+        if (unread)
             say(QStringLiteral("The device's answer \"%1\" does not read as a time of day.")
-                    .arg(seen.trimmed()));
+                    .arg(QString::fromLatin1(*unread).trimmed()));
         else
             say(QStringLiteral("The device did not report its time within %1 s.")
                     .arg(m_run.timeoutMs / 1000.0));

@@ -34,7 +34,7 @@ TEST_F(LiveControl, StatusPollReachesTheDeviceInOrderAndMirrorsItsSettings) {
     const qsizetype time = sent.indexOf("ART    ");
     EXPECT_TRUE(banner >= 0 && banner < settings && settings < time) << sent.constData();
 
-    ASSERT_TRUE(tickUntil([&] { return form().link.lblDiag.caption.startsWith(QStringLiteral("Time=")); }));
+    ASSERT_TRUE(tickUntil([&] { return eventCount<ClockReport>() > 0; }));
     EXPECT_EQ(form().link.txtCom.backColour, colours::Green);
     EXPECT_EQ(form().panel.txtHPOS.text, QStringLiteral("50"));
     EXPECT_EQ(form().panel.lblFade.caption, QStringLiteral("2.55"));

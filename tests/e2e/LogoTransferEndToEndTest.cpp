@@ -38,8 +38,9 @@ protected:
     bool openLogo(const QString& path) {
         ask.fileAnswers = {path};
         form().error.lblErrMsg.caption.clear();
-        program->handle([&] { program->loader().mnuOpenLogoFile_Click(); });
-        return form().error.lblErrMsg.caption.isEmpty();
+        LogoLoader::OpenEnd end = LogoLoader::OpenEnd::NotChosen;
+        program->handle([&] { end = program->loader().openLogoFile(); });
+        return end == LogoLoader::OpenEnd::Loaded;
     }
 
     QTemporaryDir dir;
@@ -160,14 +161,12 @@ TEST_F(LogoTransfer, ClosingMidDownloadStillEndsTheImageAndTheDeviceListensAgain
     program->handle([&] { program->download().PicToQX(); });
     pump.afterTick = nullptr;
     EXPECT_FALSE(program->download().busy());
-    ASSERT_TRUE(tickUntil([&] {
-        return form().error.lblErrMsg.caption.contains(QStringLiteral("transfer error"));
-    })) << "the device ended its write mode and refused the short image";
+    ASSERT_TRUE(tickUntil([&] { return eventCount<TransferFailed>() > 0; }))
+        << "the device ended its write mode and refused the short image";
     EXPECT_EQ(generator->state().images.count(1), 0u);
-    const QString recognised = form().link.lblCount.caption;
+    const qsizetype reports = eventCount<SettingsReport>();
     program->SendCom("ARS    ");
-    ASSERT_TRUE(tickUntil([&] { return form().link.lblCount.caption != recognised; }))
-        << "settings reply parsed";
+    ASSERT_TRUE(tickUntil([&] { return eventCount<SettingsReport>() > reports; })) << "settings reply parsed";
 }
 
 TEST_F(LogoTransfer, LargeHdDownloadRunsOnOnePortOpening) {

@@ -72,8 +72,9 @@ TEST_F(ScheduleEndToEnd, TableEditedInTheEditorIsStoredByTheDeviceAsTheEditorLef
     ASSERT_EQ(store.value(QStringLiteral("S_Start")), settings::S_Start.fallback()) << "nothing was saved";
 
     device.clearReceived();
+    const qsizetype stored = eventCount<TimingStored>();
     program->handle([&] { program->timingUpload().mnu_send_timing_schedule_Click(); });
-    ASSERT_TRUE(tickUntil([&] { return frameShows("Timing table has been downloaded and saved."); }))
+    ASSERT_TRUE(tickUntil([&] { return eventCount<TimingStored>() > stored; }))
         << device.received().size() << " bytes arrived";
     EXPECT_EQ(device.received().count("     BGT"), 1);
 
@@ -114,6 +115,7 @@ TEST_F(ScheduleEndToEnd, ClockWindowSetsTheDeviceToThePcTimeLessTheOffset) {
         program->form().error.lblErrMsg.caption.clear();
         device.clearReceived();
         time.setNow(c.pc);
+        const qsizetype set = eventCount<ClockSet>();
         program->handle([&] { program->deviceClock().mnu_send_time_date_Click(); });
         EXPECT_TRUE(frameShows("Time set with New offset."));
         // The device takes the time while the PC clock still reads the instant it was sent at.
@@ -123,7 +125,7 @@ TEST_F(ScheduleEndToEnd, ClockWindowSetsTheDeviceToThePcTimeLessTheOffset) {
         }));
         EXPECT_EQ(generator->deviceTime(), c.pc.addSecs(-c.offset));
         EXPECT_EQ(program->state().ClockAdjust, c.offset);
-        ASSERT_TRUE(tickUntil([&] { return frameShows("RORU Time Has Been Set."); }));
+        ASSERT_TRUE(tickUntil([&] { return eventCount<ClockSet>() > set; }));
     }
 
     // The trim buttons move the running device clock at once, while the window stays open; EXIT sets no time.

@@ -62,8 +62,7 @@ std::vector<std::uint8_t> TestPicture(int width, int height) {
 
 TEST_P(TerminalServer, StatusPollAndTakeReachTheDeviceAndItsAnswersComeBack) {
     device.clearReceived();
-    ASSERT_TRUE(
-        tickUntil([&] { return form().link.lblDiag.caption.startsWith(QStringLiteral("Time=")); }, 400))
+    ASSERT_TRUE(tickUntil([&] { return eventCount<ClockReport>() > 0; }, 400))
         << device.received().constData();
     const QByteArray polled = device.received();
     EXPECT_TRUE(polled.contains("ARC    BGS    ") && polled.contains("ARS    ")) << polled.constData();
@@ -152,9 +151,8 @@ TEST_P(TerminalServer, ServerThatRestartsMidSessionIsReconnectedAsAnUnpluggedAda
     ASSERT_TRUE(server.restart(reason)) << reason.toStdString();
     ASSERT_TRUE(tickUntil([&] { return port.opens() > opens && link().ready(); }, 400));
     device.clearReceived();
-    form().link.lblDiag.caption.clear();
-    ASSERT_TRUE(
-        tickUntil([&] { return form().link.lblDiag.caption.startsWith(QStringLiteral("Time=")); }, 400))
+    const qsizetype reports = eventCount<ClockReport>();
+    ASSERT_TRUE(tickUntil([&] { return eventCount<ClockReport>() > reports; }, 400))
         << "the poll is answered again";
     program->handle([&] { program->panel().optTAKE_Click(); });
     EXPECT_TRUE(tickUntil([&] { return generator->state().onAir; }));

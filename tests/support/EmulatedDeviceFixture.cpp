@@ -2,6 +2,8 @@
 
 #include "support/EventLoopWait.h"
 
+#include "link/DeviceEvents.h"
+
 namespace hdv::test {
 
 EmulatedDeviceFixture::EmulatedDeviceFixture() {
@@ -26,6 +28,8 @@ bool EmulatedDeviceFixture::openDevice(int model, QString& reason) {
 Vistrel& EmulatedDeviceFixture::start() {
     program =
         std::make_unique<Vistrel>(ProgramServices{time, time, programPump, store, port, ask, ask}, options);
+    QObject::connect(&program->deviceEvents(), &DeviceEvents::received, program.get(),
+                     [this](const DeviceEvent& event) { events.append(event); });
     program->Form_Load();
     return *program;
 }

@@ -6,6 +6,7 @@
 #include "emulator/DeviceEmulator.h"
 #include "emulator/LogoGenerator.h"
 #include "link/AnyPort.h"
+#include "link/DeviceEvent.h"
 #include "link/LinkSession.h"
 #include "link/PortMap.h"
 #include "support/BoundedPump.h"
@@ -13,6 +14,7 @@
 #include "support/LinePump.h"
 #include "support/ScriptedOperator.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,11 @@ public:
     bool tickUntil(const std::function<bool()>& condition, int maxTicks = 600);
     /// Only the line moves, for up to this long; virtual time stands still.
     bool lineUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    /// How many events of this type the device's replies have brought since start().
+    template <class Event> qsizetype eventCount() const {
+        return std::count_if(events.cbegin(), events.cend(),
+                             [](const DeviceEvent& event) { return std::holds_alternative<Event>(event); });
+    }
 
     Vistrel& vistrel() { return *program; }
     MainForm& form() { return program->form(); }
@@ -66,6 +73,8 @@ public:
     /// Port 16 for this run, no probe of the machine's first real port, no splash.
     StartOptions options;
     std::unique_ptr<Vistrel> program;
+    /// Every event the program's device events published, in order.
+    QList<DeviceEvent> events;
 };
 
 } // namespace hdv::test

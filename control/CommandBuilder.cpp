@@ -135,7 +135,7 @@ void CommandBuilder::build(Operation operation, QByteArray& p) {
         send("AJ" + p + kTail);
         break;
     case Operation::RetrieveLogo:
-        send(m_model.modelNumber() == 5 ? QByteArray("    BGU") : QByteArray("ARM    "));
+        send(m_model.modelNumber() == DeviceModel::kHdModel ? QByteArray("    BGU") : QByteArray("ARM    "));
         break;
     case Operation::FactoryReset:
         send("ACM    ");

@@ -1,5 +1,7 @@
 #include "control/ModelSelection.h"
 
+#include "core/Operation.h"
+
 namespace hdv {
 namespace {
 
@@ -122,7 +124,7 @@ void ModelSelection::applyQxSet() {
     for (Label* label : {&p.INTENSITY, &p.Label3, &p.lblIntensity})
         label->visible = true;
     p.hscrIntensity.visible = true;
-    m.mnuDiagSub[5].visible = true;
+    m.mnuDiagSub[int(Operation::SetIntensity)].visible = true;
     for (MenuItem& mode : m.mnuShowMode)
         mode.visible = true;
 }
@@ -151,7 +153,7 @@ void ModelSelection::applyHdSet() {
     for (Label* label : {&p.INTENSITY, &p.Label3, &p.lblIntensity})
         label->visible = false;
     p.hscrIntensity.visible = false;
-    m.mnuDiagSub[5].visible = false;
+    m.mnuDiagSub[int(Operation::SetIntensity)].visible = false;
     for (MenuItem& mode : m.mnuShowMode)
         mode.visible = false;
     m.mnuSetQXx[4].checked = true;

@@ -119,7 +119,7 @@ int LogoLoader::load(QString& path, int slot) {
 
 bool LogoLoader::monochromeModel() const {
     const int model = m_model.modelNumber();
-    return model == 1 || model == 4 || (!m_model.hdFlag() && model != 5);
+    return model == 1 || model == 4 || (!m_model.hdFlag() && model != DeviceModel::kHdModel);
 }
 
 bool LogoLoader::fitsModel(const LogoProbe& h) {
@@ -212,7 +212,7 @@ void LogoLoader::showSlotPreview(int slot, const QString& path) {
     if (!HasSlotPlace(slot))
         return;
     PictureBox& thumbnail = m_form.strip.picPicture2[slot];
-    const int twipsPerPixel = m_model.modelNumber() == 5 ? 3 : 8;
+    const int twipsPerPixel = m_model.modelNumber() == DeviceModel::kHdModel ? 3 : 8;
     thumbnail.geometry.width = m_images.ImageWidth * twipsPerPixel;
     thumbnail.geometry.height = m_images.ImageHeight * twipsPerPixel;
     DrawBitmapFile(thumbnail, path);

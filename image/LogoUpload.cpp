@@ -101,7 +101,20 @@ ImageState::LogoBytes LogoUpload::MergeFields(QByteArrayView data, const std::fu
 }
 
 void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
-    const char* step = "01";
+    // A failure is told with the step it happened in, as the marker the error frame shows before it.
+    enum class Step { Reading, Merging, Saving };
+    auto markerOf = [](Step step) {
+        switch (step) {
+        case Step::Reading:
+            return QStringLiteral("01");
+        case Step::Merging:
+            return QStringLiteral("02");
+        case Step::Saving:
+            return QStringLiteral("07");
+        }
+        return QStringLiteral("01");
+    };
+    Step step = Step::Reading;
     try {
         m_link.endUploads();
         const int slot = targetSlot();
@@ -114,7 +127,7 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
         if (data.size() < ImageState::kLogoBytes)
             return;
 
-        step = "02";
+        step = Step::Merging;
         Label& status = m_form.lblUpLoadStatus;
         ProgressBar& progress = m_form.ProgressBar1;
         status.caption = QStringLiteral("Merging Image");
@@ -128,15 +141,14 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
                 progress.value = rules::ToInt32(i * 34.0 / 2047.0 + 66.0);
         }
 
-        step = "07";
+        step = Step::Saving;
         m_slot = slot;
         const QString name = askFileName(slot);
         status.caption = QStringLiteral("Saving Image");
         m_saveMode = SaveMode::OneBit;
         mnuSaveLogoDisk(name);
     } catch (const std::exception& failure) {
-        m_errors.ShowError(QString::fromLatin1(step) + QLatin1Char(' ') +
-                               QString::fromLocal8Bit(failure.what()),
+        m_errors.ShowError(markerOf(step) + QLatin1Char(' ') + QString::fromLocal8Bit(failure.what()),
                            kUploadTitle);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Operation.h"
+#include "core/Operation.h"
 
 #include <QByteArray>
 

@@ -1,13 +1,8 @@
 #include "schedule/DeviceClock.h"
 
+#include "core/text/ByteEncoding.h"
+
 namespace hdv {
-namespace {
-
-QByteArray twoDigits(int value) {
-    return QByteArray::number(value % 100).rightJustified(2, '0');
-}
-
-} // namespace
 
 DeviceClock::DeviceClock(SharedState& state, const LinkSession& link, MenuBarForm& menus, Settings& settings,
                          ErrorFrame& errors, const SerialPort& port, Operator& ask, const Clock& clock,
@@ -30,8 +25,9 @@ std::optional<QByteArray> DeviceClock::BuildTimeCommand(const QString& result, c
     const QTime t = when.time();
     const QDate d = when.date();
     QByteArray command("    BGC");
-    command += twoDigits(t.second()) + twoDigits(t.minute()) + twoDigits(t.hour());
-    command += twoDigits(d.day()) + twoDigits(d.month()) + twoDigits(d.year());
+    command += decimalDigits(t.second()) + decimalDigits(t.minute()) + decimalDigits(t.hour());
+    // The device keeps the year's last two digits.
+    command += decimalDigits(d.day()) + decimalDigits(d.month()) + decimalDigits(d.year() % 100);
     command += '0' + QByteArray::number(d.dayOfWeek() % 7) + ' '; // 0 = Sunday
     command.append(4, char(0xFF)).append("    ");
     return command;

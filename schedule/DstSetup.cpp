@@ -1,6 +1,7 @@
 #include "schedule/DstSetup.h"
 
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteEncoding.h"
 #include "schedule/DstRuleCheck.h"
 
 namespace hdv {
@@ -28,7 +29,7 @@ std::optional<RuleFields> ruleFields(const QString& rule, bool spring) {
     RuleFields fields;
     fields.month = QByteArray::number(rules::Number(hex));
     const int day = parsed->week * 8 + parsed->dayOfWeek + 64;
-    fields.day = QByteArray::number(day, 16).toUpper();
+    fields.day = hexDigits(day);
     return fields;
 }
 

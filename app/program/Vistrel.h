@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Operation.h"
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
@@ -9,7 +10,6 @@
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
-#include "link/Operation.h"
 #include "link/SerialPort.h"
 
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "core/startup/LoadStep.h"
 
+#include "core/Operation.h"
 #include "core/settings/StartupRepairs.h"
 #include "core/settings/ValueRules.h"
 #include "core/startup/CommandLine.h"
@@ -140,7 +141,7 @@ void readModel(StartupContext& c) {
     for (MenuItem& entry : m.mnuSetQXx)
         entry.checked = false;
     m.mnuSetQXx[stored == 0 ? 0 : model].checked = true;
-    c.hooks.applyControlSet(model == 5);
+    c.hooks.applyControlSet(model == DeviceModel::kHdModel);
     const int limit = c.model.slotLimit();
     for (int n = 1; n <= 15; ++n)
         m.mnuLogoSel[n].visible = n <= limit;
@@ -160,8 +161,8 @@ void walkEnables(StartupContext& c) {
         const QString flag = flags.at(i).toUpper();
         if (word == QLatin1String("DIAG")) {
             if (flag == QLatin1String("1")) {
-                c.form.menus.mnuDiagSub[20].visible = true;
-                c.form.menus.mnuDiagSub[21].visible = true;
+                c.form.menus.mnuDiagSub[int(Operation::FactoryReset)].visible = true;
+                c.form.menus.mnuDiagSub[int(Operation::SetModel)].visible = true;
             }
             continue;
         }
@@ -244,7 +245,7 @@ void Form_SetUp(StartupContext& c) {
     f.menus.mnuShowMode[2].checked = s.ShowFade;
 
     s.ShowReply = c.settings.readTrueTest(keys::ShowReply);
-    f.menus.mnuDiagSub[23].checked = s.ShowReply;
+    f.menus.mnuDiagSub[int(Operation::ShowReplies)].checked = s.ShowReply;
     if (s.ShowReply)
         f.window.geometry.height = std::max(f.window.geometry.height, kWindowHeightWithReplies);
     else
@@ -260,8 +261,8 @@ void Form_SetUp(StartupContext& c) {
     f.link.lblSCount.visible = diagTools;
     f.link.lblCount.visible = diagTools;
     f.panel.lblDemo.visible = false;
-    f.menus.mnuDiagSub[20].visible = false;
-    f.menus.mnuDiagSub[21].visible = false;
+    f.menus.mnuDiagSub[int(Operation::FactoryReset)].visible = false;
+    f.menus.mnuDiagSub[int(Operation::SetModel)].visible = false;
     walkEnables(c);
 
     s.SchedulerRunning = c.settings.readTrueTest(keys::ScheduleOn);

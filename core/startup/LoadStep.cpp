@@ -81,10 +81,6 @@ bool RunLoadStep(StartupContext& c) {
     s.OsPlatform = 2;
     c.model.setModelName(QStringLiteral("RORU"));
     const bool startSplash = !c.options.otherInstanceRunning;
-    static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                       "Thursday", "Friday", "Saturday"};
-    for (int d = 1; d <= 7; ++d)
-        s.DayName[d] = QString::fromLatin1(days[d - 1]);
     s.LastScheduleIndex = 19;
     for (int n = 1; n <= 7; ++n) {
         const int column = ((n - 1) % 4) * 1470;

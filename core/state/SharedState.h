@@ -6,24 +6,20 @@
 
 namespace hdv {
 
-/// What the main window holds that has no owner of its own, read and written by several modules. Flags that
-/// the original kept as 16-bit booleans are bool.
+/// What the main window holds that has no owner of its own. Flags that the original kept as 16-bit booleans
+/// are bool.
 ///
 /// The line's facts live in the link session (`LinkSession`), the device model in `DeviceModel`, a
-/// download's wait and cancel in the download. What stays here:
-/// - `Loading`: the program's load step and the panel's reload of a slot. The start-up step in core/ raises
-///   it, below the link, and every module that must not act while a load runs asks it;
-/// - the operator's view of the window (`Show*`, the slider and editor flags, the scheduler and lock flags),
-///   the selected slot, the port number, the bitmap paths, the colour key and the daylight-saving rules:
-///   loaded from the settings at start-up and shared by the panel, the preview, the scheduler and the menus
-///   alike, with no single module that would own them more than the window does.
+/// download's wait and cancel in the download. What stays here is mostly what the start-up step loads from
+/// the settings: it sits in core/, below every module that uses these, so it hands them over through this
+/// struct. Who writes and reads each field is listed in docs/architecture.md ("Shared state and its
+/// owners").
 struct SharedState {
     std::int32_t SelectedLogo = 1;
     std::int16_t ComPortNumber = 0;
     std::int16_t SkipComPort = -1;
     std::int16_t OsPlatform = 2;
     std::int32_t LastScheduleIndex = 19;
-    std::array<QString, 8> DayName; // 1..7 used, 1 = Sunday
     std::array<QString, 32> LogoBitmapPath;
 
     bool Loading = false;

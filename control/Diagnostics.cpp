@@ -167,10 +167,9 @@ void Diagnostics::retrieveLogo() {
 void Diagnostics::showDialog() {
     MenuItem& item = m_form.menus.mnuDiagSub[int(Operation::ShowReplies)];
     item.checked = !item.checked;
-    m_state.ShowReply = item.checked;
-    m_settings.writeBool(settings::ShowReply, m_state.ShowReply);
+    m_settings.writeBool(settings::ShowReply, item.checked);
     int& height = m_form.window.geometry.height;
-    if (m_state.ShowReply)
+    if (item.checked)
         height = std::max(height, kWindowHeightWithReplies);
     else
         // The reply line lies below the normal height; hiding it again gives the window its normal size.

@@ -62,9 +62,10 @@ void DeviceClock::mnu_send_time_date_Click() {
 }
 
 void DeviceClock::MnuClockSlider_Click() {
-    m_state.ClockSliderShown = !m_state.ClockSliderShown;
-    m_menus.MnuClockSlider.checked = m_state.ClockSliderShown;
-    m_settings.writeBool(QLatin1String(settings::g_clock_slider_visible), m_state.ClockSliderShown);
+    // The menu's check mark holds the choice.
+    const bool shown = !m_menus.MnuClockSlider.checked;
+    m_menus.MnuClockSlider.checked = shown;
+    m_settings.writeBool(QLatin1String(settings::g_clock_slider_visible), shown);
 }
 
 } // namespace hdv

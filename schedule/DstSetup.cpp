@@ -39,9 +39,9 @@ DataEntry EnterDataThrough(Operator& ask) {
     return [&ask](const QString& prompt, const QString& current) { return ask.enterData(prompt, current); };
 }
 
-DstSetup::DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
+DstSetup::DstSetup(Settings& settings, ErrorFrame& errors, DataEntry enterData,
                    std::function<void(const QByteArray&)> sendCom, DstRuleHooks ruleCheck)
-    : m_state(state), m_settings(settings), m_errors(errors), m_enterData(std::move(enterData)),
+    : m_settings(settings), m_errors(errors), m_enterData(std::move(enterData)),
       m_sendCom(std::move(sendCom)), m_ruleCheck(std::move(ruleCheck)) {}
 
 QString DstSetup::Prompt(const QString& season) {
@@ -100,14 +100,13 @@ DstSetup::DstEnd DstSetup::setUpDst() {
         !accept(a2, fall, QStringLiteral("Fall"), fallKey))
         return DstEnd::Malformed;
 
-    m_state.DstSpringRule = m_settings.read(springKey, springDefault);
-    m_state.DstFallRule = m_settings.read(fallKey, fallDefault);
-    const auto command = BuildDstCommand(m_state.DstSpringRule, m_state.DstFallRule);
+    const QString springRule = m_settings.read(springKey, springDefault);
+    const QString fallRule = m_settings.read(fallKey, fallDefault);
+    const auto command = BuildDstCommand(springRule, fallRule);
     if (command)
         m_sendCom(*command);
     if (m_ruleCheck.differences && m_ruleCheck.note)
-        if (const QString differences = m_ruleCheck.differences(m_state.DstSpringRule, m_state.DstFallRule);
-            !differences.isEmpty())
+        if (const QString differences = m_ruleCheck.differences(springRule, fallRule); !differences.isEmpty())
             m_ruleCheck.note(QStringLiteral("Daylight saving: ") + differences);
     return command ? DstEnd::Sent : DstEnd::NotSent;
 }

@@ -2,7 +2,6 @@
 
 #include "core/Operator.h"
 #include "core/settings/Settings.h"
-#include "core/state/SharedState.h"
 #include "link/ErrorFrame.h"
 
 #include <QByteArray>
@@ -30,7 +29,7 @@ struct DstRuleHooks {
 /// month), stores the ones that changed and sends both to the device.
 class DstSetup {
 public:
-    DstSetup(SharedState& state, Settings& settings, ErrorFrame& errors, DataEntry enterData,
+    DstSetup(Settings& settings, ErrorFrame& errors, DataEntry enterData,
              std::function<void(const QByteArray&)> sendCom, DstRuleHooks ruleCheck = {});
 
     /// How "Daylight Saving Setup" ended.
@@ -54,7 +53,6 @@ private:
     /// Checks a typed rule and stores it when it differs from the current one; false after reporting it.
     bool accept(const QString& answer, const QString& current, const QString& season, const QString& key);
 
-    SharedState& m_state;
     Settings& m_settings;
     ErrorFrame& m_errors;
     DataEntry m_enterData;

@@ -3,18 +3,23 @@
 #include "core/form/GpiForm.h"
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
-#include "core/state/SharedState.h"
 
 #include <QByteArray>
 #include <functional>
 
 namespace hdv {
 
+/// The GPI mode and control type the menu caption and the "AGP" command show.
+struct GpiChoice {
+    int mode = 0;
+    int type = 0;
+};
+
 /// The handlers of the window "RORU: Scheduler Mode & GPI Control Setup". Option clicks change the held mode
 /// and type at once; only "Save && Update" stores them.
 class GpiWindow {
 public:
-    GpiWindow(SharedState& state, Settings& settings, bool& changed);
+    GpiWindow(GpiChoice& choice, Settings& settings, bool& changed);
 
     GpiForm& form() { return m_form; }
     const GpiForm& form() const { return m_form; }
@@ -30,7 +35,7 @@ public:
 private:
     void close();
 
-    SharedState& m_state;
+    GpiChoice& m_choice;
     Settings& m_settings;
     bool& m_changed;
     GpiForm m_form = DesignGpiForm();
@@ -43,8 +48,8 @@ using ShowGpiWindow = std::function<void(GpiWindow& window)>;
 /// "GPI Setup" in the main menu: the window, the caption that shows the choice, and the "AGP" command.
 class GpiSetup {
 public:
-    GpiSetup(SharedState& state, MenuBarForm& menus, Settings& settings,
-             std::function<void(const QByteArray&)> sendCom, ShowGpiWindow showGpiWindow);
+    GpiSetup(MenuBarForm& menus, Settings& settings, std::function<void(const QByteArray&)> sendCom,
+             ShowGpiWindow showGpiWindow);
 
     void mnu_GPI_Setup_Click();
     /// "GPI Setup: Mode= 1: Ctrl= 1" for mode 0 and type 0.
@@ -57,7 +62,7 @@ public:
     bool changed() const { return m_changed; }
 
 private:
-    SharedState& m_state;
+    GpiChoice m_choice;
     MenuBarForm& m_menus;
     Settings& m_settings;
     std::function<void(const QByteArray&)> m_sendCom;

@@ -91,11 +91,11 @@ struct Vistrel::Impl final : public StartupHooks {
                           if (windows.showClock)
                               windows.showClock(window);
                       }),
-          dst(state, settings, errors, EnterDataThrough(io.ask), sendCom(),
+          dst(settings, errors, EnterDataThrough(io.ask), sendCom(),
               DstRuleHooks{
                   [this](const QString& spring, const QString& fall) { return dstDifferences(spring, fall); },
                   [this](const QString& text) { timeNote(text); }}),
-          gpi(state, form.menus, settings, sendCom(),
+          gpi(form.menus, settings, sendCom(),
               [this](GpiWindow& window) {
                   if (windows.showGpi)
                       windows.showGpi(window);

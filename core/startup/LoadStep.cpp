@@ -113,8 +113,10 @@ bool RunLoadStep(StartupContext& c) {
 namespace {
 
 void readSchedule(StartupContext& c) {
-    c.state.DstSpringRule = c.settings.read(keys::DST_SpringDate);
-    c.state.DstFallRule = c.settings.read(keys::DST_FallDate);
+    // The daylight-saving setup reads its rules itself when it runs; reading them here stores their defaults
+    // on a first start, as every key the start-up reads is stored.
+    c.settings.read(keys::DST_SpringDate);
+    c.settings.read(keys::DST_FallDate);
     const std::array<QString, 6> columns{repairs::ReadScheduleColumn(c.settings, keys::S_Start),
                                          repairs::ReadScheduleColumn(c.settings, keys::S_End),
                                          repairs::ReadScheduleColumn(c.settings, keys::S_ON),
@@ -240,9 +242,9 @@ void Form_SetUp(StartupContext& c) {
     f.menus.mnuShowMode[1].checked = s.ShowMix;
     f.menus.mnuShowMode[2].checked = s.ShowFade;
 
-    s.ShowReply = c.settings.readTrueTest(keys::ShowReply);
-    f.menus.mnuDiagSub[int(Operation::ShowReplies)].checked = s.ShowReply;
-    if (s.ShowReply)
+    const bool showReply = c.settings.readTrueTest(keys::ShowReply);
+    f.menus.mnuDiagSub[int(Operation::ShowReplies)].checked = showReply;
+    if (showReply)
         f.window.geometry.height = std::max(f.window.geometry.height, kWindowHeightWithReplies);
     else
         f.window.geometry.height = kWindowHeightNormal;
@@ -297,15 +299,15 @@ void Form_SetUp(StartupContext& c) {
                                              .arg(s.OneBitColour[1])
                                              .arg(s.OneBitColour[2]);
 
-    s.GpiType = c.settings.readNumber(keys::GPI_Type);
-    s.GpiMode = c.settings.readNumber(keys::GPI_Mode);
+    // The GPI setup reads its mode and type again whenever its window opens; the caption shows them now.
+    const int gpiType = c.settings.readNumber(keys::GPI_Type);
+    const int gpiMode = c.settings.readNumber(keys::GPI_Mode);
     f.menus.mnu_GPI_Setup.caption =
-        QStringLiteral("GPI Setup: Mode= %1: Ctrl= %2").arg(qint64(s.GpiMode) + 1).arg(qint64(s.GpiType) + 1);
+        QStringLiteral("GPI Setup: Mode= %1: Ctrl= %2").arg(qint64(gpiMode) + 1).arg(qint64(gpiType) + 1);
 
     s.SyncAdjust = c.settings.readNumber(keys::gsync_adjust);
     s.ClockAdjust = c.settings.readNumber(keys::gclock_adjust);
 
-    s.ClockSliderShown = false;
     f.menus.MnuClockSlider.checked = false;
     s.SyncSliderShown = false;
     f.menus.MnuSyncSlider.checked = false;

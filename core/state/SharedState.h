@@ -27,22 +27,16 @@ struct SharedState {
     bool ShowIntensity = true;
     bool ShowMix = false;
     bool ShowFade = false;
-    bool ShowReply = false;
     bool SchedulerRunning = false;
     bool ScheduleLocked = false;
     bool PanelLocked = false;
-    bool ClockSliderShown = false;
     bool SyncSliderShown = false;
     bool ScheduleEditorOpen = false;
 
     std::array<std::int32_t, 4> ColourKey{0, 0, 0, 0};
     std::array<std::int32_t, 3> OneBitColour{192, 192, 192};
-    std::int32_t GpiMode = 0;
-    std::int32_t GpiType = 0;
     std::int32_t SyncAdjust = 0;
     std::int32_t ClockAdjust = 0;
-    QString DstSpringRule;
-    QString DstFallRule;
 
     /// Ticks until the banner label is blanked; -1 when idle.
     std::int32_t BannerCountdown = -1;

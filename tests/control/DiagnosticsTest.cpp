@@ -219,17 +219,15 @@ TEST(Diagnostics, RetrieveCopyrightBlanksTheBannerBeforeAskingForIt) {
 
 TEST(Diagnostics, ShowDialogTogglesTheReplyLineItsSettingAndTheWindowHeight) {
     DiagProgram p;
-    ASSERT_FALSE(p.state().ShowReply);
+    ASSERT_FALSE(p.form().menus.mnuDiagSub[23].checked);
     ASSERT_EQ(p.form().window.geometry.height, kWindowHeightNormal);
 
     EXPECT_TRUE(p.run(23).isEmpty());
-    EXPECT_TRUE(p.state().ShowReply);
     EXPECT_TRUE(p.form().menus.mnuDiagSub[23].checked);
     EXPECT_EQ(p.store.value(QStringLiteral("ShowReply")), QStringLiteral("True"));
     EXPECT_EQ(p.form().window.geometry.height, kWindowHeightWithReplies);
 
     p.run(23);
-    EXPECT_FALSE(p.state().ShowReply);
     EXPECT_FALSE(p.form().menus.mnuDiagSub[23].checked);
     EXPECT_EQ(p.store.value(QStringLiteral("ShowReply")), QStringLiteral("False"));
     EXPECT_EQ(p.form().window.geometry.height, kWindowHeightNormal);

@@ -209,11 +209,9 @@ TEST_F(DeviceClockTest, NothingWithoutAReadyLink) {
 
 TEST_F(DeviceClockTest, ClockTrimmerMenuToggles) {
     clock.MnuClockSlider_Click();
-    EXPECT_TRUE(state.ClockSliderShown);
     EXPECT_TRUE(form.menus.MnuClockSlider.checked);
     EXPECT_EQ(store.value(QStringLiteral("g_clock_slider_visible")), QStringLiteral("True"));
     clock.MnuClockSlider_Click();
-    EXPECT_FALSE(state.ClockSliderShown);
     EXPECT_FALSE(form.menus.MnuClockSlider.checked);
     EXPECT_EQ(store.value(QStringLiteral("g_clock_slider_visible")), QStringLiteral("False"));
 }

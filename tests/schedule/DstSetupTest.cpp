@@ -44,7 +44,6 @@ protected:
         dst.mnu_dst_setup_Click();
     }
 
-    SharedState state;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
@@ -52,7 +51,7 @@ protected:
     QList<QString> answers;                   // empty answers cancel
     QList<std::pair<QString, QString>> asked; // prompt, initial text
     QList<QByteArray> sent;
-    DstSetup dst{state, settings, errors,
+    DstSetup dst{settings, errors,
                  [this](const QString& prompt, const QString& initial) {
                      asked << std::pair{prompt, initial};
                      return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -82,8 +81,6 @@ TEST_F(DstSetupTest, AnswersAreCheckedStoredAndSent) {
     EXPECT_EQ(store.value(QStringLiteral("DST_SpringDate")), QStringLiteral("4,0,1"));
     EXPECT_EQ(store.value(QStringLiteral("DST_FallDate")), QStringLiteral("10,6,5"));
     EXPECT_EQ(sent, QList<QByteArray>{"ASC 20,84,48,0,82,10,6E,0,82,Z    "});
-    EXPECT_EQ(state.DstSpringRule, QStringLiteral("4,0,1"));
-    EXPECT_EQ(state.DstFallRule, QStringLiteral("10,6,5"));
 }
 
 TEST_F(DstSetupTest, InvalidAnswersAreRefusedByName) {

@@ -14,14 +14,13 @@ protected:
         gpi.mnu_GPI_Setup_Click();
     }
 
-    SharedState state;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
     QList<QByteArray> sent;
     std::function<void(GpiWindow&)> actions;
     GpiForm shownForm; // the window as it was when it opened
-    GpiSetup gpi{state, form.menus, settings, [this](const QByteArray& text) { sent << text; },
+    GpiSetup gpi{form.menus, settings, [this](const QByteArray& text) { sent << text; },
                  [this](GpiWindow& window) {
                      shownForm = window.form();
                      if (actions)
@@ -92,7 +91,6 @@ TEST_F(GpiSetupTest, CancelSendsAndStoresNothingButTheCaptionShowsTheChoiceUntil
     choose({});
     EXPECT_TRUE(shownForm.optSelectLogo[0].value);
     EXPECT_FALSE(shownForm.optSelectLogo[4].value);
-    EXPECT_EQ(state.GpiMode, 0);
     EXPECT_EQ(form.menus.mnu_GPI_Setup.caption, QStringLiteral("GPI Setup: Mode= 1: Ctrl= 1"));
     EXPECT_TRUE(sent.isEmpty());
 }

@@ -74,12 +74,11 @@ protected:
 
 class GpiWindowUi : public ::testing::Test {
 protected:
-    SharedState state;
     MainForm form = DesignMainForm();
     MemorySettingsStore store;
     Settings settings{store};
     QList<QByteArray> sent;
-    GpiSetup gpi{state, form.menus, settings, [this](const QByteArray& text) { sent << text; },
+    GpiSetup gpi{form.menus, settings, [this](const QByteArray& text) { sent << text; },
                  [](GpiWindow& window) { ui::ShowGpiWindow(window, nullptr); }};
 };
 

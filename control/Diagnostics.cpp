@@ -16,10 +16,10 @@ int scaled(int percent, double span, double offset) {
 
 } // namespace
 
-Diagnostics::Diagnostics(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
-                         Settings& settings, CommandRequests& commands, ReplyReceiver& receiver,
-                         Operator& ask, DiagnosticsHooks hooks)
-    : m_state(state), m_model(model), m_link(link), m_form(form), m_settings(settings), m_commands(commands),
+Diagnostics::Diagnostics(const DeviceModel& model, LinkSession& link, FormParts form, Settings& settings,
+                         CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
+                         DiagnosticsHooks hooks)
+    : m_model(model), m_link(link), m_form(form), m_settings(settings), m_commands(commands),
       m_receiver(receiver), m_ask(ask), m_hooks(std::move(hooks)) {}
 
 int Diagnostics::HorizontalValue(int percent, bool pal) {

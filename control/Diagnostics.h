@@ -4,7 +4,6 @@
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
 #include "core/state/DeviceModel.h"
-#include "core/state/SharedState.h"
 #include "link/CommandRequests.h"
 #include "link/LinkSession.h"
 #include "link/ReplyReceiver.h"
@@ -39,8 +38,8 @@ public:
         const ControlPanelForm& panel; // the video standard
     };
 
-    Diagnostics(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
-                Settings& settings, CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
+    Diagnostics(const DeviceModel& model, LinkSession& link, FormParts form, Settings& settings,
+                CommandRequests& commands, ReplyReceiver& receiver, Operator& ask,
                 DiagnosticsHooks hooks = {});
 
     void setHooks(DiagnosticsHooks hooks) { m_hooks = std::move(hooks); }
@@ -68,7 +67,6 @@ private:
     void showDialog();
     bool pal() const;
 
-    SharedState& m_state;
     const DeviceModel& m_model;
     LinkSession& m_link;
     FormParts m_form;

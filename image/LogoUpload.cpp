@@ -101,19 +101,8 @@ ImageState::LogoBytes LogoUpload::MergeFields(QByteArrayView data, const std::fu
 }
 
 void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
-    // A failure is told with the step it happened in, as the marker the error frame shows before it.
-    enum class Step { Reading, Merging, Saving };
-    auto markerOf = [](Step step) {
-        switch (step) {
-        case Step::Reading:
-            return QStringLiteral("01");
-        case Step::Merging:
-            return QStringLiteral("02");
-        case Step::Saving:
-            return QStringLiteral("07");
-        }
-        return QStringLiteral("01");
-    };
+    // A failure is told with the step it happened in: its number, two digits, before the reason.
+    enum class Step { Reading = 1, Merging = 2, Saving = 7 };
     Step step = Step::Reading;
     try {
         m_link.endUploads();
@@ -148,8 +137,8 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
         m_saveMode = SaveMode::OneBit;
         mnuSaveLogoDisk(name);
     } catch (const std::exception& failure) {
-        m_errors.ShowError(markerOf(step) + QLatin1Char(' ') + QString::fromLocal8Bit(failure.what()),
-                           kUploadTitle);
+        const QString marker = QString::number(int(step)).rightJustified(2, QLatin1Char('0'));
+        m_errors.ShowError(marker + QLatin1Char(' ') + QString::fromLocal8Bit(failure.what()), kUploadTitle);
     }
 }
 

@@ -22,15 +22,6 @@ constexpr std::int64_t kPollStepMs = 51 * 25;
 /// How long raw listens for an answer when no --timeout is given.
 constexpr std::int64_t kRawListenMs = 1000;
 
-/// The firmware the device last named in its identity reply, or empty.
-QString LastFirmware(const QList<DeviceEvent>& events) {
-    for (auto event = events.crbegin(); event != events.crend(); ++event) {
-        if (const auto* identity = std::get_if<Identity>(&*event))
-            return QString::fromLatin1(identity->firmware).trimmed();
-    }
-    return {};
-}
-
 } // namespace
 
 bool Session::panelLocked() {
@@ -150,10 +141,9 @@ int Session::status() {
     // The reply this command waits for is a settings report with every field.
     std::optional<SettingsReport> report;
     auto reported = [this, mark, &report] {
-        for (qsizetype i = mark; i < m_events.size() && !report; ++i) {
-            if (const auto* r = std::get_if<SettingsReport>(&m_events[i]); r && r->complete())
-                report = *r;
-        }
+        const auto complete = [](const SettingsReport& r) { return r.complete(); };
+        if (const SettingsReport* found = firstEventSince<SettingsReport>(mark, complete))
+            report = *found;
         return report.has_value();
     };
     switch (waitFor(reported, m_run.timeoutMs)) {
@@ -171,7 +161,8 @@ int Session::status() {
     // The panel's figures are the report as the window shows it; TAKE, the video mode and the firmware
     // come from the device's own words.
     const ControlPanelForm& p = f.panel;
-    const QString firmware = LastFirmware(m_events);
+    const Identity* identity = latestEventSince<Identity>(0);
+    const QString firmware = identity ? QString::fromLatin1(identity->firmware).trimmed() : QString();
     const QString video =
         VideoModeName(rules::ToInt32(report->values[SettingsReport::VideoMode]) & 31).trimmed();
     const QString fadeLabel = p.lblFade.caption.trimmed();

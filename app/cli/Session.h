@@ -57,13 +57,33 @@ private:
         return awaitEvent(fromEvent, [this](qsizetype from) { return eventSince<Confirmation>(from); });
     }
     int awaitEvent(qsizetype fromEvent, const std::function<bool(qsizetype)>& confirmed);
+    template <class Event> using EventTest = bool (*)(const Event&);
+    /// The oldest event of this type since the mark that passes the test (any, without one); null when none.
+    /// The pointer holds until the next event arrives.
+    template <class Event>
+    const Event* firstEventSince(qsizetype fromEvent, EventTest<Event> wanted = nullptr) const {
+        for (qsizetype i = fromEvent; i < m_events.size(); ++i) {
+            if (const Event* event = eventAt<Event>(i, wanted))
+                return event;
+        }
+        return nullptr;
+    }
+    /// The newest such event.
+    template <class Event>
+    const Event* latestEventSince(qsizetype fromEvent, EventTest<Event> wanted = nullptr) const {
+        for (qsizetype i = m_events.size() - 1; i >= fromEvent; --i) {
+            if (const Event* event = eventAt<Event>(i, wanted))
+                return event;
+        }
+        return nullptr;
+    }
+    template <class Event> const Event* eventAt(qsizetype index, EventTest<Event> wanted) const {
+        const Event* event = std::get_if<Event>(&m_events[index]);
+        return event && (!wanted || wanted(*event)) ? event : nullptr;
+    }
     /// The device reported an event of this type since the mark.
     template <class Event> bool eventSince(qsizetype fromEvent) const {
-        for (qsizetype i = fromEvent; i < m_events.size(); ++i) {
-            if (std::holds_alternative<Event>(m_events[i]))
-                return true;
-        }
-        return false;
+        return firstEventSince<Event>(fromEvent) != nullptr;
     }
 
     // Commands

@@ -66,14 +66,10 @@ int Session::deviceClock() {
         return kPortFailed;
     case Waited::TimedOut: {
         // The device answered with a time report the drift check could not read.
-        std::optional<QByteArray> unread;
-        for (qsizetype i = mark; i < m_events.size(); ++i) {
-            if (const auto* answer = std::get_if<ClockReport>(&m_events[i]); answer && answer->timeText)
-                unread = answer->timeText;
-        }
-        if (unread)
+        const auto withText = [](const ClockReport& answer) { return answer.timeText.has_value(); };
+        if (const ClockReport* unread = latestEventSince<ClockReport>(mark, withText))
             say(QStringLiteral("The device's answer \"%1\" does not read as a time of day.")
-                    .arg(QString::fromLatin1(*unread).trimmed()));
+                    .arg(QString::fromLatin1(*unread->timeText).trimmed()));
         else
             say(QStringLiteral("The device did not report its time within %1 s.")
                     .arg(m_run.timeoutMs / 1000.0));

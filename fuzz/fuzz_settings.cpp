@@ -4,7 +4,8 @@
 // Input: the settings file; "$DIR" names the scratch folder (see FuzzSupport.h). Leading lines set faults:
 //   #hdv:pad N     the file gets one more value of N KiB
 //   #hdv:fsize N   every file written during the run is limited to N bytes, as on a full disk; no key of
-//                  the file may be lost
+//                  the file may be lost: each must be in the file afterwards or in a copy the store set
+//                  aside during the run
 //   #hdv:readonly  the store refuses every write, as a read-only file does; the operator must be told
 #include "FuzzSupport.h"
 #include "app/program/Vistrel.h"
@@ -14,9 +15,12 @@
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedOperator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
+#include <cstdio>
 
 using namespace hdv;
 
@@ -79,6 +83,17 @@ QStringList storedKeys(const QString& path) {
     return keys;
 }
 
+/// The copies the store set aside of the settings file (too large, or with lines that cannot be read).
+QStringList copiesSetAside(const QString& path) {
+    const QFileInfo file(path);
+    const QStringList patterns{file.fileName() + QStringLiteral(".*.unreadable"),
+                               file.fileName() + QStringLiteral(".*.too-large")};
+    QStringList copies;
+    for (const QFileInfo& copy : file.dir().entryInfoList(patterns, QDir::Files))
+        copies << copy.filePath();
+    return copies;
+}
+
 bool toldAboutSettings(const test::ScriptedOperator& ask, const MainForm& form) {
     const auto mentions = [](const QString& text) {
         return text.contains(QLatin1String("setting"), Qt::CaseInsensitive);
@@ -99,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (faults.padKib)
         file += "\n[FormInit]\nPadding=" + QByteArray(qsizetype(faults.padKib) * 1024, 'x') + '\n';
     const QString path = fuzz::scratchPath(QStringLiteral("settings.ini"));
+    // Each run starts with no copies set aside, so the check below sees only this run's.
+    for (const QString& copy : copiesSetAside(path))
+        QFile::remove(copy);
     fuzz::writeFile(path, file);
     const QStringList keysBefore = faults.fileSizeLimit ? storedKeys(path) : QStringList();
 
@@ -132,12 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     limit.release();
     if (faults.fileSizeLimit) {
+        // A file with lines that cannot be read is rewritten with only the keys that can be settings, once a
+        // whole copy of it is kept aside; a key is lost only when it is in neither.
         QStringList keysAfter;
-        for (const QString& key : storedKeys(path))
-            keysAfter << canonicalKey(key);
-        for (const QString& key : keysBefore)
-            FUZZ_CHECK_FAULT(2, canonicalKey(key).isEmpty() || keysAfter.contains(canonicalKey(key)),
-                             "a settings write on a full disk lost a stored key");
+        for (const QString& keeper : QStringList{path} + copiesSetAside(path))
+            for (const QString& key : storedKeys(keeper))
+                keysAfter << canonicalKey(key);
+        for (const QString& key : keysBefore) {
+            const bool kept = canonicalKey(key).isEmpty() || keysAfter.contains(canonicalKey(key));
+            if (!kept)
+                std::fprintf(stderr,
+                             "==fuzz== detail: the key %s is in neither the file nor a copy set aside\n",
+                             qPrintable(key));
+            FUZZ_CHECK_FAULT(2, kept, "a settings write on a full disk lost a stored key");
+        }
     }
     return 0;
 }

@@ -66,7 +66,7 @@ for target in "${targets[@]}"; do
   grep -h '==fuzz== open fault' "$log" | sort -u || true
   if ((status != 0 || findings > 0)); then
     failed+=("$target")
-    grep -E '^==[0-9]+==ERROR|^SUMMARY|runtime error|==fuzz== finding|^ +#[0-9]+ ' "$log" | head -40 || true
+    grep -E '^==[0-9]+==ERROR|^SUMMARY|runtime error|==fuzz== (finding|detail)|^ +#[0-9]+ ' "$log" | head -40 || true
     for artifact in "$work/findings"/{crash,timeout,oom,leak}-*; do
       [ -e "$artifact" ] || continue
       echo "-- reproducer $artifact ($(stat -c %s "$artifact") bytes), base64:"

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <algorithm>
 #include <cstdio>
@@ -152,12 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (faults.fileSizeLimit) {
         // A file with lines that cannot be read is rewritten with only the keys that can be settings, once a
         // whole copy of it is kept aside; a key is lost only when it is in neither.
-        QStringList keysAfter;
+        QSet<QString> keysAfter;
         for (const QString& keeper : QStringList{path} + copiesSetAside(path))
             for (const QString& key : storedKeys(keeper))
-                keysAfter << canonicalKey(key);
+                keysAfter.insert(canonicalKey(key));
         for (const QString& key : keysBefore) {
-            const bool kept = canonicalKey(key).isEmpty() || keysAfter.contains(canonicalKey(key));
+            const QString canonical = canonicalKey(key);
+            const bool kept = canonical.isEmpty() || keysAfter.contains(canonical);
             if (!kept)
                 std::fprintf(stderr,
                              "==fuzz== detail: the key %s is in neither the file nor a copy set aside\n",

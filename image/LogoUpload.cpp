@@ -1,6 +1,7 @@
 #include "image/LogoUpload.h"
 
 #include "core/settings/ValueRules.h"
+#include "core/text/ByteEncoding.h"
 #include "image/BitmapWriter.h"
 #include "image/LogoLoader.h"
 
@@ -137,7 +138,7 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
         m_saveMode = SaveMode::OneBit;
         mnuSaveLogoDisk(name);
     } catch (const std::exception& failure) {
-        const QString marker = QString::number(int(step)).rightJustified(2, QLatin1Char('0'));
+        const QString marker = QString::fromLatin1(decimalDigits(int(step)));
         m_errors.ShowError(marker + QLatin1Char(' ') + QString::fromLocal8Bit(failure.what()), kUploadTitle);
     }
 }

@@ -40,7 +40,11 @@ LocalClock::LocalClock(const QTimeZone& zone, std::int64_t fromInstant, std::int
 
 QTimeZone LocalClock::zoneOf(const QDateTime& reading) {
     // Local time stands for the system's zone, which honours the TZ variable.
-    return reading.timeSpec() == Qt::LocalTime ? QTimeZone::systemTimeZone() : reading.timeZone();
+    return followsSystemZone(reading) ? QTimeZone::systemTimeZone() : reading.timeZone();
+}
+
+bool LocalClock::followsSystemZone(const QDateTime& reading) {
+    return reading.timeSpec() == Qt::LocalTime;
 }
 
 std::int64_t LocalClock::readingAt(std::int64_t instant) const {
@@ -92,20 +96,19 @@ const LocalClock& LocalClockCache::around(const QDateTime& reading, std::int64_t
     constexpr std::int64_t kZoneLookUpSeconds = 60;
     constexpr std::int64_t kMargin = kSecondsPerDay;
     constexpr std::int64_t kReach = 7 * kSecondsPerDay;
-    const bool local = reading.timeSpec() == Qt::LocalTime;
-    bool rebuild = !m_clock || local != m_local || instant - kMargin < m_from || instant + kMargin > m_to;
-    if (local && (rebuild || std::abs(instant - m_zoneLookedUp) >= kZoneLookUpSeconds)) {
+    const bool systemZone = LocalClock::followsSystemZone(reading);
+    bool rebuild = !m_clock || systemZone != m_followsSystemZone || instant - kMargin < m_from ||
+                   instant + kMargin > m_to;
+    // A reading's own zone costs nothing to ask; the system's is looked up at most once a minute.
+    if (!systemZone || rebuild || std::abs(instant - m_zoneLookedUp) >= kZoneLookUpSeconds) {
         const QTimeZone zone = LocalClock::zoneOf(reading);
-        m_zoneLookedUp = instant;
-        rebuild = rebuild || zone != m_zone;
-        m_zone = zone;
-    } else if (!local) {
-        const QTimeZone zone = LocalClock::zoneOf(reading);
+        if (systemZone)
+            m_zoneLookedUp = instant;
         rebuild = rebuild || zone != m_zone;
         m_zone = zone;
     }
     if (rebuild) {
-        m_local = local;
+        m_followsSystemZone = systemZone;
         m_from = instant - kReach;
         m_to = instant + kReach;
         m_clock.emplace(m_zone, m_from, m_to);

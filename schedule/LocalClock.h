@@ -23,6 +23,8 @@ public:
     LocalClock(const QTimeZone& zone, std::int64_t fromInstant, std::int64_t toInstant);
     /// The zone of a clock reading: its own zone, or the system's for local time.
     static QTimeZone zoneOf(const QDateTime& reading);
+    /// The reading is local time, so its zone is whatever the system's zone is when asked.
+    static bool followsSystemZone(const QDateTime& reading);
 
     /// The wall reading at an instant.
     std::int64_t readingAt(std::int64_t instant) const;
@@ -62,7 +64,7 @@ public:
 private:
     std::optional<LocalClock> m_clock;
     QTimeZone m_zone;
-    bool m_local = false;
+    bool m_followsSystemZone = false;
     std::int64_t m_zoneLookedUp = 0;
     std::int64_t m_from = 0;
     std::int64_t m_to = 0;

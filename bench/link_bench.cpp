@@ -2,6 +2,7 @@
 #include "app/program/Vistrel.h"
 #include "control/PanelMirror.h"
 #include "core/settings/MemorySettingsStore.h"
+#include "core/time/QtTime.h"
 #include "core/time/VirtualTime.h"
 #include "link/DeviceEvents.h"
 #include "link/ReplyDisplay.h"
@@ -79,7 +80,9 @@ void ParseSettingsReply(benchmark::State& state) {
     DeviceEvents events;
     LinkSession session{form.link, shared};
     ReplyDisplay display(events, errors, form.link, session, [&shared] { return shared.SelectedLogo; });
-    PanelMirror mirror(events, shared, model, form.panel, form.strip,
+    QtClock clock;
+    ConfirmedState device(events, session, clock);
+    PanelMirror mirror(device, shared, model, form.panel, form.strip,
                        [&shared](int slot) { shared.SelectedLogo = slot; });
     const QByteArray line("\nLogo3,255,100,50,128,128,1,19,");
     for (auto _ : state)

@@ -43,16 +43,22 @@ void CommandBuilder::CmdTree(Operation operation, QByteArray& parameter) {
     auto busy = m_session.buildCommand();
     m_lblUpLoadStatus.caption.clear();
     try {
-        build(operation, parameter);
+        std::optional<QByteArray> sent;
+        build(operation, parameter, sent);
+        if (sent && m_sentListener)
+            m_sentListener(operation, *sent);
     } catch (const std::exception& failure) {
         m_state.Loading = false;
         m_errors.ShowError(QString::fromLatin1(failure.what()), QStringLiteral("CmdTree"));
     }
 }
 
-void CommandBuilder::build(Operation operation, QByteArray& p) {
+void CommandBuilder::build(Operation operation, QByteArray& p, std::optional<QByteArray>& sent) {
     ControlPanelForm& panel = m_panel;
-    const auto send = [this](const QByteArray& text) { m_sendCom(text); };
+    const auto send = [this, &sent](const QByteArray& text) {
+        m_sendCom(text);
+        sent = text;
+    };
     switch (operation) {
     case Operation::ToggleTake:
         panel.optTAKE.backColour =

@@ -9,6 +9,7 @@
 #include "link/LinkSession.h"
 
 #include <functional>
+#include <optional>
 
 namespace hdv {
 
@@ -30,13 +31,17 @@ public:
     /// in the caller's own text as well.
     void CmdTree(Operation operation, QByteArray& parameter);
 
+    /// Told after a command went out: the operation and the command text as sent.
+    using SentListener = std::function<void(Operation operation, const QByteArray& text)>;
+    void setSentListener(SentListener listener) { m_sentListener = std::move(listener); }
+
     /// The fade time label for a fade slider value: " .05" at 100, "2.55" at 50, "5.00" at 1.
     static QString FadeLabel(int sliderValue);
 
     static constexpr int kBannerTicks = 200;
 
 private:
-    void build(Operation operation, QByteArray& parameter);
+    void build(Operation operation, QByteArray& parameter, std::optional<QByteArray>& sent);
 
     SharedState& m_state;
     const DeviceModel& m_model;
@@ -47,6 +52,7 @@ private:
     ErrorFrame& m_errors;
     std::function<void(const QByteArray&)> m_sendCom;
     std::function<void()> m_refreshPreview;
+    SentListener m_sentListener;
 };
 
 } // namespace hdv

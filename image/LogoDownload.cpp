@@ -164,6 +164,8 @@ void LogoDownload::runDownloadMenu() {
     if (!m_model.hdFlag()) {
         status.caption.clear();
         m_images.UploadTargetMarker = 0;
+        if (m_hooks.started)
+            m_hooks.started();
         transferCurrentImage();
         return;
     }
@@ -177,6 +179,8 @@ void LogoDownload::runDownloadMenu() {
                            QStringLiteral("Are You Sure?")))
         return;
     m_cancelRequested = false;
+    if (m_hooks.started)
+        m_hooks.started();
     const bool confirmed = eraseAndWait();
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = false;
@@ -256,10 +260,10 @@ bool LogoDownload::eraseAndWait() {
     send(kEraseCommand);
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = true;
-    m_waitTicks = kEraseWaitTicks;
+    m_waitTicks = m_eraseWaitTicks;
     bool confirmed = false;
     while (m_waitTicks >= 1 && !m_closing) {
-        setProgress((kEraseWaitTicks - m_waitTicks) / double(kEraseWaitTicks) * 100.0);
+        setProgress((m_eraseWaitTicks - m_waitTicks) / double(m_eraseWaitTicks) * 100.0);
         m_pump.pump();
         if (m_eraseConfirmed) {
             m_waitTicks = 0;

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,6 +29,8 @@ struct DownloadHooks {
     /// window's no-reply supervision must count this as a sign of life, or it would close the port in the
     /// middle of a long download.
     std::function<void()> lineDelivered;
+    /// The operator's (or the tool's) download begins: after the confirmation, before anything goes out.
+    std::function<void()> started;
 };
 
 /// Sends the current slot's logo into the device: on the HD model as converted pixel words, line by line
@@ -111,6 +114,8 @@ public:
     static std::int64_t LineTimeoutMs(qsizetype lineBytes);
 
     static constexpr int kEraseWaitTicks = 400;
+    /// How many ticks the erase waits for its confirmation (the tool's --timeout); 400 otherwise.
+    void setEraseWaitTicks(int ticks) { m_eraseWaitTicks = std::max(1, ticks); }
     /// A 9600-baud line with one start and one stop bit.
     static constexpr double kLineBytesPerSecond = 960.0;
 
@@ -171,6 +176,7 @@ private:
     bool m_cancelRequested = false;
     /// Ticks left of the current wait, counted down by waitTick().
     int m_waitTicks = 0;
+    int m_eraseWaitTicks = kEraseWaitTicks;
     bool m_textFileRequested = false;
     bool m_linesRunning = false;
     bool m_endOfImageSent = false;

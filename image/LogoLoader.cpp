@@ -110,6 +110,8 @@ int LogoLoader::load(QString& path, int slot) {
         m_images.PreviousSlot = slot;
         m_state.LogoBitmapPath[slot] = path;
         m_settings.write(settings::BmpPathKey(slot), path);
+        if (!m_state.Loading && m_loaded)
+            m_loaded(slot, path);
         return 0;
     } catch (const std::exception& failure) {
         refuse(QString::fromLocal8Bit(failure.what()), kTitleRoutine);

@@ -9,6 +9,8 @@
 #include "image/ImageState.h"
 #include "link/ErrorFrame.h"
 
+#include <functional>
+
 namespace hdv {
 
 /// Opening a logo bitmap for a slot: the file is checked against the selected model, recorded as the
@@ -49,6 +51,12 @@ public:
     /// "Recent Logo files", entries 0..7.
     void mnuRecentFile_Click(int index);
 
+    /// Told when the operator (or the tool) has loaded a file into a slot; reloads at start-up and on slot
+    /// changes are not told.
+    void setLoadedListener(std::function<void(int slot, const QString& path)> listener) {
+        m_loaded = std::move(listener);
+    }
+
     /// Reloads the bitmap recorded for a slot (start-up and slot changes, which raise Loading around it).
     void loadSlotBitmap(int slot);
 
@@ -74,6 +82,7 @@ private:
     void showSlotPreview(int slot, const QString& path);
     void refuse(const QString& message, const char* title);
 
+    std::function<void(int, const QString&)> m_loaded;
     SharedState& m_state;
     const DeviceModel& m_model;
     FormParts m_form;

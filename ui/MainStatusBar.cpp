@@ -2,6 +2,7 @@
 
 #include "app/program/Vistrel.h"
 #include "core/messages/MessageLog.h"
+#include "link/ConfirmedState.h"
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 #include "schedule/LocalClock.h"
@@ -95,10 +96,12 @@ QString MainStatusBar::linkText() const {
 
 QString MainStatusBar::deviceText() const {
     QString text = m_vistrel.deviceModel().modelName();
-    const QString firmware = m_vistrel.form().link.lblFirmware.caption;
-    const QString prefix = QStringLiteral("Firmware:");
-    if (firmware.startsWith(prefix) && !firmware.mid(prefix.size()).trimmed().isEmpty())
-        text += QStringLiteral(", ") + firmware.simplified();
+    // The firmware as the device last named it; once the link has gone it may be another device.
+    const DeviceReading& firmware = m_vistrel.deviceState().reading(DeviceValue::Firmware);
+    const QString name = firmware.value.toString().simplified();
+    if (firmware.everReported() && !name.isEmpty())
+        text += QStringLiteral(", Firmware: ") + name +
+                (firmware.confirmed() ? QString() : QStringLiteral(" (not current)"));
     return text;
 }
 
@@ -144,10 +147,13 @@ void MainStatusBar::render() {
         m_identityWarning->setVisible(!warning.isEmpty());
     }
     const LoggedMessage* last = m_vistrel.messages().latest();
-    const QString message = last ? QStringLiteral("%1  %2: %3")
-                                       .arg(last->time.toString(QStringLiteral("HH:mm:ss")), last->title,
-                                            last->text.section(QLatin1Char('\n'), 0, 0).trimmed())
-                                 : QString();
+    QString message = last ? QStringLiteral("%1  %2: %3")
+                                 .arg(last->time.toString(QStringLiteral("HH:mm:ss")), last->title,
+                                      last->text.section(QLatin1Char('\n'), 0, 0).trimmed())
+                           : QString();
+    // A run of the same message shows as one, with its count and times.
+    if (last && last->count > 1)
+        message += QStringLiteral(" (") + last->repeats() + QLatin1Char(')');
     if (m_messageText != message) {
         m_messageText = message;
         m_message->setIcon(last ? MessageLogWindow::iconFor(last->kind, style()) : QIcon());

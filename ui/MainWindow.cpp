@@ -3,13 +3,16 @@
 #include "app/program/Vistrel.h"
 #include "control/ControlPanel.h"
 #include "control/ModelSelection.h"
+#include "control/OnAirTally.h"
 #include "core/Logging.h"
+#include "core/messages/MessageLog.h"
 #include "image/ColourSettings.h"
 #include "image/LogoDownload.h"
 #include "image/LogoLoader.h"
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
+#include "link/ConfirmedState.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
 #include "schedule/GpiSetup.h"
@@ -29,6 +32,8 @@
 #include "ui/PreviewPane.h"
 #include "ui/ScheduleEditorWindow.h"
 #include "ui/ScheduleHelpWindow.h"
+#include "ui/StaleMarks.h"
+#include "ui/TallyView.h"
 #include "ui/TerminalWindow.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
@@ -36,6 +41,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -162,6 +168,15 @@ void MainWindow::buildControls() {
         marker->setFixedSize(toPixels(300), toPixels(120));
         b.bind(marker, strip.Shape1[n]);
         head->addWidget(marker);
+        // The slot the device has on air, as it confirmed.
+        auto* onAir = named<QLabel>(stripBox, indexed("lblOnAirMark", n));
+        onAir->setText(QStringLiteral("ON AIR"));
+        onAir->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; "
+                                            "padding: 0 3px; }"));
+        onAir->setAccessibleName(QStringLiteral("Logo %1 is on air").arg(n));
+        onAir->setVisible(false);
+        m_onAirMarks[n] = onAir;
+        head->addWidget(onAir);
         head->addStretch(1);
         stripGrid->addLayout(head, row, column);
         auto* thumbnail = named<PictureView>(stripBox, indexed("thumbnail", n));
@@ -203,6 +218,10 @@ void MainWindow::buildControls() {
         column->addWidget(m_onAir);
         column->addWidget(m_preview, 1);
         column->addWidget(m_onAir->figuresLabel());
+        m_onAirAssumes = named<QLabel>(c, QStringLiteral("lblOnAirAssumes"));
+        m_onAirAssumes->setWordWrap(true);
+        m_onAirAssumes->setVisible(false);
+        column->addWidget(m_onAirAssumes);
         grid->addLayout(column, 1, 0);
         connect(m_onAir, &OnAirView::changed, this, [this] { renderAll(); });
     }
@@ -218,6 +237,8 @@ void MainWindow::buildControls() {
         take->setMinimumSize(toPixels(1200), toPixels(480));
         b.bind(take, p.optTAKE);
         top->addWidget(take);
+        m_tally = new TallyView(c);
+        top->addWidget(m_tally, 1);
         auto* standard = tight(new QVBoxLayout);
         for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i) {
             auto* option = named<QRadioButton>(c, indexed("NTSC_PAL", i));
@@ -549,10 +570,11 @@ void MainWindow::addOperatorAids() {
 
 void MainWindow::render() {
     // Most ticks change nothing the window shows: skip them without touching a widget.
-    if (m_rendered && *m_rendered == m_form && m_renderedLog == m_vistrel.messages().entries().size()) {
+    if (m_rendered && *m_rendered == m_form && m_renderedLog == m_vistrel.messages().revision()) {
         // The on-air picture also follows state the form does not show (the colour key); it redraws only
-        // when that changed.
+        // when that changed. What the device confirmed is not in the form either.
         m_onAir->render();
+        renderDeviceState();
         return;
     }
     renderAll();
@@ -568,12 +590,65 @@ void MainWindow::renderAll() {
     renderThumbnails();
     m_onAir->render();
     renderTransfer();
+    renderDeviceState();
     m_preview->relayout();
     renderWindow();
     placeErrorFrame();
     m_status->render();
     m_rendered = m_form;
-    m_renderedLog = m_vistrel.messages().entries().size();
+    m_renderedLog = m_vistrel.messages().revision();
+}
+
+void MainWindow::renderDeviceState() {
+    const ConfirmedState& device = m_vistrel.deviceState();
+    const SharedState& state = m_vistrel.state();
+    const OnAirTally tally = OnAirTally::Of(device);
+    const auto pathOf = [&state](std::optional<int> slot) {
+        return slot && *slot >= 0 && *slot < int(state.LogoBitmapPath.size())
+                   ? state.LogoBitmapPath[std::size_t(*slot)]
+                   : QString();
+    };
+    m_tally->show(tally, pathOf(tally.slot));
+    for (std::size_t n = 1; n < m_onAirMarks.size(); ++n) {
+        const bool onAir = tally.state == OnAirTally::State::OnAir && tally.slot == int(n) &&
+                           m_form.strip.optLOGO[n].visible;
+        if (m_onAirMarks[n]->isVisibleTo(m_onAirMarks[n]->parentWidget()) != onAir)
+            m_onAirMarks[n]->setVisible(onAir);
+    }
+    const QDateTime now = m_vistrel.pcClock().now();
+    const ControlPanelForm& p = m_form.panel;
+    const auto widget = [this](const auto& member) { return m_controls->widget(&member); };
+    MarkStale(device, now,
+              {{DeviceValue::VideoMode, {widget(m_form.strip.RORU_mode)}},
+               {DeviceValue::Intensity, {widget(p.hscrIntensity), widget(p.lblIntensity)}},
+               {DeviceValue::Mix, {widget(p.hscrMix), widget(p.lblRatio)}},
+               {DeviceValue::Fade, {widget(p.hscrFade), widget(p.lblFade)}},
+               {DeviceValue::Horizontal, {widget(p.txtHPOS)}},
+               {DeviceValue::Vertical, {widget(p.txtVPOS)}},
+               {DeviceValue::Firmware, {widget(m_form.link.lblFirmware)}}});
+    // The on-air preview is the program's own picture of the selected slot: say which slot it assumes,
+    // and whether that is the one the device confirmed.
+    const bool previewOnAir = m_onAir->mode() != PreviewMode::Source;
+    QString assumes;
+    if (previewOnAir) {
+        const int slot = state.SelectedLogo;
+        const QString file = QFileInfo(pathOf(slot)).fileName();
+        assumes = QStringLiteral("The on-air picture assumes logo %1%2, Negative %3, %4; ")
+                      .arg(slot)
+                      .arg(file.isEmpty() ? QString() : QStringLiteral(" (") + file + QLatin1Char(')'))
+                      .arg(m_form.panel.NEGATE.value != 0 ? QStringLiteral("on") : QStringLiteral("off"))
+                      .arg(m_form.transfer.optRGB[0].value ? QStringLiteral("RGB") : QStringLiteral("YCbCr"));
+        if (!tally.slot)
+            assumes += QStringLiteral("the device has not confirmed which logo it has selected.");
+        else if (*tally.slot == slot)
+            assumes += QStringLiteral("the device confirmed logo %1 as its logo.").arg(slot);
+        else
+            assumes += QStringLiteral("the device reports logo %1 instead.").arg(*tally.slot);
+    }
+    if (m_onAirAssumes->text() != assumes)
+        m_onAirAssumes->setText(assumes);
+    if (m_onAirAssumes->isVisibleTo(m_central) != previewOnAir)
+        m_onAirAssumes->setVisible(previewOnAir);
 }
 
 void MainWindow::renderThumbnails() {

@@ -26,6 +26,7 @@ class OnAirView;
 class MessageLogWindow;
 class PictureView;
 class PreviewPane;
+class TallyView;
 class WindowPlacement;
 
 /// The main window (frmVistrel4): the menu bar and every control of the main form, rendered from the core's
@@ -64,6 +65,8 @@ private:
     void renderWindow();
     void renderThumbnails();
     void renderTransfer();
+    /// What the device confirmed: the tally, the strip's on-air mark, stale values greyed with their age.
+    void renderDeviceState();
     void placeErrorFrame();
 
     Vistrel& m_vistrel;
@@ -75,6 +78,9 @@ private:
     QWidget* m_diagnosticArea = nullptr;
     QGroupBox* m_errorFrame = nullptr;
     QLabel* m_transferBytes = nullptr;
+    TallyView* m_tally = nullptr;
+    QLabel* m_onAirAssumes = nullptr;
+    std::array<QLabel*, kStripButtons + 1> m_onAirMarks{};
     QAction* m_logAction = nullptr;
     MainStatusBar* m_status = nullptr;
     MessageLogWindow* m_log = nullptr;
@@ -86,7 +92,7 @@ private:
     bool m_closed = false;
 
     std::optional<MainForm> m_rendered;
-    qsizetype m_renderedLog = -1;
+    quint64 m_renderedLog = 0;
     // What renderWindow() last applied.
     std::optional<bool> m_visible;
     std::optional<MousePointer> m_pointer;

@@ -75,6 +75,8 @@ QIcon MessageLogWindow::iconFor(MessageKind kind, const QStyle* style) {
         return style->standardIcon(QStyle::SP_MessageBoxInformation);
     case MessageKind::TaskDone:
         return style->standardIcon(QStyle::SP_DialogApplyButton);
+    case MessageKind::Action:
+        return style->standardIcon(QStyle::SP_ArrowRight);
     }
     return {};
 }
@@ -86,19 +88,36 @@ void MessageLogWindow::open() {
     activateWindow();
 }
 
+void MessageLogWindow::fill(QTreeWidgetItem* item, const LoggedMessage& m) const {
+    QString text = m.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (m.count > 1)
+        text += QStringLiteral("  (") + m.repeats() + QLatin1Char(')');
+    item->setText(0, m.time.toString(QStringLiteral("HH:mm:ss")));
+    item->setText(1, m.kindText());
+    item->setText(2, m.title);
+    item->setText(3, text);
+    item->setIcon(1, iconFor(m.kind, style()));
+    item->setToolTip(3, text);
+}
+
 void MessageLogWindow::render() {
     const QList<LoggedMessage>& entries = m_log.entries();
-    // Messages are only ever appended (or all cleared), so only the new ones are added.
-    if (m_list->topLevelItemCount() > entries.size())
-        m_list->clear();
-    for (qsizetype i = m_list->topLevelItemCount(); i < entries.size(); ++i) {
-        const LoggedMessage& m = entries[i];
-        QString text = m.text;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        auto* item = new QTreeWidgetItem(
-            {m.time.toString(QStringLiteral("HH:mm:ss")), MessageLog::KindName(m.kind), m.title, text});
-        item->setIcon(1, iconFor(m.kind, style()));
-        item->setToolTip(3, text);
+    // Entries are numbered from the first the log ever started; the oldest give way at its capacity, a
+    // clear drops them all, and the newest can grow by folding a repeat into it.
+    const quint64 first = m_log.startedCount() - quint64(entries.size());
+    while (m_list->topLevelItemCount() > 0 && m_shownFirst < first) {
+        delete m_list->takeTopLevelItem(0);
+        ++m_shownFirst;
+    }
+    if (m_list->topLevelItemCount() == 0)
+        m_shownFirst = first;
+    const qsizetype shown = m_list->topLevelItemCount();
+    if (shown > 0 && shown <= entries.size())
+        fill(m_list->topLevelItem(int(shown - 1)), entries[shown - 1]);
+    for (qsizetype i = shown; i < entries.size(); ++i) {
+        auto* item = new QTreeWidgetItem;
+        fill(item, entries[i]);
         m_list->addTopLevelItem(item);
     }
     if (!entries.isEmpty() && isVisible())

@@ -8,6 +8,7 @@
 
 class QStyle;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace hdv {
 class Settings;
@@ -17,8 +18,10 @@ namespace hdv::ui {
 
 class WindowPlacement;
 
-/// The message log: every message the error frame has shown, with its time, kind, title and text, newest
-/// last; the operator can copy the chosen ones (all when none is chosen) and save the whole log.
+/// The message log: every message the error frame has shown and every action on the device, with its
+/// time, kind (an action with who asked for it), title and text, newest last; a run of the same message is
+/// one line with its count and times; the operator can copy the chosen ones (all when none is chosen) and
+/// save the whole log.
 class MessageLogWindow : public QWidget {
     Q_OBJECT
 public:
@@ -40,9 +43,12 @@ public:
 private:
     void copy();
     void saveAs();
+    void fill(QTreeWidgetItem* item, const LoggedMessage& message) const;
 
     MessageLog& m_log;
     QTreeWidget* m_list = nullptr;
+    /// The number (counted from the log's first entry ever) of the entry in the list's first line.
+    quint64 m_shownFirst = 0;
     std::unique_ptr<WindowPlacement> m_placement;
 };
 

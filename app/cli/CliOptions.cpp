@@ -28,13 +28,13 @@ struct CommandShape {
 };
 
 const std::array<CommandShape, 23> kCommands{{
-    {"take", 1, "take on|off|toggle"},
-    {"select-logo", 1, "select-logo N"},
-    {"fade", 1, "fade N"},
-    {"mix", 1, "mix N"},
-    {"intensity", 1, "intensity N"},
-    {"position", 2, "position H V"},
-    {"standard", 1, "standard ntsc|pal"},
+    {"take", 1, "take on|off|toggle", false, false, false, true},
+    {"select-logo", 1, "select-logo N", false, false, false, true},
+    {"fade", 1, "fade N", false, false, false, true},
+    {"mix", 1, "mix N", false, false, false, true},
+    {"intensity", 1, "intensity N", false, false, false, true},
+    {"position", 2, "position H V", false, false, false, true},
+    {"standard", 1, "standard ntsc|pal", false, false, false, true},
     {"on-time", 1, "on-time S"},
     {"cycle-time", 1, "cycle-time S"},
     {"status", 0, "status", false, false, false, true},
@@ -55,6 +55,11 @@ const std::array<CommandShape, 23> kCommands{{
 }};
 
 const CommandShape kRaw{"raw", 1, "raw TEXT"};
+
+const QStringList kConfirmedCommands{QStringLiteral("take"),      QStringLiteral("select-logo"),
+                                     QStringLiteral("fade"),      QStringLiteral("mix"),
+                                     QStringLiteral("intensity"), QStringLiteral("position"),
+                                     QStringLiteral("standard")};
 
 const CommandShape* findCommand(const QString& name) {
     if (name == QLatin1String(kRaw.name))
@@ -232,6 +237,10 @@ bool ParsePortsFile(const QString& text, QStringList& ports, QString& error) {
     return true;
 }
 
+bool AirCommandConfirms(const QString& command) {
+    return kConfirmedCommands.contains(command);
+}
+
 bool IsDeviceCommand(const QString& command) {
     return command != QLatin1String("convert") && command != QLatin1String("preview") &&
            !IsOfflineTimeCommand(command) && !IsTimelineCommand(command);
@@ -279,8 +288,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral(
-            "status, clock, dst-check, schedule-next, preview (the difference figures): print JSON. On "
-            "several ports, every command: one JSON object per port."));
+            "status, the air commands (take, select-logo, fade, mix, intensity, position, standard: with "
+            "the state the device confirmed), clock, dst-check, schedule-next, preview (the difference "
+            "figures): print JSON. On several ports, every command: one JSON object per port."));
     const QCommandLineOption background(
         QStringLiteral("background"),
         QStringLiteral("preview: draw keyed pixels over this colour (hexadecimal red, green, blue) instead "
@@ -291,8 +301,13 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("preview: write the difference picture (changed pixels in red) instead."));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Seconds to wait for the device's confirmation or "
-                                                    "reply (default 10; raw listens 1 s)."),
+                                                    "reply, the erase's included (default 10; raw listens "
+                                                    "1 s)."),
                                      QStringLiteral("S"));
+    const QCommandLineOption noConfirm(
+        QStringLiteral("no-confirm"),
+        QStringLiteral("take, select-logo, fade, mix, intensity, position, standard: end once the command "
+                       "has left the port, without waiting for the device to report the new value."));
     const QCommandLineOption slot(QStringLiteral("slot"),
                                   QStringLiteral("send-logo, get-logo, erase: the logo slot; the current one "
                                                  "otherwise."),
@@ -323,8 +338,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("schedule-timeline: the week (Sunday to Saturday) of this date (YYYY-MM-DD); this "
                        "week otherwise."),
         QStringLiteral("DATE"));
-    parser.addOptions({port, portsFile, model, settings, format, negate, json, timeout, slot, offset, clear,
-                       output, from, count, weekOf, background, difference});
+    parser.addOptions({port, portsFile, model, settings, format, negate, json, timeout, noConfirm, slot,
+                       offset, clear, output, from, count, weekOf, background, difference});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -393,6 +408,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     run.negate = parser.isSet(negate);
     run.json = parser.isSet(json);
+    run.confirm = !parser.isSet(noConfirm);
     if (parser.isSet(timeout)) {
         bool ok = false;
         const double seconds = parser.value(timeout).toDouble(&ok);
@@ -468,6 +484,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     // On a fleet every command reports as JSON: one object per port.
     if (run.json && !shape->json && run.fleet.isEmpty())
         return fail(QStringLiteral("--json") + usage);
+    if (!run.confirm && !AirCommandConfirms(run.command))
+        return fail(QStringLiteral("--no-confirm") + usage);
     if (run.weekOf.isValid() && run.command != QLatin1String("schedule-timeline"))
         return fail(QStringLiteral("--week-of") + usage);
     const bool previewing = run.command == QLatin1String("preview");

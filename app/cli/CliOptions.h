@@ -35,6 +35,8 @@ struct Invocation {
     /// How long to wait for the device's confirmation or reply.
     int timeoutMs = 10000;
     bool timeoutGiven = false;
+    /// The air commands wait for the device to report the new value; --no-confirm sends and ends.
+    bool confirm = true;
 
     QString command;
     QStringList arguments;
@@ -60,6 +62,9 @@ struct ParsedCommandLine {
 /// The ports of a --ports-file: one a line, blank lines and lines starting with # left out. False with the
 /// reason (naming the line) when a line is not a port or repeats one.
 bool ParsePortsFile(const QString& text, QStringList& ports, QString& error);
+
+/// A command that changes what is on air and waits for the device to report the new value.
+bool AirCommandConfirms(const QString& command);
 
 /// A command that talks to a device, so that it can run against several ports.
 bool IsDeviceCommand(const QString& command);

@@ -1,5 +1,7 @@
 #include "app/cli/Session.h"
 
+#include "app/program/DeviceStateJson.h"
+
 #include "control/ControlPanel.h"
 #include "control/Terminal.h"
 #include "core/settings/ValueRules.h"
@@ -46,7 +48,7 @@ bool Session::slotOffered(int slot) {
 }
 
 int Session::selectSlot(int slot) {
-    return send([this, slot] {
+    return airCommand([this, slot] {
         if (program().state().SelectedLogo != slot) {
             program().panel().optLOGO_Click(slot);
             return;
@@ -60,10 +62,19 @@ int Session::selectSlot(int slot) {
 int Session::take() {
     if (panelLocked())
         return kRefused;
-    if (arg(0) == QLatin1String("toggle"))
-        return send([this] { program().panel().optTAKE_Click(); });
+    if (arg(0) == QLatin1String("toggle")) {
+        // A toggle is checked against the state it toggles: without one the device confirmed, nothing can
+        // tell whether it took.
+        if (m_run.confirm && !takeStateKnown()) {
+            say(QStringLiteral(
+                    "The device did not report its TAKE state within %1 s; the toggle was not sent.")
+                    .arg(m_run.timeoutMs / 1000.0));
+            return kRefused;
+        }
+        return airCommand([this] { program().panel().optTAKE_Click(); });
+    }
     const Operation take = arg(0) == QLatin1String("on") ? Operation::TakeOn : Operation::TakeOff;
-    return send([this, take] { program().request(take); });
+    return airCommand([this, take] { program().request(take); });
 }
 
 int Session::selectLogo() {
@@ -82,14 +93,14 @@ int Session::level() {
     const QString& c = m_run.command;
     if (c == QLatin1String("fade")) {
         p.hscrFade.value = value;
-        return send([&panel] { panel.hscrFade_Change(); });
+        return airCommand([&panel] { panel.hscrFade_Change(); });
     }
     if (c == QLatin1String("mix")) {
         p.hscrMix.value = value;
-        return send([&panel] { panel.hscrMix_Change(); });
+        return airCommand([&panel] { panel.hscrMix_Change(); });
     }
     p.hscrIntensity.value = value;
-    return send([&panel] { panel.hscrIntensity_Change(); });
+    return airCommand([&panel] { panel.hscrIntensity_Change(); });
 }
 
 int Session::position() {
@@ -97,7 +108,7 @@ int Session::position() {
         return kRefused;
     ControlPanelForm& p = program().form().panel;
     ControlPanel& panel = program().panel();
-    return send([&] {
+    return airCommand([&] {
         p.txtHPOS.text = arg(0);
         panel.txtHPOS_KeyUp();
         p.txtVPOS.text = arg(1);
@@ -107,7 +118,7 @@ int Session::position() {
 
 int Session::standard() {
     const int index = arg(0) == QLatin1String("pal") ? 1 : 0;
-    return send([this, index] { program().panel().NTSC_PAL_Click(index); });
+    return airCommand([this, index] { program().panel().NTSC_PAL_Click(index); });
 }
 
 int Session::blinkTime() {
@@ -127,13 +138,15 @@ int Session::blinkTime() {
 int Session::status() {
     const MainForm& f = program().form();
     const DeviceModel& model = program().deviceModel();
+    const ConfirmedState& device = program().deviceState();
+    const QDateTime started = m_clock.now();
     // The two requests of the window's status poll, with the banner first, given the poll's spacing at most.
     const qsizetype lines = m_linesReceived;
     program().mnuCopyright_Click();
     waitFor([this, lines] { return m_linesReceived != lines; }, kPollStepMs);
     const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
-    program().handle([this] { program().request(Operation::RetrieveSettings); });
+    requestSettings();
     if (m_port.written() == before) {
         say(QStringLiteral("The program declined the settings request; nothing was sent."));
         return kRefused;
@@ -157,12 +170,22 @@ int Session::status() {
                 .arg(m_run.timeoutMs / 1000.0));
         return kRefused;
     }
+    // The HD model names its firmware in its answer to the banner request, which can come after the
+    // settings; the report waits for it within the time-out (asking once more) instead of racing it.
+    auto identified = [&device] { return device.reading(DeviceValue::Firmware).confirmed(); };
+    if (model.hdFlag() && !identified()) {
+        program().mnuCopyright_Click();
+        waitFor(identified,
+                std::max<std::int64_t>(kPollStepMs, m_run.timeoutMs - started.msecsTo(m_clock.now())));
+    }
+    const std::optional<QString> firmware =
+        identified() ? std::optional(device.reading(DeviceValue::Firmware).value.toString()) : std::nullopt;
+    if (model.hdFlag() && !firmware)
+        say(QStringLiteral("The device did not identify itself, so its firmware is not known."));
 
     // The panel's figures are the report as the window shows it; TAKE, the video mode and the firmware
     // come from the device's own words.
     const ControlPanelForm& p = f.panel;
-    const Identity* identity = latestEventSince<Identity>(0);
-    const QString firmware = identity ? QString::fromLatin1(identity->firmware).trimmed() : QString();
     const QString video =
         VideoModeName(rules::ToInt32(report->values[SettingsReport::VideoMode]) & 31).trimmed();
     const QString fadeLabel = p.lblFade.caption.trimmed();
@@ -174,7 +197,7 @@ int Session::status() {
         QJsonObject o;
         o.insert(QStringLiteral("model"), model.modelNumber());
         o.insert(QStringLiteral("modelName"), ModelName(model.modelNumber()));
-        o.insert(QStringLiteral("firmware"), firmware);
+        o.insert(QStringLiteral("firmware"), firmware ? QJsonValue(*firmware) : QJsonValue());
         o.insert(QStringLiteral("slot"), slot);
         o.insert(QStringLiteral("intensity"), p.hscrIntensity.value);
         o.insert(QStringLiteral("fade"), p.hscrFade.value);
@@ -185,13 +208,14 @@ int Session::status() {
         o.insert(QStringLiteral("take"), onAir);
         o.insert(QStringLiteral("videoMode"), video);
         o.insert(QStringLiteral("hdVideo"), model.hdVideo());
+        o.insert(QStringLiteral("device"), DeviceStateJson(device));
         print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
         return kDone;
     }
     QString text;
     text +=
         QStringLiteral("model:      %1 (%2)\n").arg(ModelName(model.modelNumber())).arg(model.modelNumber());
-    text += QStringLiteral("firmware:   %1\n").arg(firmware);
+    text += QStringLiteral("firmware:   %1\n").arg(firmware.value_or(QStringLiteral("(not reported)")));
     text += QStringLiteral("slot:       %1\n").arg(slot);
     text += QStringLiteral("intensity:  %1\n").arg(p.hscrIntensity.value);
     text += QStringLiteral("fade:       %1 (%2 s)\n").arg(p.hscrFade.value).arg(fadeLabel);

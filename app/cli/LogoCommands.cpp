@@ -193,7 +193,7 @@ int Session::erase() {
         say(QStringLiteral("The port failed during the erase."));
         return kPortFailed;
     }
-    say(QStringLiteral("The device did not confirm the erase."));
+    say(QStringLiteral("The device did not confirm the erase within %1 s.").arg(m_run.timeoutMs / 1000.0));
     return kRefused;
 }
 

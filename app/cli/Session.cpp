@@ -3,7 +3,9 @@
 #include "app/cli/TimeCommands.h"
 #include "app/cli/TimelineCommand.h"
 
+#include "control/AirActions.h"
 #include "control/ControlPanel.h"
+#include "image/LogoDownload.h"
 #include "image/PixelConversion.h"
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
@@ -114,6 +116,17 @@ int Session::exec() {
     QObject::connect(&events, &DeviceEvents::received, m_program.get(),
                      [this](const DeviceEvent& event) { m_events.append(event); });
     QObject::connect(&events, &DeviceEvents::lineReceived, m_program.get(), [this] { ++m_linesReceived; });
+    // What the tool sends is the tool's action, and the device gets the run's time-out to confirm it.
+    AirActions& actions = m_program->airActions();
+    actions.setDefaultSource(ActionSource::Tool);
+    actions.setConfirmWithin(std::chrono::milliseconds(m_run.timeoutMs));
+    QObject::connect(&actions, &AirActions::actionAsked, m_program.get(),
+                     [this](const QString& title) { m_askedChanges << title; });
+    QObject::connect(&actions, &AirActions::actionEnded, m_program.get(),
+                     [this](const QString& title, const ChangeOutcome& outcome) {
+                         m_endedChanges.append({title, outcome});
+                     });
+    m_program->download().setEraseWaitTicks(int((m_run.timeoutMs + 24) / 25));
 
     m_program->Form_Load();
     // One command, then the run ends: the PC-side schedule stays with the window, whose own timer runs it.

@@ -7,6 +7,7 @@
 #include "core/settings/QSettingsStore.h"
 #include "core/time/QtTime.h"
 #include "link/AnyPort.h"
+#include "link/ConfirmedState.h"
 #include "link/DeviceEvent.h"
 #include "link/PortMap.h"
 
@@ -86,6 +87,16 @@ private:
         return firstEventSince<Event>(fromEvent) != nullptr;
     }
 
+    // Commands that change what is on air (AirCommands.cpp)
+    /// Runs an air command's operation, then, unless --no-confirm, waits until the device has reported
+    /// every value it changes: 0 when each is the value asked for, 1 when one is not or did not come in time.
+    int airCommand(const std::function<void()>& operation);
+    /// Asks for the device's settings at once instead of waiting for the status poll.
+    void requestSettings();
+    /// Waits until the device has confirmed its TAKE state (a toggle is checked against it).
+    bool takeStateKnown();
+    void printAirReport(bool allConfirmed, qsizetype fromEnded);
+
     // Commands
     /// Why the selected model cannot do the command, or nothing when it can. Asked before any byte goes out.
     std::optional<QString> missingOperation() const;
@@ -155,6 +166,13 @@ private:
     QList<Message> m_messages;
     /// Every event the device reported during the run, in order.
     QList<DeviceEvent> m_events;
+    /// The air changes sent during the run, and how each ended.
+    struct EndedChange {
+        QString title;
+        ChangeOutcome outcome;
+    };
+    QStringList m_askedChanges;
+    QList<EndedChange> m_endedChanges;
     /// Reply lines received during the run.
     qsizetype m_linesReceived = 0;
     bool m_frameShown = false;

@@ -1,5 +1,6 @@
 #include "app/program/Vistrel.h"
 
+#include "control/AirActions.h"
 #include "control/CommandBuilder.h"
 #include "control/ControlPanel.h"
 #include "control/Diagnostics.h"
@@ -16,6 +17,7 @@
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
 #include "link/AsRunLog.h"
+#include "link/ConfirmedState.h"
 #include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
 #include "link/LinkSession.h"
@@ -65,13 +67,13 @@ struct Vistrel::Impl final : public StartupHooks {
           conversion(state, model, form.transfer, errors, images, &io.pump),
           download(state, model, link, {form.link, form.transfer, form.window, form.strip, form.panel},
                    errors, events, io.ask, images, pixels, conversion, tap, sendCom(), io.pump, io.clock,
-                   DownloadHooks{[this] { ports.replyReceived(); }}),
+                   DownloadHooks{[this] { ports.replyReceived(); }, [this] { downloadStarted(); }}),
           preview(state, model, {form.strip, form.menus, form.panel, form.link.lblUpLoadStatus}, images,
                   loader, io.shell),
           panel(state, model, {form.panel, form.strip, form.menus, form.window, form.link.lblUpLoadStatus},
                 settings, errors, commands, panelHooks()),
           models(model, {form.window, form.menus, form.link, form.panel, form.strip}, settings),
-          panelMirror(events, state, model, form.panel, form.strip,
+          panelMirror(confirmed, state, model, form.panel, form.strip,
                       [this](int slot) { panel.selectSlotFromDevice(slot); }),
           receiver(model, link, form.link, form.menus, form.transfer, tap, ports, commands, errors,
                    replyConsumers()),
@@ -84,7 +86,7 @@ struct Vistrel::Impl final : public StartupHooks {
                       receiver, io.ask, diagnosticsHooks()),
           help(errors, io.shell, QCoreApplication::applicationDirPath()),
           scheduler(state, {form.strip, form.panel, form.menus, form.link.lblUpLoadStatus}, settings, errors,
-                    commands, schedule, io.clock, io.timers, schedulerHooks()),
+                    schedulerRequests, schedule, io.clock, io.timers, schedulerHooks()),
           timingUpload(link, schedule, tap, errors, io.ask, sendCom()),
           deviceClock(state, link, form.menus, settings, errors, tap, io.ask, io.clock, sendCom(),
                       [this](ClockWindow& window) {
@@ -115,6 +117,21 @@ struct Vistrel::Impl final : public StartupHooks {
                          [this](const Identity& identity) { models.deviceIdentified(identity); });
         QObject::connect(&events, &DeviceEvents::clockReported, &self,
                          [this](const ClockReport& report) { clockDrift.clockReplyReceived(report.line); });
+        // What the operator did goes into the message log beside what the device answered.
+        loader.setLoadedListener([this](int slot, const QString& path) {
+            airActions.logAction(QStringLiteral("Logo %1 loaded").arg(slot), path);
+        });
+        // A change of what the device confirmed is shown at once, not only on the next tick.
+        QObject::connect(&confirmed, &ConfirmedState::changed, &self, [this] { Q_EMIT self.changed(); });
+    }
+    void downloadStarted() {
+        const int slot = state.SelectedLogo;
+        const QString path = slot >= 0 && slot < int(state.LogoBitmapPath.size())
+                                 ? state.LogoBitmapPath[std::size_t(slot)]
+                                 : QString();
+        airActions.logAction(QStringLiteral("Send Logo %1").arg(slot),
+                             QStringLiteral("download started") +
+                                 (path.isEmpty() ? QString() : QStringLiteral(": ") + path));
     }
     ~Impl() override {
         // The modules that outlive the log (destroyed after it) must no longer reach it.
@@ -204,6 +221,10 @@ struct Vistrel::Impl final : public StartupHooks {
     DeviceEvents events;
     ReplyDisplay replyDisplay;
     CommandBuilder commands;
+    /// What the device confirmed about itself, and the actions that change it.
+    ConfirmedState confirmed{events, link, io.clock};
+    AirActions airActions{commands, confirmed, messages, io.clock, form.panel};
+    SourcedRequests schedulerRequests{commands, airActions, ActionSource::Scheduler};
     Vistrel::WindowHooks windows;
     ImageState images;
     std::vector<std::int32_t> pixels = std::vector<std::int32_t>(ImageState::kPixelBufferEntries);
@@ -247,6 +268,7 @@ struct Vistrel::Impl final : public StartupHooks {
 
 void Vistrel::Impl::tmr_Delay_Timer() {
     download.waitTick();
+    confirmed.tick();
     receiver.replyTick();
     demoCountdownTick();
     panel.dragThrottleTick();
@@ -493,6 +515,15 @@ const LinkSession& Vistrel::link() const {
 }
 DeviceEvents& Vistrel::deviceEvents() {
     return m->events;
+}
+ConfirmedState& Vistrel::deviceState() {
+    return m->confirmed;
+}
+const ConfirmedState& Vistrel::deviceState() const {
+    return m->confirmed;
+}
+AirActions& Vistrel::airActions() {
+    return m->airActions;
 }
 Diagnostics& Vistrel::diagnostics() {
     return m->diagnostics;

@@ -19,10 +19,12 @@
 
 namespace hdv {
 
+class AirActions;
 class AsRunLog;
 class ClockDriftMonitor;
 class ClockWindow;
 class ColourSettings;
+class ConfirmedState;
 class ControlPanel;
 class DeviceClock;
 class DeviceEvents;
@@ -123,6 +125,11 @@ public:
     const LinkSession& link() const;
     /// What the device said, as typed events.
     DeviceEvents& deviceEvents();
+    /// What the device has confirmed about itself, value by value: the one source of the device's state.
+    ConfirmedState& deviceState();
+    const ConfirmedState& deviceState() const;
+    /// The actions that change what is on air, who asked for them, and how long the device gets to confirm.
+    AirActions& airActions();
     /// The Diag menu, the terminal window's logic and the Help menu's own entries (run their handlers
     /// through handle()).
     Diagnostics& diagnostics();

@@ -73,7 +73,7 @@ TEST_F(CliAgainstDevice, SelectionAndStandardFollowTheStripAndTheStandardButtons
     // The strip ignores a click on its current slot; the tool still brings the device there.
     bench.generator.state().slot = 1;
     bench.device.clearReceived();
-    const ToolRun again = bench.run({"select-logo", "3"});
+    const ToolRun again = bench.run({"--no-confirm", "select-logo", "3"});
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(bench.device.received(), QByteArray("AJ03    "));
     EXPECT_EQ(bench.generator.state().slot, 3);

@@ -1,5 +1,7 @@
 #include "cli/CliHarness.h"
 
+#include "app/cli/CliOptions.h"
+
 #include "app/cli/Tool.h"
 #include "core/settings/QSettingsStore.h"
 #include "image/BitmapWriter.h"
@@ -180,7 +182,11 @@ void ToolAgainstDevice::expectSameAsWindow(const Case& c) {
     SCOPED_TRACE(c.command.join(' ').toStdString());
     const StoredValues before = bench.stored();
     bench.device.clearReceived();
-    const ToolRun run = bench.run(c.command);
+    // The bytes of the command itself: an air command's confirmation would add the settings request.
+    const QStringList command = cli::AirCommandConfirms(c.command.first())
+                                    ? QStringList{QStringLiteral("--no-confirm")} + c.command
+                                    : c.command;
+    const ToolRun run = bench.run(command);
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     const WindowRun window = RunInWindow(initial, c.window);
     ASSERT_FALSE(window.sent.isEmpty());

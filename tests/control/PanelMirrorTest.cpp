@@ -1,5 +1,8 @@
 #include "control/PanelMirror.h"
 #include "control/CommandBuilder.h"
+#include "core/time/VirtualTime.h"
+#include "link/DeviceEvents.h"
+#include "link/LinkSession.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +19,11 @@ protected:
     DeviceModel model;
     MainForm form = DesignMainForm();
     DeviceEvents events;
+    VirtualTime time;
+    LinkSession link{form.link, state};
+    ConfirmedState device{events, link, time};
     QList<int> selected;
-    PanelMirror mirror{events, state, model, form.panel, form.strip, [this](int slot) {
+    PanelMirror mirror{device, state, model, form.panel, form.strip, [this](int slot) {
                            selected << slot;
                            state.SelectedLogo = slot;
                        }};

@@ -43,3 +43,27 @@ TEST(MessageLogTest, TextIsOneLinePerMessageAndTheOldestGiveWayBeyondTheCapacity
     EXPECT_EQ(log.entries().size(), MessageLog::kCapacity);
     EXPECT_EQ(log.entries().first().text, QStringLiteral("0"));
 }
+
+TEST(MessageLogTest, IdenticalMessagesInARowFoldIntoOneEntryWithTheirCountAndTimes) {
+    MessageLog log;
+    const QDateTime t(QDate(2026, 12, 4), QTime(14, 2, 10));
+    for (int i = 0; i < 37; ++i)
+        log.add(t.addSecs(i * 10), QStringLiteral("Communication Error!"), QStringLiteral("Port closed"));
+    ASSERT_EQ(log.entries().size(), 1);
+    const LoggedMessage& folded = log.entries().first();
+    EXPECT_EQ(folded.count, 37);
+    EXPECT_EQ(folded.repeats(), QStringLiteral("\u00d7 37, 14:02:10 to 14:08:10"));
+    EXPECT_TRUE(MessageLog::AsText(log.entries())
+                    .endsWith(QStringLiteral("Port closed (\u00d7 37, 14:02:10 to 14:08:10)\n")));
+    // Another message ends the run; the same text from another source is another action.
+    log.add(t, QStringLiteral("TAKE ON"), QStringLiteral("sent"), MessageKind::Action,
+            ActionSource::Operator);
+    log.add(t, QStringLiteral("TAKE ON"), QStringLiteral("sent"), MessageKind::Action,
+            ActionSource::Scheduler);
+    log.add(t, QStringLiteral("Communication Error!"), QStringLiteral("Port closed"));
+    ASSERT_EQ(log.entries().size(), 4);
+    EXPECT_EQ(log.entries()[1].kindText(), QStringLiteral("action (operator)"));
+    EXPECT_EQ(log.entries()[2].kindText(), QStringLiteral("action (scheduler)"));
+    EXPECT_EQ(log.entries()[3].count, 1);
+    EXPECT_EQ(log.startedCount(), 4u);
+}

@@ -1,0 +1,122 @@
+#include "app/cli/Session.h"
+
+#include "app/program/DeviceStateJson.h"
+#include "control/AirActions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace hdv::cli {
+namespace {
+
+/// Past the confirmation time, what the wait allows for the tick that ends an expectation.
+constexpr std::int64_t kOutcomeMarginMs = 1000;
+
+QString resultKey(ChangeOutcome::Result result) {
+    switch (result) {
+    case ChangeOutcome::Result::Confirmed:
+        return QStringLiteral("confirmed");
+    case ChangeOutcome::Result::Differs:
+        return QStringLiteral("differs");
+    case ChangeOutcome::Result::NotConfirmed:
+        return QStringLiteral("not confirmed");
+    case ChangeOutcome::Result::NoLink:
+        return QStringLiteral("no link");
+    case ChangeOutcome::Result::Superseded:
+        return QStringLiteral("superseded");
+    }
+    return {};
+}
+
+QString seconds(std::int64_t ms) {
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+void Session::requestSettings() {
+    program().handle([this] { program().request(Operation::RetrieveSettings); });
+}
+
+bool Session::takeStateKnown() {
+    const ConfirmedState& device = program().deviceState();
+    auto known = [&device] { return device.confirmedNumber(DeviceValue::Take).has_value(); };
+    if (known())
+        return true;
+    requestSettings();
+    waitFor(known, m_run.timeoutMs);
+    return known();
+}
+
+int Session::airCommand(const std::function<void()>& operation) {
+    const qsizetype askedMark = m_askedChanges.size();
+    const qsizetype endedMark = m_endedChanges.size();
+    const int sent = send(operation);
+    if (sent != kDone || !m_run.confirm) {
+        if (sent == kDone && m_run.json)
+            printAirReport(false, endedMark);
+        return sent;
+    }
+    const qsizetype asked = m_askedChanges.size() - askedMark;
+    requestSettings();
+    auto allEnded = [&] { return m_endedChanges.size() - endedMark >= asked; };
+    // Each change ends by itself within the confirmation time (the program's tick ends it); the margin only
+    // guards against a tick that never comes.
+    const Waited waited = waitFor(allEnded, m_run.timeoutMs + kOutcomeMarginMs, false);
+    bool allConfirmed = waited == Waited::Done;
+    for (qsizetype i = endedMark; i < m_endedChanges.size(); ++i) {
+        const EndedChange& change = m_endedChanges[i];
+        const QString what = AirActions::Phrase(change.title);
+        switch (change.outcome.result) {
+        case ChangeOutcome::Result::Confirmed:
+            continue;
+        case ChangeOutcome::Result::Differs:
+            say(QStringLiteral("sent, but the device reports %1, not %2.")
+                    .arg(AirActions::Describe(change.outcome.value, change.outcome.reported), what));
+            break;
+        case ChangeOutcome::Result::NotConfirmed:
+            say(QStringLiteral("sent, but the device did not confirm %1 within %2 s.")
+                    .arg(what, seconds(change.outcome.within.count())));
+            break;
+        case ChangeOutcome::Result::NoLink:
+            say(QStringLiteral("sent, but the link to the device closed before it confirmed %1.").arg(what));
+            break;
+        case ChangeOutcome::Result::Superseded:
+            say(QStringLiteral("sent, but another command replaced %1 before the device confirmed it.").arg(what));
+            break;
+        }
+        allConfirmed = false;
+    }
+    if (waited != Waited::Done)
+        say(QStringLiteral("sent, but the device's confirmation did not arrive within %1 s.")
+                .arg(seconds(m_run.timeoutMs)));
+    if (m_run.json)
+        printAirReport(allConfirmed, endedMark);
+    if (allConfirmed)
+        return kDone;
+    return m_port.failed() || !m_port.isOpen() ? kPortFailed : kRefused;
+}
+
+void Session::printAirReport(bool allConfirmed, qsizetype fromEnded) {
+    QJsonObject o;
+    o.insert(QStringLiteral("command"), m_run.command);
+    o.insert(QStringLiteral("confirmed"), allConfirmed);
+    QJsonArray changes;
+    for (qsizetype i = fromEnded; i < m_endedChanges.size(); ++i) {
+        const EndedChange& change = m_endedChanges[i];
+        QJsonObject c;
+        c.insert(QStringLiteral("action"), change.title);
+        c.insert(QStringLiteral("value"), DeviceValueKey(change.outcome.value));
+        c.insert(QStringLiteral("result"), resultKey(change.outcome.result));
+        c.insert(QStringLiteral("elapsedMs"), qint64(change.outcome.elapsed.count()));
+        if (change.outcome.reported.isValid())
+            c.insert(QStringLiteral("reported"), QJsonValue::fromVariant(change.outcome.reported));
+        changes.append(c);
+    }
+    o.insert(QStringLiteral("changes"), changes);
+    o.insert(QStringLiteral("device"), DeviceStateJson(program().deviceState()));
+    print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+}
+
+} // namespace hdv::cli

@@ -1,0 +1,97 @@
+#include "app/program/DeviceStateJson.h"
+
+#include "core/settings/ValueRules.h"
+#include "link/ReplyParser.h"
+
+#include <QJsonValue>
+#include <algorithm>
+
+namespace hdv {
+namespace {
+
+/// The value as the panel shows it (the mirror's own arithmetic).
+QJsonValue panelValue(DeviceValue value, const QVariant& figure) {
+    const double v = figure.toDouble();
+    switch (value) {
+    case DeviceValue::Take:
+        return rules::ToInt32(v) != 0;
+    case DeviceValue::Slot:
+        return rules::ToInt32(v);
+    case DeviceValue::Intensity:
+        return std::clamp(rules::ToInt32(v * 100.0 / 255.0), 0, 99);
+    case DeviceValue::Fade:
+        return std::clamp(rules::ToInt32(100.0 - v), 1, 100);
+    case DeviceValue::Mix:
+        return std::clamp(rules::ToInt32(v), 0, 99);
+    case DeviceValue::Horizontal:
+    case DeviceValue::Vertical:
+        return rules::ToInt32(v * 100.0 / 255.0);
+    case DeviceValue::VideoMode:
+        return VideoModeName(rules::ToInt32(v) & 31).trimmed();
+    case DeviceValue::Firmware:
+    case DeviceValue::Clock:
+        return figure.toString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString ConfirmationName(Confirmation confirmation) {
+    switch (confirmation) {
+    case Confirmation::Unknown:
+        return QStringLiteral("unknown");
+    case Confirmation::Pending:
+        return QStringLiteral("pending");
+    case Confirmation::Confirmed:
+        return QStringLiteral("confirmed");
+    }
+    return {};
+}
+
+QString DeviceValueKey(DeviceValue value) {
+    switch (value) {
+    case DeviceValue::Take:
+        return QStringLiteral("take");
+    case DeviceValue::Slot:
+        return QStringLiteral("slot");
+    case DeviceValue::Intensity:
+        return QStringLiteral("intensity");
+    case DeviceValue::Fade:
+        return QStringLiteral("fade");
+    case DeviceValue::Mix:
+        return QStringLiteral("mix");
+    case DeviceValue::Horizontal:
+        return QStringLiteral("horizontal");
+    case DeviceValue::Vertical:
+        return QStringLiteral("vertical");
+    case DeviceValue::VideoMode:
+        return QStringLiteral("videoMode");
+    case DeviceValue::Firmware:
+        return QStringLiteral("firmware");
+    case DeviceValue::Clock:
+        return QStringLiteral("clock");
+    }
+    return {};
+}
+
+QJsonObject DeviceStateJson(const ConfirmedState& state) {
+    QJsonObject all;
+    for (int i = 0; i < kDeviceValueCount; ++i) {
+        const DeviceValue value = DeviceValue(i);
+        const DeviceReading& reading = state.reading(value);
+        QJsonObject o;
+        o.insert(QStringLiteral("state"), ConfirmationName(reading.confirmation));
+        if (reading.everReported()) {
+            o.insert(QStringLiteral("value"), panelValue(value, reading.value));
+            if (value != DeviceValue::Firmware && value != DeviceValue::Clock && value != DeviceValue::Take)
+                o.insert(QStringLiteral("reported"), QJsonValue::fromVariant(reading.value));
+            o.insert(QStringLiteral("confirmedAt"), reading.confirmedAt.toString(Qt::ISODateWithMs));
+            o.insert(QStringLiteral("ageSeconds"), state.ageSeconds(value));
+        }
+        all.insert(DeviceValueKey(value), o);
+    }
+    return all;
+}
+
+} // namespace hdv

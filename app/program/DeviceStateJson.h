@@ -1,0 +1,21 @@
+#pragma once
+
+#include "link/ConfirmedState.h"
+
+#include <QJsonObject>
+
+namespace hdv {
+
+/// "confirmed", "pending", "unknown".
+QString ConfirmationName(Confirmation confirmation);
+
+/// What the device has confirmed, one member per value, for callers that read the state as JSON (the
+/// tool's --json output): {"take": {"value": true, "state": "confirmed", "confirmedAt": "...",
+/// "ageSeconds": 3}, "slot": {...}, ...}. A value is in the panel's terms (percent, slider value), with the
+/// device's own figure in "reported"; a value the device never reported has none.
+QJsonObject DeviceStateJson(const ConfirmedState& state);
+
+/// The member name of a value in that object ("take", "videoMode").
+QString DeviceValueKey(DeviceValue value);
+
+} // namespace hdv

@@ -1,0 +1,112 @@
+#include "ui/TallyView.h"
+
+#include "ui/ControlWidgets.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace hdv::ui {
+namespace {
+
+struct Look {
+    const char* background;
+    const char* text;
+};
+
+Look lookOf(OnAirTally::State state) {
+    switch (state) {
+    case OnAirTally::State::OnAir:
+        return {"#c00000", "#ffffff"};
+    case OnAirTally::State::OffAir:
+        return {"#2e5e2e", "#ffffff"};
+    case OnAirTally::State::Pending:
+        return {"#d08000", "#000000"};
+    case OnAirTally::State::Unknown:
+        return {"#808080", "#ffffff"};
+    }
+    return {"#808080", "#ffffff"};
+}
+
+} // namespace
+
+TallyView::TallyView(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("onAirTally"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    m_headline = new QLabel(this);
+    m_headline->setObjectName(QStringLiteral("lblTally"));
+    QFont big = m_headline->font();
+    big.setBold(true);
+    big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 2 : 22);
+    m_headline->setFont(big);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("lblTallyDetail"));
+    m_thumbnail = new PictureView(this);
+    m_thumbnail->setObjectName(QStringLiteral("picTally"));
+    m_thumbnail->setKeepAspect(true);
+    m_thumbnail->setFixedSize(64, 32);
+    m_thumbnail->setVisible(false);
+    auto* words = new QVBoxLayout;
+    words->setContentsMargins(0, 0, 0, 0);
+    words->addWidget(m_headline);
+    words->addWidget(m_detail);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addLayout(words, 1);
+    row->addWidget(m_thumbnail);
+    // A screen reader reads the tally as one status line.
+    setAccessibleName(QStringLiteral("On-air tally"));
+    show(OnAirTally{}, {});
+}
+
+QString TallyView::headline() const {
+    return m_headline->text();
+}
+
+void TallyView::show(const OnAirTally& tally, const QString& logoPath) {
+    QString detail;
+    switch (tally.state) {
+    case OnAirTally::State::OnAir:
+        detail = tally.slot ? QStringLiteral("Logo %1").arg(*tally.slot) : QStringLiteral("Logo not reported");
+        if (tally.slot && !logoPath.isEmpty())
+            detail += QStringLiteral(" \u00b7 ") + QFileInfo(logoPath).fileName();
+        break;
+    case OnAirTally::State::OffAir:
+        detail = QStringLiteral("confirmed by the device");
+        break;
+    case OnAirTally::State::Pending:
+        detail = QStringLiteral("waiting for the device to report TAKE");
+        break;
+    case OnAirTally::State::Unknown:
+        detail = QStringLiteral("the device has not confirmed TAKE");
+        break;
+    }
+    if (m_headline->text() != tally.headline)
+        m_headline->setText(tally.headline);
+    if (m_detail->text() != detail)
+        m_detail->setText(detail);
+    if (m_state != tally.state) {
+        m_state = tally.state;
+        const Look look = lookOf(tally.state);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, QColor(QLatin1String(look.background)));
+        colours.setColor(QPalette::WindowText, QColor(QLatin1String(look.text)));
+        setPalette(colours);
+    }
+    const bool thumbnail = tally.state == OnAirTally::State::OnAir && tally.slot && !logoPath.isEmpty();
+    const QString shownPath = thumbnail ? logoPath : QString();
+    if (m_logoPath != shownPath) {
+        m_logoPath = shownPath;
+        m_thumbnail->loadImage(shownPath);
+    }
+    if (m_thumbnail->isVisibleTo(this) != thumbnail)
+        m_thumbnail->setVisible(thumbnail);
+    const QString spoken = tally.headline + QStringLiteral(", ") + detail;
+    if (accessibleDescription() != spoken)
+        setAccessibleDescription(spoken);
+    setToolTip(spoken);
+}
+
+} // namespace hdv::ui

@@ -102,18 +102,21 @@ void AirActions::sent(Operation operation, const QByteArray& text) {
         const std::optional<int> slot = slotParameter(text);
         if (!slot)
             break;
-        ask(D::Slot, QStringLiteral("Logo %1").arg(*slot), [slot](const QVariant& v) { return whole(v) == *slot; });
+        ask(D::Slot, QStringLiteral("Logo %1").arg(*slot),
+            [slot](const QVariant& v) { return whole(v) == *slot; });
         break;
     }
     case Operation::SetFadeRate:
         if (const std::optional<int> b = byteParameter(text))
             // The device reports the fade byte it was sent; the slider is its complement.
-            ask(D::Fade, QStringLiteral("Fade %1").arg(100 - *b), [b](const QVariant& v) { return whole(v) == *b; });
+            ask(D::Fade, QStringLiteral("Fade %1").arg(100 - *b),
+                [b](const QVariant& v) { return whole(v) == *b; });
         break;
     case Operation::SetMixLevel:
         if (const std::optional<int> b = byteParameter(text)) {
             const int mix = std::clamp(100 - *b, 0, 99);
-            ask(D::Mix, QStringLiteral("Mix %1").arg(mix), [mix](const QVariant& v) { return whole(v) == mix; });
+            ask(D::Mix, QStringLiteral("Mix %1").arg(mix),
+                [mix](const QVariant& v) { return whole(v) == mix; });
         }
         break;
     case Operation::SetIntensity:
@@ -124,9 +127,11 @@ void AirActions::sent(Operation operation, const QByteArray& text) {
     case Operation::SetHorizontalPosition:
     case Operation::SetVerticalPosition: {
         const bool horizontal = operation == Operation::SetHorizontalPosition;
-        const std::optional<int> percent = percentIn(horizontal ? m_panel.txtHPOS.text : m_panel.txtVPOS.text);
-        const QString title = (horizontal ? QStringLiteral("Horizontal position") : QStringLiteral("Vertical position")) +
-                              (percent ? QStringLiteral(" %1 %").arg(*percent) : QString());
+        const std::optional<int> percent =
+            percentIn(horizontal ? m_panel.txtHPOS.text : m_panel.txtVPOS.text);
+        const QString title =
+            (horizontal ? QStringLiteral("Horizontal position") : QStringLiteral("Vertical position")) +
+            (percent ? QStringLiteral(" %1 %").arg(*percent) : QString());
         // The device places the logo on its own pixel grid: a report within a percent is the place asked.
         ConfirmedState::Accepts accepts;
         if (percent)
@@ -211,7 +216,8 @@ QString AirActions::OutcomeText(const ChangeOutcome& outcome, const ConfirmedSta
         return QStringLiteral("%1 confirmed by the device after %2").arg(what, seconds(outcome.elapsed));
     }
     case R::Differs:
-        return QStringLiteral("not confirmed: the device reports %1").arg(Describe(outcome.value, outcome.reported));
+        return QStringLiteral("not confirmed: the device reports %1")
+            .arg(Describe(outcome.value, outcome.reported));
     case R::NotConfirmed:
         return QStringLiteral("not confirmed within %1").arg(seconds(outcome.within));
     case R::NoLink:

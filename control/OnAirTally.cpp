@@ -17,8 +17,7 @@ OnAirTally OnAirTally::Of(const ConfirmedState& device) {
         break;
     case Confirmation::Unknown:
         tally.state = State::Unknown;
-        tally.headline = device.linkHeard() ? QStringLiteral("UNKNOWN: not reported yet")
-                                            : QStringLiteral("UNKNOWN: no link");
+        tally.headline = device.linkHeard() ? QStringLiteral("UNKNOWN") : QStringLiteral("UNKNOWN: no link");
         break;
     }
     return tally;

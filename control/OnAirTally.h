@@ -14,7 +14,8 @@ struct OnAirTally {
     State state = State::Unknown;
     /// The slot the device confirmed, when it did (on air: the logo on air).
     std::optional<int> slot;
-    /// "ON AIR", "OFF AIR", "TAKE sent…", "UNKNOWN: no link", "UNKNOWN: not reported yet".
+    /// "ON AIR", "OFF AIR", "TAKE sent…", "UNKNOWN: no link", or "UNKNOWN" while the device is heard from
+    /// but has not reported TAKE yet.
     QString headline;
 
     static OnAirTally Of(const ConfirmedState& device);

@@ -178,30 +178,34 @@ void ConfirmedState::forgetAll() {
         Q_EMIT changed();
 }
 
+namespace {
+
+/// Each value's name in sentences and its key in machine-readable reports, in the order of DeviceValue.
+struct ValueNames {
+    const char* words;
+    const char* key;
+};
+constexpr std::array<ValueNames, kDeviceValueCount> kValueNames{{
+    {"TAKE", "take"},
+    {"logo", "slot"},
+    {"intensity", "intensity"},
+    {"fade", "fade"},
+    {"mix", "mix"},
+    {"horizontal position", "horizontal"},
+    {"vertical position", "vertical"},
+    {"video mode", "videoMode"},
+    {"firmware", "firmware"},
+    {"clock", "clock"},
+}};
+
+} // namespace
+
 QString ConfirmedState::Name(DeviceValue value) {
-    switch (value) {
-    case DeviceValue::Take:
-        return QStringLiteral("TAKE");
-    case DeviceValue::Slot:
-        return QStringLiteral("logo");
-    case DeviceValue::Intensity:
-        return QStringLiteral("intensity");
-    case DeviceValue::Fade:
-        return QStringLiteral("fade");
-    case DeviceValue::Mix:
-        return QStringLiteral("mix");
-    case DeviceValue::Horizontal:
-        return QStringLiteral("horizontal position");
-    case DeviceValue::Vertical:
-        return QStringLiteral("vertical position");
-    case DeviceValue::VideoMode:
-        return QStringLiteral("video mode");
-    case DeviceValue::Firmware:
-        return QStringLiteral("firmware");
-    case DeviceValue::Clock:
-        return QStringLiteral("clock");
-    }
-    return {};
+    return QString::fromLatin1(kValueNames[index(value)].words);
+}
+
+QString ConfirmedState::Key(DeviceValue value) {
+    return QString::fromLatin1(kValueNames[index(value)].key);
 }
 
 } // namespace hdv

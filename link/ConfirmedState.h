@@ -66,8 +66,8 @@ struct ChangeOutcome {
 /// the status bar, the on-air tally and the tool read it here.
 ///
 /// Reports come from the device's events; a value becomes unknown when the link closes or falls silent
-/// (whatever the device holds may change unseen) and stays so until the device reports it again. A value is pending from expect()
-/// until a report shows the value asked for, the time given runs out, or the link goes.
+/// (whatever the device holds may change unseen) and stays so until the device reports it again. A value is
+/// pending from expect() until a report shows the value asked for, the time given runs out, or the link goes.
 class ConfirmedState : public QObject {
     Q_OBJECT
 public:
@@ -97,7 +97,10 @@ public:
     /// Seconds since the value was last reported, or -1 when never.
     qint64 ageSeconds(DeviceValue value) const;
 
+    /// "TAKE", "logo", "video mode".
     static QString Name(DeviceValue value);
+    /// "take", "slot", "videoMode": the value's member name in machine-readable reports.
+    static QString Key(DeviceValue value);
 
 Q_SIGNALS:
     /// Something changed: a value, its confirmation, or an expectation ended.

@@ -168,15 +168,6 @@ void MainWindow::buildControls() {
         marker->setFixedSize(toPixels(300), toPixels(120));
         b.bind(marker, strip.Shape1[n]);
         head->addWidget(marker);
-        // The slot the device has on air, as it confirmed.
-        auto* onAir = named<QLabel>(stripBox, indexed("lblOnAirMark", n));
-        onAir->setText(QStringLiteral("ON AIR"));
-        onAir->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; "
-                                            "padding: 0 3px; }"));
-        onAir->setAccessibleName(QStringLiteral("Logo %1 is on air").arg(n));
-        onAir->setVisible(false);
-        m_onAirMarks[n] = onAir;
-        head->addWidget(onAir);
         head->addStretch(1);
         stripGrid->addLayout(head, row, column);
         auto* thumbnail = named<PictureView>(stripBox, indexed("thumbnail", n));
@@ -185,6 +176,17 @@ void MainWindow::buildControls() {
         thumbnail->setMinimumWidth(toPixels(1080));
         thumbnail->setVisible(false);
         m_thumbnails[n] = thumbnail;
+        // The slot the device has on air, as it confirmed: a mark over the corner of its logo, so that the
+        // strip keeps its size whatever is on air.
+        auto* onAir = named<QLabel>(thumbnail, indexed("lblOnAirMark", n));
+        onAir->setText(QStringLiteral("ON AIR"));
+        onAir->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; "
+                                            "padding: 0 3px; }"));
+        onAir->setAccessibleName(QStringLiteral("Logo %1 is on air").arg(n));
+        onAir->adjustSize();
+        onAir->move(0, 0);
+        onAir->setVisible(false);
+        m_onAirMarks[n] = onAir;
         stripGrid->addWidget(thumbnail, row + 1, column);
         auto* name = named<QLabel>(stripBox, indexed("lblLogoName", n));
         b.bind(name, strip.lblLogoName[n]);
@@ -237,8 +239,6 @@ void MainWindow::buildControls() {
         take->setMinimumSize(toPixels(1200), toPixels(480));
         b.bind(take, p.optTAKE);
         top->addWidget(take);
-        m_tally = new TallyView(c);
-        top->addWidget(m_tally, 1);
         auto* standard = tight(new QVBoxLayout);
         for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i) {
             auto* option = named<QRadioButton>(c, indexed("NTSC_PAL", i));
@@ -256,6 +256,9 @@ void MainWindow::buildControls() {
         top->addLayout(running);
         top->addStretch(1);
         panel->addLayout(top);
+        // The tally has the panel's width to itself, under TAKE, so its words never widen the window.
+        m_tally = new TallyView(c);
+        panel->addWidget(m_tally);
     }
     {
         const struct {
@@ -575,6 +578,8 @@ void MainWindow::render() {
         // when that changed. What the device confirmed is not in the form either.
         m_onAir->render();
         renderDeviceState();
+        // The link's words follow the session, whose state can change without a colour of the form.
+        m_status->render();
         return;
     }
     renderAll();

@@ -53,7 +53,8 @@ QString ConfirmationLine(const DeviceReading& reading, const QDateTime& now) {
     return {};
 }
 
-void MarkStale(const ConfirmedState& device, const QDateTime& now, std::initializer_list<DeviceValueWidgets> groups) {
+void MarkStale(const ConfirmedState& device, const QDateTime& now,
+               std::initializer_list<DeviceValueWidgets> groups) {
     for (const DeviceValueWidgets& group : groups) {
         const DeviceReading& reading = device.reading(group.value);
         const bool stale = reading.confirmation == Confirmation::Unknown && reading.everReported();

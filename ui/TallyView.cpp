@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace hdv::ui {
 namespace {
@@ -39,15 +40,27 @@ TallyView::TallyView(QWidget* parent) : QFrame(parent) {
     m_headline->setObjectName(QStringLiteral("lblTally"));
     QFont big = m_headline->font();
     big.setBold(true);
-    big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 2 : 22);
+    big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 3 / 2 : 16);
     m_headline->setFont(big);
     m_detail = new QLabel(this);
     m_detail->setObjectName(QStringLiteral("lblTallyDetail"));
+    // A long logo name must not widen the window: the detail takes the room it is given (the whole text is
+    // in the tooltip).
+    m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_thumbnail = new PictureView(this);
     m_thumbnail->setObjectName(QStringLiteral("picTally"));
     m_thumbnail->setKeepAspect(true);
     m_thumbnail->setFixedSize(64, 32);
+    QSizePolicy keepRoom = m_thumbnail->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_thumbnail->setSizePolicy(keepRoom);
     m_thumbnail->setVisible(false);
+    // Room for the longest of the fixed texts from the start: the window is sized once, when it opens.
+    int headlineRoom = 0;
+    for (const char* text : {"ON AIR", "OFF AIR", "TAKE sent\u2026", "UNKNOWN: no link"})
+        headlineRoom = std::max(headlineRoom, QFontMetrics(big).horizontalAdvance(QString::fromUtf8(text)));
+    m_headline->setMinimumWidth(headlineRoom);
+    m_detail->setMinimumWidth(headlineRoom);
     auto* words = new QVBoxLayout;
     words->setContentsMargins(0, 0, 0, 0);
     words->addWidget(m_headline);
@@ -69,7 +82,8 @@ void TallyView::show(const OnAirTally& tally, const QString& logoPath) {
     QString detail;
     switch (tally.state) {
     case OnAirTally::State::OnAir:
-        detail = tally.slot ? QStringLiteral("Logo %1").arg(*tally.slot) : QStringLiteral("Logo not reported");
+        detail =
+            tally.slot ? QStringLiteral("Logo %1").arg(*tally.slot) : QStringLiteral("Logo not reported");
         if (tally.slot && !logoPath.isEmpty())
             detail += QStringLiteral(" \u00b7 ") + QFileInfo(logoPath).fileName();
         break;
@@ -77,16 +91,19 @@ void TallyView::show(const OnAirTally& tally, const QString& logoPath) {
         detail = QStringLiteral("confirmed by the device");
         break;
     case OnAirTally::State::Pending:
-        detail = QStringLiteral("waiting for the device to report TAKE");
+        detail = QStringLiteral("waiting for the device");
         break;
     case OnAirTally::State::Unknown:
-        detail = QStringLiteral("the device has not confirmed TAKE");
+        detail = tally.headline == QLatin1String("UNKNOWN") ? QStringLiteral("not reported yet")
+                                                            : QStringLiteral("not confirmed by the device");
         break;
     }
     if (m_headline->text() != tally.headline)
         m_headline->setText(tally.headline);
-    if (m_detail->text() != detail)
-        m_detail->setText(detail);
+    const QString shown = m_detail->fontMetrics().elidedText(
+        detail, Qt::ElideMiddle, std::max(m_detail->width(), m_detail->minimumWidth()));
+    if (m_detail->text() != shown)
+        m_detail->setText(shown);
     if (m_state != tally.state) {
         m_state = tally.state;
         const Look look = lookOf(tally.state);

@@ -83,7 +83,8 @@ int Session::airCommand(const std::function<void()>& operation) {
             say(QStringLiteral("sent, but the link to the device closed before it confirmed %1.").arg(what));
             break;
         case ChangeOutcome::Result::Superseded:
-            say(QStringLiteral("sent, but another command replaced %1 before the device confirmed it.").arg(what));
+            say(QStringLiteral("sent, but another command replaced %1 before the device confirmed it.")
+                    .arg(what));
             break;
         }
         allConfirmed = false;
@@ -107,7 +108,7 @@ void Session::printAirReport(bool allConfirmed, qsizetype fromEnded) {
         const EndedChange& change = m_endedChanges[i];
         QJsonObject c;
         c.insert(QStringLiteral("action"), change.title);
-        c.insert(QStringLiteral("value"), DeviceValueKey(change.outcome.value));
+        c.insert(QStringLiteral("value"), ConfirmedState::Key(change.outcome.value));
         c.insert(QStringLiteral("result"), resultKey(change.outcome.result));
         c.insert(QStringLiteral("elapsedMs"), qint64(change.outcome.elapsed.count()));
         if (change.outcome.reported.isValid())

@@ -49,32 +49,6 @@ QString ConfirmationName(Confirmation confirmation) {
     return {};
 }
 
-QString DeviceValueKey(DeviceValue value) {
-    switch (value) {
-    case DeviceValue::Take:
-        return QStringLiteral("take");
-    case DeviceValue::Slot:
-        return QStringLiteral("slot");
-    case DeviceValue::Intensity:
-        return QStringLiteral("intensity");
-    case DeviceValue::Fade:
-        return QStringLiteral("fade");
-    case DeviceValue::Mix:
-        return QStringLiteral("mix");
-    case DeviceValue::Horizontal:
-        return QStringLiteral("horizontal");
-    case DeviceValue::Vertical:
-        return QStringLiteral("vertical");
-    case DeviceValue::VideoMode:
-        return QStringLiteral("videoMode");
-    case DeviceValue::Firmware:
-        return QStringLiteral("firmware");
-    case DeviceValue::Clock:
-        return QStringLiteral("clock");
-    }
-    return {};
-}
-
 QJsonObject DeviceStateJson(const ConfirmedState& state) {
     QJsonObject all;
     for (int i = 0; i < kDeviceValueCount; ++i) {
@@ -89,7 +63,7 @@ QJsonObject DeviceStateJson(const ConfirmedState& state) {
             o.insert(QStringLiteral("confirmedAt"), reading.confirmedAt.toString(Qt::ISODateWithMs));
             o.insert(QStringLiteral("ageSeconds"), state.ageSeconds(value));
         }
-        all.insert(DeviceValueKey(value), o);
+        all.insert(ConfirmedState::Key(value), o);
     }
     return all;
 }

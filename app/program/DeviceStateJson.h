@@ -15,7 +15,4 @@ QString ConfirmationName(Confirmation confirmation);
 /// device's own figure in "reported"; a value the device never reported has none.
 QJsonObject DeviceStateJson(const ConfirmedState& state);
 
-/// The member name of a value in that object ("take", "videoMode").
-QString DeviceValueKey(DeviceValue value);
-
 } // namespace hdv

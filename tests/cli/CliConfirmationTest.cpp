@@ -30,8 +30,8 @@ protected:
 };
 
 const QList<QStringList> kAirCommands{
-    {"take", "on"},   {"select-logo", "3"}, {"fade", "40"},           {"mix", "30"},      {"intensity", "80"},
-    {"take", "off"},  {"take", "toggle"},   {"position", "20", "70"}, {"standard", "pal"},
+    {"take", "on"},  {"select-logo", "3"}, {"fade", "40"},           {"mix", "30"},       {"intensity", "80"},
+    {"take", "off"}, {"take", "toggle"},   {"position", "20", "70"}, {"standard", "pal"},
 };
 
 } // namespace
@@ -68,7 +68,8 @@ TEST_F(CliConfirmation, SilenceAndGarbageAreSentButNotConfirmedWithinTheTimeOut)
             EXPECT_EQ(t.run.code, 1) << t.run.err.toStdString();
             if (command.last() == QLatin1String("toggle")) {
                 // Nothing confirmed what a toggle would toggle: it is not sent blind.
-                EXPECT_TRUE(t.run.err.contains(QStringLiteral("the toggle was not sent"))) << t.run.err.toStdString();
+                EXPECT_TRUE(t.run.err.contains(QStringLiteral("the toggle was not sent")))
+                    << t.run.err.toStdString();
             } else {
                 EXPECT_TRUE(t.run.err.contains(QStringLiteral("sent, but the device did not confirm")))
                     << t.run.err.toStdString();
@@ -79,7 +80,8 @@ TEST_F(CliConfirmation, SilenceAndGarbageAreSentButNotConfirmedWithinTheTimeOut)
     }
     bench.generator.setMisbehaviour(Misbehaviour::Silent);
     const ToolRun take = bench.run({"--timeout", "1", "take", "on"});
-    EXPECT_TRUE(take.err.contains(QStringLiteral("did not confirm TAKE on within 1 s"))) << take.err.toStdString();
+    EXPECT_TRUE(take.err.contains(QStringLiteral("did not confirm TAKE on within 1 s")))
+        << take.err.toStdString();
     // --no-confirm keeps the send-and-exit of callers that want speed.
     EXPECT_EQ(bench.run({"--no-confirm", "take", "on"}).code, 0);
 }

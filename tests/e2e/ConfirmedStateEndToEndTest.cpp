@@ -29,8 +29,8 @@ protected:
         QStringList lines;
         for (const LoggedMessage& m : vistrel().messages().entries())
             if (m.kind == MessageKind::Action)
-                lines << m.title + QStringLiteral(": ") + m.text + QStringLiteral(" (") + ActionSourceName(*m.source) +
-                             QLatin1Char(')');
+                lines << m.title + QStringLiteral(": ") + m.text + QStringLiteral(" (") +
+                             ActionSourceName(*m.source) + QLatin1Char(')');
         return lines;
     }
 };
@@ -60,7 +60,8 @@ TEST_F(ConfirmedStateEndToEnd, TheTallyFollowsTheDeviceThroughTakeAndItsDisappea
     const ConfirmedState& state = vistrel().deviceState();
     for (const DeviceValue value : {DeviceValue::Take, DeviceValue::Slot, DeviceValue::Mix, DeviceValue::Fade,
                                     DeviceValue::VideoMode, DeviceValue::Firmware}) {
-        EXPECT_EQ(state.reading(value).confirmation, Confirmation::Unknown) << ConfirmedState::Name(value).toStdString();
+        EXPECT_EQ(state.reading(value).confirmation, Confirmation::Unknown)
+            << ConfirmedState::Name(value).toStdString();
         EXPECT_TRUE(state.reading(value).everReported()) << ConfirmedState::Name(value).toStdString();
     }
 }
@@ -112,7 +113,8 @@ TEST_F(ConfirmedStateEndToEnd, EveryAirCommandIsConfirmedByANormalDeviceAndNotBy
             SCOPED_TRACE(std::string(c.title) + " / " + d.outcome);
             vistrel().messages().clear();
             vistrel().handle([&] { c.act(vistrel()); });
-            ASSERT_TRUE(tickUntil([&] { return actions().size() >= 2; }, 400)) << actions().join('\n').toStdString();
+            ASSERT_TRUE(tickUntil([&] { return actions().size() >= 2; }, 400))
+                << actions().join('\n').toStdString();
             const QStringList done = actions();
             EXPECT_EQ(done[0], QStringLiteral("%1: sent (operator)").arg(QLatin1String(c.title)));
             EXPECT_TRUE(done[1].startsWith(QLatin1String(c.title) + QStringLiteral(": ")) &&
@@ -135,7 +137,8 @@ TEST_F(ConfirmedStateEndToEnd, TheSchedulersAndTheOperatorsActionsAreToldApart) 
     const QStringList done = actions();
     EXPECT_EQ(done[0], QStringLiteral("TAKE ON: sent (scheduler)"));
     EXPECT_TRUE(done.contains(QStringLiteral("TAKE OFF: sent (operator)"))) << done.join('\n').toStdString();
-    EXPECT_TRUE(done.contains(QStringLiteral("TAKE ON: not confirmed: a later command replaced it (scheduler)")))
+    EXPECT_TRUE(
+        done.contains(QStringLiteral("TAKE ON: not confirmed: a later command replaced it (scheduler)")))
         << done.join('\n').toStdString();
     EXPECT_TRUE(std::any_of(done.begin(), done.end(), [](const QString& line) {
         return line.startsWith(QStringLiteral("TAKE OFF: TAKE off confirmed by the device after"));

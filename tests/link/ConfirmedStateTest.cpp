@@ -16,14 +16,16 @@ namespace {
 class ConfirmedStateTest : public ::testing::Test {
 protected:
     ConfirmedStateTest() {
-        QObject::connect(&device, &ConfirmedState::outcome, [this](const ChangeOutcome& o) { outcomes << o; });
+        QObject::connect(&device, &ConfirmedState::outcome,
+                         [this](const ChangeOutcome& o) { outcomes << o; });
         link.portOpened();
         link.replyArrived();
     }
     void report(const QByteArray& line) { events.ParseReply(line); }
     /// A TAKE ON went out: the device is to report TAKE on.
     void expectTakeOn() {
-        device.expect(DeviceValue::Take, [](const QVariant& v) { return v.toInt() != 0; }, 5000ms);
+        device.expect(
+            DeviceValue::Take, [](const QVariant& v) { return v.toInt() != 0; }, 5000ms);
     }
     Confirmation takeState() const { return device.reading(DeviceValue::Take).confirmation; }
 
@@ -103,8 +105,8 @@ TEST_F(ConfirmedStateTest, AChangeThatIsNotReportedInTimeEndsWithWhatTheDeviceSa
         Confirmation after;
     } cases[] = {
         {"silence", [] {}, ChangeOutcome::Result::NotConfirmed, Confirmation::Unknown},
-        {"another value", [this] { report("Logo1,255,100,50,128,128,0,19,"); }, ChangeOutcome::Result::Differs,
-         Confirmation::Confirmed},
+        {"another value", [this] { report("Logo1,255,100,50,128,128,0,19,"); },
+         ChangeOutcome::Result::Differs, Confirmation::Confirmed},
         {"the link closes", [this] { link.portClosed({}); }, ChangeOutcome::Result::NoLink,
          Confirmation::Unknown},
     };

@@ -1,5 +1,7 @@
 // Writes a picture of every window for the documentation when HDV_SCREENSHOT_DIR names a folder; skipped
 // otherwise. Run once plainly and once with QT_SCALE_FACTOR=2 (the pictures get an "@2x" suffix).
+#include "link/DeviceEvents.h"
+#include "link/LinkSession.h"
 #include "schedule/ScheduleTable.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
@@ -78,6 +80,25 @@ TEST_F(Screenshots, EveryWindow) {
     window.menus().action(form().menus.mnuOpenLogoFile)->trigger();
     ticks(4);
     save(&window, QStringLiteral("main-window-loaded"));
+
+    // The on-air tally in each state: nothing reported yet, OFF AIR, TAKE sent, ON AIR, and the link gone
+    // with the logo on air (the panel's values greyed).
+    vistrel().link().portOpened();
+    vistrel().link().replyArrived();
+    window.render();
+    save(&window, QStringLiteral("tally-unknown"));
+    vistrel().deviceEvents().ParseReply("Logo1,230,90,40,128,128,0,19,");
+    window.render();
+    save(&window, QStringLiteral("tally-off-air"));
+    window.findChild<QAbstractButton*>(QStringLiteral("optTAKE"))->click();
+    window.render();
+    save(&window, QStringLiteral("tally-take-sent"));
+    vistrel().deviceEvents().ParseReply("Logo1,230,90,40,128,128,1,19,");
+    window.render();
+    save(&window, QStringLiteral("tally-on-air"));
+    vistrel().link().portClosed({QStringLiteral("Input/output error")});
+    window.render();
+    save(&window, QStringLiteral("tally-no-link"));
 
     // The preview's switch: the logo as the device will hold it with the blue keyed out, and where the
     // device changes it.

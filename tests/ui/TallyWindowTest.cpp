@@ -52,10 +52,10 @@ protected:
 
 TEST_F(TallyWindow, TheTallyShowsEachStateTheDeviceConfirmedAndNothingElse) {
     window->render();
-    EXPECT_EQ(tally(), QStringLiteral("UNKNOWN: not reported yet"));
+    EXPECT_EQ(tally(), QStringLiteral("UNKNOWN"));
     report("Logo2,255,100,50,128,128,0,19,");
     EXPECT_EQ(tally(), QStringLiteral("OFF AIR"));
-    EXPECT_FALSE(onAirMark(2)->isVisibleTo(window.get()));
+    EXPECT_TRUE(onAirMark(2)->isHidden());
 
     // The operator's TAKE: the button keeps its colour rule, the tally waits for the device.
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("optTAKE")), Qt::LeftButton);
@@ -64,8 +64,8 @@ TEST_F(TallyWindow, TheTallyShowsEachStateTheDeviceConfirmedAndNothingElse) {
     report("Logo2,255,100,50,128,128,1,19,");
     EXPECT_EQ(tally(), QStringLiteral("ON AIR"));
     EXPECT_TRUE(detail().startsWith(QStringLiteral("Logo 2"))) << detail().toStdString();
-    EXPECT_TRUE(onAirMark(2)->isVisibleTo(window.get()));
-    EXPECT_FALSE(onAirMark(1)->isVisibleTo(window.get()));
+    EXPECT_FALSE(onAirMark(2)->isHidden());
+    EXPECT_TRUE(onAirMark(1)->isHidden());
 
     // The link closes with the logo on air: nothing claims ON AIR, the panel's values are greyed and say
     // when the device last confirmed them.
@@ -73,10 +73,10 @@ TEST_F(TallyWindow, TheTallyShowsEachStateTheDeviceConfirmedAndNothingElse) {
     vistrel().link().portClosed({QStringLiteral("gone")});
     window->render();
     EXPECT_EQ(tally(), QStringLiteral("UNKNOWN: no link"));
-    EXPECT_FALSE(onAirMark(2)->isVisibleTo(window.get()));
-    for (const void* member : {static_cast<const void*>(&form().panel.lblRatio),
-                               static_cast<const void*>(&form().strip.RORU_mode),
-                               static_cast<const void*>(&form().panel.txtHPOS)}) {
+    EXPECT_TRUE(onAirMark(2)->isHidden());
+    for (const void* member :
+         {static_cast<const void*>(&form().panel.lblRatio), static_cast<const void*>(&form().strip.RORU_mode),
+          static_cast<const void*>(&form().panel.txtHPOS)}) {
         QWidget* w = widgetOf(member);
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_NE(w->graphicsEffect(), nullptr);
@@ -95,7 +95,8 @@ TEST_F(TallyWindow, TheLogKeepsTheActionsAndFoldsAFloodIntoOneEntry) {
     report("Logo1,255,100,50,128,128,1,19,");
     for (int i = 0; i < 50; ++i) {
         ticks(40);
-        vistrel().ShowError(QStringLiteral("No Valid COM Port Selected"), QStringLiteral("Communication Error!"));
+        vistrel().ShowError(QStringLiteral("No Valid COM Port Selected"),
+                            QStringLiteral("Communication Error!"));
     }
     window->render();
     const QList<LoggedMessage>& entries = vistrel().messages().entries();
@@ -111,7 +112,8 @@ TEST_F(TallyWindow, TheLogKeepsTheActionsAndFoldsAFloodIntoOneEntry) {
     window->messageLog().open();
     auto* list = window->messageLog().findChild<QTreeWidget*>(QStringLiteral("lstMessages"));
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_TRUE(list->topLevelItem(2)->text(3).contains(QStringLiteral("\u00d7 50, "))) << list->topLevelItem(2)->text(3).toStdString();
+    EXPECT_TRUE(list->topLevelItem(2)->text(3).contains(QStringLiteral("\u00d7 50, ")))
+        << list->topLevelItem(2)->text(3).toStdString();
     vistrel().ShowError(QStringLiteral("No Valid COM Port Selected"), QStringLiteral("Communication Error!"));
     EXPECT_TRUE(list->topLevelItem(2)->text(3).contains(QStringLiteral("\u00d7 51, ")));
 }

@@ -9,8 +9,9 @@
 namespace hdv {
 namespace {
 
+/// A reported figure as a whole number; a figure out of range (the line is outside input) saturates.
 int whole(const QVariant& figure) {
-    return int(std::lround(figure.toDouble()));
+    return rules::ToInt32(figure.toDouble());
 }
 
 /// The panel's percent for a reported 0..255 figure (intensity and position are reported so).
@@ -135,7 +136,7 @@ void AirActions::sent(Operation operation, const QByteArray& text) {
         // The device places the logo on its own pixel grid: a report within a percent is the place asked.
         ConfirmedState::Accepts accepts;
         if (percent)
-            accepts = [percent](const QVariant& v) { return std::abs(percentOf(v) - *percent) <= 1; };
+            accepts = [percent](const QVariant& v) { return std::abs(qint64(percentOf(v)) - *percent) <= 1; };
         ask(horizontal ? D::Horizontal : D::Vertical, title, accepts);
         break;
     }
@@ -186,7 +187,7 @@ QString AirActions::Describe(DeviceValue value, const QVariant& figure) {
     case DeviceValue::Intensity:
         return QStringLiteral("intensity %1").arg(percentOf(figure));
     case DeviceValue::Fade:
-        return QStringLiteral("fade %1").arg(100 - whole(figure));
+        return QStringLiteral("fade %1").arg(qint64(100) - whole(figure));
     case DeviceValue::Mix:
         return QStringLiteral("mix %1").arg(whole(figure));
     case DeviceValue::Horizontal:

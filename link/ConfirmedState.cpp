@@ -3,6 +3,8 @@
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 
+#include "core/settings/ValueRules.h"
+
 #include <cmath>
 
 namespace hdv {
@@ -34,7 +36,7 @@ std::optional<int> ConfirmedState::confirmedNumber(DeviceValue value) const {
     const double figure = r.value.toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return int(std::lround(figure));
+    return rules::ToInt32(figure);
 }
 
 bool ConfirmedState::confirmedOnAir() const {

@@ -7,6 +7,7 @@
 #include "link/LinkSession.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace hdv;
 using namespace std::chrono_literals;
@@ -55,6 +56,9 @@ TEST_F(ConfirmedStateTest, AReportConfirmsItsValuesWithTheirTime) {
     report("Logo2,10,");
     EXPECT_EQ(device.confirmedNumber(DeviceValue::Slot), 2);
     EXPECT_EQ(device.reading(DeviceValue::Take).confirmedAt, time.now().addMSecs(-1000));
+    // The line is outside input: a figure beyond any slot saturates instead of overflowing.
+    report("Logo1e300,");
+    EXPECT_EQ(device.confirmedNumber(DeviceValue::Slot), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(ConfirmedStateTest, ALinkThatClosesOrFallsSilentMakesEveryValueUnknownButKeepsTheLastReport) {

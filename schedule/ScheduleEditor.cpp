@@ -1,7 +1,10 @@
 #include "schedule/ScheduleEditor.h"
 
+#include "core/files/WholeFile.h"
 #include "core/settings/ValueRules.h"
 #include "schedule/ConflictScan.h"
+#include "schedule/ScheduleFile.h"
+#include "schedule/ScheduleImport.h"
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -20,6 +23,9 @@ constexpr int kNoRow = ScheduleEditorForm::kNoRow;
 const QString kDaySet = QStringLiteral("x");
 const QString kAllSet = QStringLiteral(".");
 const QString kLogoOff = QStringLiteral("Off");
+const QString kScheduleFiles = QStringLiteral("Schedule files (*.json);;All Files (*)");
+const QString kImportTitle = QStringLiteral("Import Schedule");
+const QString kExportTitle = QStringLiteral("Export Schedule");
 
 enum Slider { kStart = 0, kTOn = 1, kRepeat = 2, kEnd = 3 };
 
@@ -135,6 +141,7 @@ void ScheduleEditor::Form_SetUp() {
             for (ScrollBar& bar : m_form.VScroll1)
                 bar.enabled = false;
             m_form.cmdScan.enabled = false;
+            m_form.mnuImport.enabled = false;
             m_form.lblLocked.visible = true;
         } else {
             const bool autoScan = m_settings.read(settings::AutoScan).trimmed() == QLatin1String("1");
@@ -300,6 +307,42 @@ void ScheduleEditor::cmdButtons_Click(int index) {
     } else if (index == 1) {
         trap("Save_Settings", [&] { m_table.Save_Settings(m_settings, m_state.SyncAdjust); });
     }
+}
+
+void ScheduleEditor::mnuImport_Click() {
+    if (m_state.ScheduleLocked)
+        return;
+    const QString path = m_ask.openFileName(kImportTitle, QString(), kScheduleFiles);
+    if (path.isEmpty())
+        return;
+    const ScheduleFileRead read = ReadScheduleFile(path, m_model.slotLimit());
+    if (!read.content) {
+        m_ask.message(QStringLiteral("Nothing was changed.\r\n") + read.problem.text(), kImportTitle);
+        return;
+    }
+    const ScheduleImportReview review = ReviewImport(m_table, m_state.SyncAdjust, *read.content);
+    if (!review.changesAnything()) {
+        m_ask.message(review.text(), kImportTitle);
+        return;
+    }
+    const QString question =
+        review.text() + QStringLiteral("\r\n\r\nReplace the schedule with the file's and "
+                                       "store it?");
+    if (!m_ask.askOkCancel(question, kImportTitle))
+        return;
+    trap("Save_Settings", [&] { ApplyImport(*read.content, m_table, m_state.SyncAdjust, m_settings); });
+    Form_SetUp();
+    selectRow(kNoRow);
+    notifyChanged();
+}
+
+void ScheduleEditor::mnuExport_Click() {
+    const QString path = m_ask.saveFileName(kExportTitle, QString(), kScheduleFiles);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!WriteWholeFile(path, ScheduleToJson(m_table, m_state.SyncAdjust), error))
+        m_ask.message(error, kExportTitle);
 }
 
 void ScheduleEditor::mnuExit_Click() {

@@ -62,6 +62,11 @@ public:
     void cmdScan_Click();
     void chkAutoScan_Click();
     void HS_Sync_adjust_Change();
+    /// File > Import: a schedule file replaces the table and is stored, once the operator has accepted
+    /// what it changes and the conflicts it brings. Refused while the schedule is locked.
+    void mnuImport_Click();
+    /// File > Export: the table as shown (saved or not) and the trim, to a schedule file.
+    void mnuExport_Click();
     void mnuExit_Click();
     void Timer1_Timer();
 

@@ -134,7 +134,14 @@ void ScheduleEditorWindow::buildMenus() {
     auto* bar = named<QMenuBar>(this, QStringLiteral("menuBar"));
     layout()->setMenuBar(bar);
     QMenu* file = bar->addMenu(m_form.mnuFile.caption);
+    m_import = file->addAction(m_form.mnuImport.caption);
+    m_export = file->addAction(m_form.mnuExport.caption);
+    file->addSeparator();
     m_exit = file->addAction(m_form.mnuExit.caption);
+    m_import->setObjectName(QStringLiteral("mnuImport"));
+    m_export->setObjectName(QStringLiteral("mnuExport"));
+    m_import->setStatusTip(QStringLiteral("Replace the schedule with one from a schedule file"));
+    m_export->setStatusTip(QStringLiteral("Write the schedule as shown to a schedule file"));
     QMenu* help = bar->addMenu(m_form.mnuHelpMenu.caption);
     m_help = help->addAction(m_form.mnuHelp.caption);
     m_about = bar->addAction(m_form.mnuAbout.caption);
@@ -364,6 +371,14 @@ void ScheduleEditorWindow::wireHandlers() {
     b.onClick(m_form.chkAutoScan, [&e] { e.chkAutoScan_Click(); });
     b.onChange(m_form.HS_Sync_adjust, [&e] { e.HS_Sync_adjust_Change(); });
 
+    connect(m_import, &QAction::triggered, this, [this] {
+        m_editor.mnuImport_Click();
+        afterEvent();
+    });
+    connect(m_export, &QAction::triggered, this, [this] {
+        m_editor.mnuExport_Click();
+        afterEvent();
+    });
     connect(m_exit, &QAction::triggered, this, [this] {
         m_editor.mnuExit_Click();
         afterEvent();
@@ -389,6 +404,7 @@ void ScheduleEditorWindow::render() {
     m_timeline->refresh();
     if (windowTitle() != m_form.window.caption)
         setWindowTitle(m_form.window.caption);
+    m_import->setEnabled(m_form.mnuImport.enabled);
     m_help->setEnabled(bool(m_links.openHelp));
     m_about->setEnabled(bool(m_links.openAbout));
 }

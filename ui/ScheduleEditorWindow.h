@@ -41,6 +41,8 @@ public:
     ~ScheduleEditorWindow() override;
 
     FormBinder& controls() { return *m_controls; }
+    QAction* importAction() const { return m_import; }
+    QAction* exportAction() const { return m_export; }
     QAction* exitAction() const { return m_exit; }
     QAction* helpAction() const { return m_help; }
     QAction* aboutAction() const { return m_about; }
@@ -64,6 +66,8 @@ private:
     QGridLayout* m_grid = nullptr;
     QCheckBox* m_autoScan = nullptr;
     WeekTimelineView* m_timeline = nullptr;
+    QAction* m_import = nullptr;
+    QAction* m_export = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_help = nullptr;
     QAction* m_about = nullptr;

@@ -1,5 +1,6 @@
 #include "app/cli/CliOptions.h"
 
+#include "app/cli/ScheduleFileCommands.h"
 #include "app/cli/TimeCommands.h"
 #include "app/cli/TimelineCommand.h"
 
@@ -25,9 +26,10 @@ struct CommandShape {
     bool output = false;
     bool json = false;
     bool listing = false; // --from, --count
+    bool lastWordOptional = false;
 };
 
-const std::array<CommandShape, 23> kCommands{{
+const std::array<CommandShape, 25> kCommands{{
     {"take", 1, "take on|off|toggle", false, false, false, true},
     {"select-logo", 1, "select-logo N", false, false, false, true},
     {"fade", 1, "fade N", false, false, false, true},
@@ -41,7 +43,7 @@ const std::array<CommandShape, 23> kCommands{{
     {"send-logo", 1, "send-logo [--slot N] FILE", true},
     {"get-logo", 1, "get-logo [--slot N] FILE", true},
     {"erase", 0, "erase [--slot N]", true},
-    {"send-schedule", 0, "send-schedule"},
+    {"send-schedule", 1, "send-schedule [FILE.json]", false, false, false, false, false, true},
     {"set-time", 0, "set-time [--offset S] [--clear]", false, true},
     {"dst", 2, "dst SPRING FALL"},
     {"gpi", 2, "gpi MODE TYPE"},
@@ -52,6 +54,8 @@ const std::array<CommandShape, 23> kCommands{{
     {"dst-check", 0, "dst-check", false, false, false, true},
     {"schedule-next", 0, "schedule-next [--from ISO-8601] [--count N]", false, false, false, true, true},
     {"schedule-timeline", 0, "schedule-timeline -o OUT.png [--week-of DATE]", false, false, true},
+    {"schedule-export", 0, "schedule-export -o FILE.json", false, false, true},
+    {"schedule-import", 1, "schedule-import FILE.json [--dry-run] [--accept-conflicts]"},
 }};
 
 const CommandShape kRaw{"raw", 1, "raw TEXT"};
@@ -178,6 +182,10 @@ QString checkWords(Invocation& run) {
         error = QStringLiteral("%1 needs the output file: -o OUT.").arg(c);
     if (c == QLatin1String("schedule-timeline") && run.output.isEmpty())
         error = QStringLiteral("schedule-timeline needs the output file: -o OUT.png.");
+    if (c == QLatin1String("schedule-export") && run.output.isEmpty())
+        error = QStringLiteral("schedule-export needs the output file: -o FILE.json.");
+    if (c == QLatin1String("schedule-import") && w[0].isEmpty())
+        error = QStringLiteral("schedule-import needs a file name.");
     if (c == QLatin1String("set-time") && run.clear && run.offset)
         error = QStringLiteral("set-time takes --offset or --clear, not both.");
     return error;
@@ -243,7 +251,7 @@ bool AirCommandConfirms(const QString& command) {
 
 bool IsDeviceCommand(const QString& command) {
     return command != QLatin1String("convert") && command != QLatin1String("preview") &&
-           !IsOfflineTimeCommand(command) && !IsTimelineCommand(command);
+           !IsOfflineTimeCommand(command) && !IsTimelineCommand(command) && !IsScheduleFileCommand(command);
 }
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -322,7 +330,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("set-time: set the device clock to midnight, 1 January 2000."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("convert: the file for the device pixel words; "
-                                                   "schedule-timeline, preview: the PNG file."),
+                                                   "schedule-timeline, preview: the PNG file; "
+                                                   "schedule-export: the schedule file."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption from(
         QStringLiteral("from"),
@@ -338,8 +347,16 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("schedule-timeline: the week (Sunday to Saturday) of this date (YYYY-MM-DD); this "
                        "week otherwise."),
         QStringLiteral("DATE"));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("schedule-import: check the file and show what it would change; store nothing."));
+    const QCommandLineOption acceptConflicts(
+        QStringLiteral("accept-conflicts"),
+        QStringLiteral("schedule-import: store the schedule even though entries in it are on at the same "
+                       "time."));
     parser.addOptions({port, portsFile, model, settings, format, negate, json, timeout, noConfirm, slot,
-                       offset, clear, output, from, count, weekOf, background, difference});
+                       offset, clear, output, from, count, weekOf, background, difference, dryRun,
+                       acceptConflicts});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -471,7 +488,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const CommandShape* shape = findCommand(run.command);
     if (!shape)
         return fail(QStringLiteral("Unknown command '%1'.").arg(run.command));
-    if (words.size() != shape->words)
+    if (words.size() != shape->words && !(shape->lastWordOptional && words.size() == shape->words - 1))
         return fail(QStringLiteral("Usage: %1").arg(QLatin1String(shape->usage)));
     const QString usage =
         QStringLiteral(" does not apply to %1. Usage: %2").arg(run.command, QLatin1String(shape->usage));
@@ -491,6 +508,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const bool previewing = run.command == QLatin1String("preview");
     if ((run.background || run.difference) && !previewing)
         return fail((run.background ? QStringLiteral("--background") : QStringLiteral("--difference")) +
+                    usage);
+    run.dryRun = parser.isSet(dryRun);
+    run.acceptConflicts = parser.isSet(acceptConflicts);
+    if ((run.dryRun || run.acceptConflicts) && run.command != QLatin1String("schedule-import"))
+        return fail((run.dryRun ? QStringLiteral("--dry-run") : QStringLiteral("--accept-conflicts")) +
                     usage);
     if ((run.from.isValid() || parser.isSet(count)) && !shape->listing)
         return fail((run.from.isValid() ? QStringLiteral("--from") : QStringLiteral("--count")) + usage);

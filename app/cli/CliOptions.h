@@ -46,9 +46,11 @@ struct Invocation {
     QString output;                          // convert, schedule-timeline, preview -o OUT
     std::optional<std::uint32_t> background; // preview --background RRGGBB
     bool difference = false;                 // preview --difference
-    QDateTime from; // schedule-next --from, in the PC's zone unless it names an offset
-    int count = 10; // schedule-next --count N
-    QDate weekOf;   // schedule-timeline --week-of DATE
+    QDateTime from;               // schedule-next --from, in the PC's zone unless it names an offset
+    int count = 10;               // schedule-next --count N
+    QDate weekOf;                 // schedule-timeline --week-of DATE
+    bool dryRun = false;          // schedule-import --dry-run
+    bool acceptConflicts = false; // schedule-import --accept-conflicts
 };
 
 struct ParsedCommandLine {

@@ -228,6 +228,9 @@ int Session::status() {
 }
 
 int Session::sendSchedule() {
+    if (!arg(0).isEmpty())
+        if (const int code = scheduleFromFile(arg(0)); code != kDone)
+            return code;
     const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
     program().handle([this] { program().timingUpload().mnu_send_timing_schedule_Click(); });

@@ -1,5 +1,6 @@
 #include "app/cli/Session.h"
 
+#include "app/cli/ScheduleFileCommands.h"
 #include "app/cli/TimeCommands.h"
 #include "app/cli/TimelineCommand.h"
 
@@ -69,7 +70,8 @@ Session::~Session() = default;
 
 bool Session::offline() const {
     return m_run.command == QLatin1String("convert") || m_run.command == QLatin1String("preview") ||
-           IsOfflineTimeCommand(m_run.command) || IsTimelineCommand(m_run.command);
+           IsOfflineTimeCommand(m_run.command) || IsTimelineCommand(m_run.command) ||
+           IsScheduleFileCommand(m_run.command);
 }
 
 void Session::say(const QString& text) {
@@ -145,6 +147,8 @@ int Session::exec() {
         code = online();
     else if (IsTimelineCommand(m_run.command))
         code = scheduleTimeline();
+    else if (IsScheduleFileCommand(m_run.command))
+        code = scheduleFile();
     else
         code = m_run.command == QLatin1String("convert")   ? convert()
                : m_run.command == QLatin1String("preview") ? preview()

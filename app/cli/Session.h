@@ -125,6 +125,10 @@ private:
     int scheduleNext();
     /// The week picture of the stored table (TimelineCommand.cpp).
     int scheduleTimeline();
+    /// schedule-export, schedule-import (ScheduleFileCommands.cpp).
+    int scheduleFile();
+    /// send-schedule FILE: the file's table in place of the stored one, for this run.
+    int scheduleFromFile(const QString& path);
 
     /// Makes a slot the current one on the strip, and the device's, as a click on its button does.
     int selectSlot(int slot);

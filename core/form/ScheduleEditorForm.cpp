@@ -37,6 +37,8 @@ ScheduleEditorForm DesignScheduleEditorForm() {
     f.window.geometry = {0, 0, kPanelLeft + kPanelWidth + 180, kFirstRowTop + 20 * kRowPitch + 180};
 
     f.mnuFile.caption = QStringLiteral("&File");
+    f.mnuImport.caption = QStringLiteral("&Import Schedule…");
+    f.mnuExport.caption = QStringLiteral("&Export Schedule…");
     f.mnuExit.caption = QStringLiteral("E&xit");
     f.mnuHelpMenu.caption = QStringLiteral("Help");
     f.mnuHelp.caption = QStringLiteral("&Help");

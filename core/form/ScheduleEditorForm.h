@@ -17,8 +17,10 @@ struct ScheduleEditorForm {
 
     WindowState window;
 
-    // Menus: File > E&xit, Help > &Help, and &About as a command of its own.
+    // Menus: File > Import, Export and E&xit, Help > &Help, and &About as a command of its own.
     MenuItem mnuFile;
+    MenuItem mnuImport; // a schedule file replaces the table, once the operator has seen what it changes
+    MenuItem mnuExport; // the table as shown, saved or not, to a schedule file
     MenuItem mnuExit;
     MenuItem mnuHelpMenu;
     MenuItem mnuHelp;

@@ -1,12 +1,16 @@
 #include "schedule/ScheduleEditor.h"
 #include "control/CommandBuilder.h"
+#include "core/files/WholeFile.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 #include "link/ErrorFrame.h"
+#include "schedule/ScheduleFile.h"
 #include "schedule/TakeScheduler.h"
 #include "support/ScheduleEntries.h"
 #include "support/ScriptedOperator.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace hdv;
@@ -312,6 +316,8 @@ TEST_F(ScheduleEditorTest, LockDisablesExactlyTheEditingControls) {
     EXPECT_FALSE(form().cmdButtons[1].enabled) << "SAVE";
     EXPECT_TRUE(form().cmdButtons[0].enabled) << "EXIT";
     EXPECT_FALSE(form().cmdScan.enabled);
+    EXPECT_FALSE(form().mnuImport.enabled) << "an import stores the table, which the lock forbids";
+    EXPECT_TRUE(form().mnuExport.enabled);
     EXPECT_TRUE(form().lblLocked.visible);
     EXPECT_TRUE(form().chkAutoScan.enabled);
     EXPECT_EQ(form().chkAutoScan.value, 0) << "the stored Auto Scan is not read while locked";
@@ -485,4 +491,68 @@ TEST_F(ScheduleEditorTest, TakeSchedulerColoursTheOpenEditorsRowsThroughTheMenu)
     EXPECT_GT(rendersWhileOpen, 0);
     time.advance(1000); // the editor is gone: the hook has nothing to colour
     EXPECT_EQ(menu->editor(), nullptr);
+}
+
+TEST_F(ScheduleEditorTest, FileMenuExportsTheTableAsShownAndImportsOnlyWhatTheOperatorAccepts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("week.json"));
+    table[0] = entry(240, 480, 4, 8, 1, 0b10);
+    state.SyncAdjust = 2;
+    open();
+    // Export: what the editor shows, saved or not.
+    editor->Command2_Click(0);
+    ask.fileAnswers = {path};
+    editor->mnuExport_Click();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), ScheduleToJson(table, 2));
+    EXPECT_FALSE(store.value(QStringLiteral("S_Days"))) << "an export stores nothing";
+
+    // The file gains an entry that overlaps entry 1; the operator sees that and cancels.
+    ScheduleTable changed = table;
+    changed[4] = entry(244, 300, 4, 8, 2, 0b10);
+    QString error;
+    ASSERT_TRUE(WriteWholeFile(path, ScheduleToJson(changed, -3), error));
+    ask.fileAnswers = {path};
+    ask.okAnswers = {false};
+    editor->mnuImport_Click();
+    ASSERT_EQ(ask.questions.size(), 1);
+    EXPECT_EQ(ask.questions[0].first, QStringLiteral("Import Schedule"));
+    EXPECT_TRUE(ask.questions[0].second.contains(QLatin1String("entry 5 and the PC sync trim (2 s to -3 s)")))
+        << ask.questions[0].second.toStdString();
+    EXPECT_TRUE(
+        ask.questions[0].second.contains(QLatin1String("Monday 01:01:00 to 01:01:15: entries 1 and 5")));
+    EXPECT_EQ(table[4].Start, -1) << "cancelled: nothing changes";
+    EXPECT_EQ(state.SyncAdjust, 2);
+    EXPECT_FALSE(store.value(QStringLiteral("S_Start")));
+
+    // Accepted: the table, the trim and the stored keys are the file's, the rows show it.
+    ask.fileAnswers = {path};
+    ask.okAnswers = {true};
+    editor->mnuImport_Click();
+    EXPECT_EQ(table.columns(), changed.columns());
+    EXPECT_EQ(state.SyncAdjust, -3);
+    EXPECT_EQ(store.value(QStringLiteral("S_Start")), changed.columns()[0]);
+    EXPECT_EQ(store.value(QStringLiteral("gsync_adjust")), QStringLiteral("-3"));
+    EXPECT_EQ(rowTexts(4), (QStringList{"1:01:00 ", "0:01:00 ", "0:02:00 ", "1:15:00 ", "2"}));
+    EXPECT_EQ(form().HS_Sync_adjust.value, 3);
+    EXPECT_EQ(form().txtLogo[4].foreColour, ScheduleEditor::kLogoConflict) << "the scan ran on the new table";
+}
+
+TEST_F(ScheduleEditorTest, AFaultyFileIsNamedWithItsLineAndChangesNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.json"));
+    QByteArray text = ScheduleToJson(table, 0);
+    text.replace(R"({"entry": 2, "start": "off")", R"({"entry": 2, "start": "25:00:00")");
+    QString error;
+    ASSERT_TRUE(WriteWholeFile(path, text, error));
+    open();
+    const ScheduleTable before = table;
+    ask.fileAnswers = {path};
+    editor->mnuImport_Click();
+    ASSERT_EQ(ask.questions.size(), 1);
+    EXPECT_TRUE(ask.questions[0].second.contains(QLatin1String("line 7: entry 2: start takes")))
+        << ask.questions[0].second.toStdString();
+    EXPECT_EQ(table.columns(), before.columns());
+    EXPECT_FALSE(store.value(QStringLiteral("S_Start")));
 }

@@ -1,7 +1,9 @@
 #include "ui/ScheduleEditorWindow.h"
+#include "core/files/WholeFile.h"
 #include "core/settings/MemorySettingsStore.h"
 #include "core/time/VirtualTime.h"
 #include "schedule/ScheduleEditor.h"
+#include "schedule/ScheduleFile.h"
 #include "schedule/WeekPicture.h"
 #include "support/ScheduleEntries.h"
 #include "support/ScriptedOperator.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -341,4 +344,26 @@ TEST_F(ScheduleEditorUi, WeekTimelineFollowsTheSlidersAndSelectsByClick) {
     view = child<ui::WeekTimelineView>(QStringLiteral("weekTimeline"));
     QTest::mouseClick(view, Qt::LeftButton, {}, point(1, 14, 20));
     EXPECT_EQ(editor->selectedRow(), ScheduleEditorForm::kNoRow);
+}
+
+TEST_F(ScheduleEditorUi, FileMenuImportRefreshesTheRowsAndIsOffWhileLocked) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("week.json"));
+    ScheduleTable incoming = table;
+    incoming[2] = entry(240, 480, 4, 8, 3, 0b0000011);
+    QString error;
+    ASSERT_TRUE(WriteWholeFile(path, ScheduleToJson(incoming, 0), error));
+
+    open();
+    ASSERT_TRUE(window->importAction()->isEnabled());
+    ask.fileAnswers = {path};
+    window->importAction()->trigger();
+    EXPECT_EQ(child<QLineEdit>("txtStart", 2)->text(), QStringLiteral("1:00:00 "));
+    EXPECT_EQ(child<QPushButton>("Command1", 2 * 7 + 1)->text(), QStringLiteral("x"));
+    EXPECT_EQ(store.value(QStringLiteral("S_Logo")), incoming.columns()[4]);
+
+    state.ScheduleLocked = true;
+    open();
+    EXPECT_FALSE(window->importAction()->isEnabled());
+    EXPECT_TRUE(window->exportAction()->isEnabled());
 }

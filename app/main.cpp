@@ -1,3 +1,4 @@
+#include "app/program/DataFiles.h"
 #include "app/program/ProgramOptions.h"
 #include "app/program/SingleInstance.h"
 #include "app/program/Vistrel.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     start.asRunFolder =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/as-run");
     start.portName = [&ports](int portNumber) { return ports.deviceFor(portNumber); };
+    start.slotInventoryFile = SlotInventoryFile(options.settingsFile);
     QSettingsStore store(options.settingsFile);
     QtClock clock;
     QtTimerService timers;

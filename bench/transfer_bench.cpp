@@ -268,7 +268,7 @@ struct LineRig {
         sendCom,
         pump,
         clock,
-        DownloadHooks{[this] { ports.replyReceived(); }, {}}};
+        DownloadHooks{[this] { ports.replyReceived(); }, {}, {}, {}, {}}};
 
     bool open(const QString& devicePath) {
         map.attach(PortMap::kAttachPort, devicePath);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace hdv {
 namespace {
@@ -146,7 +147,9 @@ void LogoDownload::PicToQX() {
     }
     ++m_running;
     const auto done = qScopeGuard([this] { --m_running; });
+    m_end = DownloadEnd::NothingSent;
     transferCurrentImage();
+    endRecording();
 }
 
 LogoDownload::DownloadEnd LogoDownload::sendLogo() {
@@ -156,7 +159,22 @@ LogoDownload::DownloadEnd LogoDownload::sendLogo() {
     const auto done = qScopeGuard([this] { --m_running; });
     m_end = DownloadEnd::NothingSent;
     runDownloadMenu();
+    endRecording();
     return m_end;
+}
+
+void LogoDownload::startRecording(int slot) {
+    if (m_recordingSlot == slot)
+        return;
+    m_recordingSlot = slot;
+    if (m_hooks.transferStarting)
+        m_hooks.transferStarting(slot);
+}
+
+void LogoDownload::endRecording() {
+    const int slot = std::exchange(m_recordingSlot, 0);
+    if (slot != 0 && m_hooks.transferEnded)
+        m_hooks.transferEnded(slot, m_end == DownloadEnd::Sent);
 }
 
 void LogoDownload::runDownloadMenu() {
@@ -181,6 +199,7 @@ void LogoDownload::runDownloadMenu() {
     m_cancelRequested = false;
     if (m_hooks.started)
         m_hooks.started();
+    startRecording(selectedSlot());
     const bool confirmed = eraseAndWait();
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     progress.visible = false;
@@ -251,8 +270,10 @@ void LogoDownload::mnu_Erase_RORU_Logo_Click() {
     if (!m_ask.askOkCancel(QStringLiteral("Are you sure you want to erase the selected logo?"),
                            QStringLiteral("Are You Sure?")))
         return;
-    eraseAndWait();
+    const bool confirmed = eraseAndWait();
     m_form.transfer.ProgressBar1.visible = false;
+    if (m_hooks.eraseEnded)
+        m_hooks.eraseEnded(m_state.SelectedLogo, confirmed);
 }
 
 bool LogoDownload::eraseAndWait() {
@@ -321,12 +342,15 @@ void LogoDownload::transferCurrentImage() {
         m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
         qCInfo(lcImage) << "download to slot" << slot << (m_model.hdFlag() ? "(HD)" : "(monochrome)");
         m_end = DownloadEnd::Sent;
-        if (m_textFileRequested)
+        if (m_textFileRequested) {
             writeTextFile();
-        else if (m_model.hdFlag())
-            hdProcedure();
-        else
-            monochromeProcedure();
+        } else {
+            startRecording(slot);
+            if (m_model.hdFlag())
+                hdProcedure();
+            else
+                monochromeProcedure();
+        }
     } catch (const std::exception& failure) {
         fail(QString::fromLocal8Bit(failure.what()));
     }

@@ -31,6 +31,13 @@ struct DownloadHooks {
     std::function<void()> lineDelivered;
     /// The operator's (or the tool's) download begins: after the confirmation, before anything goes out.
     std::function<void()> started;
+    /// The transfer is about to change a slot (its erase, or its first line): what the slot holds is no
+    /// longer known. The image of the slot has been converted by then.
+    std::function<void(int slot)> transferStarting;
+    /// The transfer into the slot has ended; everythingSent when its last line went out.
+    std::function<void(int slot, bool everythingSent)> transferEnded;
+    /// An erase of the slot ended, with or without the device's confirmation.
+    std::function<void(int slot, bool confirmed)> eraseEnded;
 };
 
 /// Sends the current slot's logo into the device: on the HD model as converted pixel words, line by line
@@ -149,6 +156,9 @@ private:
     void send(const QByteArray& text);
     void sendPixelLine(const QByteArray& command, int number, const QByteArray& line);
     void setProgress(double value);
+    /// Tells the hooks once per run that the slot is about to change, and at the end how the run went.
+    void startRecording(int slot);
+    void endRecording();
 
     SharedState& m_state;
     const DeviceModel& m_model;
@@ -182,6 +192,8 @@ private:
     bool m_endOfImageSent = false;
     bool m_preconverted = false;
     QDateTime m_transferStart;
+    /// The slot this run has told the hooks it changes; 0 when none.
+    int m_recordingSlot = 0;
 };
 
 } // namespace hdv

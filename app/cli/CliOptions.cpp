@@ -1,6 +1,7 @@
 #include "app/cli/CliOptions.h"
 
 #include "app/cli/ScheduleFileCommands.h"
+#include "app/cli/SlotsCommand.h"
 #include "app/cli/TimeCommands.h"
 #include "app/cli/TimelineCommand.h"
 
@@ -29,7 +30,7 @@ struct CommandShape {
     bool lastWordOptional = false;
 };
 
-const std::array<CommandShape, 25> kCommands{{
+const std::array<CommandShape, 26> kCommands{{
     {"take", 1, "take on|off|toggle", false, false, false, true},
     {"select-logo", 1, "select-logo N", false, false, false, true},
     {"fade", 1, "fade N", false, false, false, true},
@@ -56,6 +57,7 @@ const std::array<CommandShape, 25> kCommands{{
     {"schedule-timeline", 0, "schedule-timeline -o OUT.png [--week-of DATE]", false, false, true},
     {"schedule-export", 0, "schedule-export -o FILE.json", false, false, true},
     {"schedule-import", 1, "schedule-import FILE.json [--dry-run] [--accept-conflicts]"},
+    {"slots", 0, "slots [--json]", false, false, false, true},
 }};
 
 const CommandShape kRaw{"raw", 1, "raw TEXT"};
@@ -251,7 +253,8 @@ bool AirCommandConfirms(const QString& command) {
 
 bool IsDeviceCommand(const QString& command) {
     return command != QLatin1String("convert") && command != QLatin1String("preview") &&
-           !IsOfflineTimeCommand(command) && !IsTimelineCommand(command) && !IsScheduleFileCommand(command);
+           !IsOfflineTimeCommand(command) && !IsTimelineCommand(command) && !IsScheduleFileCommand(command) &&
+           !IsSlotsCommand(command);
 }
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -297,7 +300,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("json"),
         QStringLiteral(
             "status, the air commands (take, select-logo, fade, mix, intensity, position, standard: with "
-            "the state the device confirmed), clock, dst-check, schedule-next, preview (the difference "
+            "the state the device confirmed), clock, dst-check, schedule-next, slots, preview (the "
+            "difference "
             "figures): print JSON. On several ports, every command: one JSON object per port."));
     const QCommandLineOption background(
         QStringLiteral("background"),
@@ -354,9 +358,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("accept-conflicts"),
         QStringLiteral("schedule-import: store the schedule even though entries in it are on at the same "
                        "time."));
-    parser.addOptions({port, portsFile, model, settings, format, negate, json, timeout, noConfirm, slot,
-                       offset, clear, output, from, count, weekOf, background, difference, dryRun,
-                       acceptConflicts});
+    parser.addOptions({port,    portsFile, model,      settings,   format, negate,         json,
+                       timeout, noConfirm, slot,       offset,     clear,  output,         from,
+                       count,   weekOf,    background, difference, dryRun, acceptConflicts});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));

@@ -1,9 +1,11 @@
 #include "app/cli/Session.h"
 
 #include "app/cli/ScheduleFileCommands.h"
+#include "app/cli/SlotsCommand.h"
 #include "app/cli/TimeCommands.h"
 #include "app/cli/TimelineCommand.h"
 
+#include "app/program/DataFiles.h"
 #include "control/AirActions.h"
 #include "control/ControlPanel.h"
 #include "image/LogoDownload.h"
@@ -54,6 +56,8 @@ Session::Session(const Invocation& run, Console console, QSettingsStore& stored,
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/as-run");
         m_start.portName = [this](int portNumber) { return m_ports.deviceFor(portNumber); };
     }
+    m_start.source = ActionSource::Tool;
+    m_start.slotInventoryFile = SlotInventoryFile(m_run.settingsFile);
     // The port the window's "Other Port…" remembered is the stored port for the tool too.
     m_start.attachPort = [this](const QString& text, QString& error) {
         return m_ports.attachTyped(text, error);
@@ -71,7 +75,7 @@ Session::~Session() = default;
 bool Session::offline() const {
     return m_run.command == QLatin1String("convert") || m_run.command == QLatin1String("preview") ||
            IsOfflineTimeCommand(m_run.command) || IsTimelineCommand(m_run.command) ||
-           IsScheduleFileCommand(m_run.command);
+           IsScheduleFileCommand(m_run.command) || IsSlotsCommand(m_run.command);
 }
 
 void Session::say(const QString& text) {
@@ -149,6 +153,8 @@ int Session::exec() {
         code = scheduleTimeline();
     else if (IsScheduleFileCommand(m_run.command))
         code = scheduleFile();
+    else if (IsSlotsCommand(m_run.command))
+        code = slots();
     else
         code = m_run.command == QLatin1String("convert")   ? convert()
                : m_run.command == QLatin1String("preview") ? preview()

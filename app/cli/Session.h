@@ -127,6 +127,8 @@ private:
     int scheduleTimeline();
     /// schedule-export, schedule-import (ScheduleFileCommands.cpp).
     int scheduleFile();
+    /// What the slot inventory holds (SlotsCommand.cpp).
+    int slots();
     /// send-schedule FILE: the file's table in place of the stored one, for this run.
     int scheduleFromFile(const QString& path);
 

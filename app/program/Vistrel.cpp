@@ -16,6 +16,7 @@
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
+#include "image/SlotRecorder.h"
 #include "link/AsRunLog.h"
 #include "link/ConfirmedState.h"
 #include "link/DeviceEvents.h"
@@ -67,7 +68,7 @@ struct Vistrel::Impl final : public StartupHooks {
           conversion(state, model, form.transfer, errors, images, &io.pump),
           download(state, model, link, {form.link, form.transfer, form.window, form.strip, form.panel},
                    errors, events, io.ask, images, pixels, conversion, tap, sendCom(), io.pump, io.clock,
-                   DownloadHooks{[this] { ports.replyReceived(); }, [this] { downloadStarted(); }}),
+                   downloadHooks()),
           preview(state, model, {form.strip, form.menus, form.panel, form.link.lblUpLoadStatus}, images,
                   loader, io.shell),
           panel(state, model, {form.panel, form.strip, form.menus, form.window, form.link.lblUpLoadStatus},
@@ -139,6 +140,22 @@ struct Vistrel::Impl final : public StartupHooks {
         download.setPixelLineListener({});
     }
 
+    DownloadHooks downloadHooks() {
+        DownloadHooks hooks;
+        hooks.lineDelivered = [this] { ports.replyReceived(); };
+        hooks.started = [this] { downloadStarted(); };
+        hooks.transferStarting = [this](int slot) { slotRecords.transferStarting(slot); };
+        hooks.transferEnded = [this](int slot, bool sent) { slotRecords.transferEnded(slot, sent); };
+        hooks.eraseEnded = [this](int slot, bool confirmed) { slotRecords.eraseEnded(slot, confirmed); };
+        return hooks;
+    }
+    /// The port as the slot inventory names the device behind it.
+    QString inventoryPort() const {
+        if (state.ComPortNumber <= 0)
+            return {};
+        const QString name = options.portName ? options.portName(state.ComPortNumber) : QString();
+        return name.isEmpty() ? QStringLiteral("port %1").arg(state.ComPortNumber) : name;
+    }
     std::function<void(const QByteArray&)> sendCom() {
         return [this](const QByteArray& text) { transmitter.SendCom(text); };
     }
@@ -256,6 +273,12 @@ struct Vistrel::Impl final : public StartupHooks {
     ScheduleMenu scheduleMenu;
     ClockDriftMonitor clockDrift{state, settings, io.clock, form.link.lblClockDrift,
                                  [this](const QString& text) { timeNote(text); }};
+    SlotInventory inventory{options.slotInventoryFile};
+    SlotRecorder slotRecords{
+        inventory,
+        {state, model, images, conversion, form.panel.NEGATE, io.clock, [this] { return inventoryPort(); }},
+        events,
+        options.source};
 
     std::unique_ptr<AsRunLog> asRun;
     std::unique_ptr<Timer> tmrAsRun;
@@ -483,6 +506,10 @@ DstSetup& Vistrel::dst() {
 GpiSetup& Vistrel::gpi() {
     return m->gpi;
 }
+SlotRecorder& Vistrel::slotRecords() {
+    return m->slotRecords;
+}
+
 LogoDownload& Vistrel::download() {
     return m->download;
 }

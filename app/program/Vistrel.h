@@ -45,6 +45,7 @@ class PixelConversion;
 class ScheduleEditor;
 class ScheduleMenu;
 class ScheduleTable;
+class SlotRecorder;
 class TakeScheduler;
 class Terminal;
 class TimingUpload;
@@ -105,6 +106,8 @@ public:
     DstSetup& dst();
     GpiSetup& gpi();
     LogoDownload& download();
+    /// What the program put into the device's slots (the slot inventory) and its keeper.
+    SlotRecorder& slotRecords();
     LogoUpload& upload();
     PreviewCommands& preview();
     /// What the receiver holds of the line's bytes (the fuzz targets watch its bound).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/ActionSource.h"
+
 #include "core/form/MainForm.h"
 #include "core/settings/Settings.h"
 #include "core/startup/StartupHooks.h"
@@ -27,6 +29,10 @@ struct StartOptions {
     QString asRunFolder;
     /// The device path or network address that a port number stands for, as the as-run log names the port.
     std::function<QString(int portNumber)> portName;
+    /// Where the slot inventory is kept; empty keeps it in memory for the run (tests).
+    QString slotInventoryFile;
+    /// Who this program acts for: the window's operator, or the command-line tool.
+    ActionSource source = ActionSource::Operator;
 };
 
 /// The parts of the main window that start-up sets from the settings: all but the error frame, which

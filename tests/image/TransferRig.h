@@ -167,7 +167,7 @@ struct TransferRig {
         },
         pump,
         time,
-        DownloadHooks{[this] { ++linesDelivered; }, {}}};
+        DownloadHooks{[this] { ++linesDelivered; }, {}, {}, {}, {}}};
     std::unique_ptr<Timer> tick = time.createTimer(QStringLiteral("tmr_Delay"), 25);
     std::function<void()> onTick;
     int ticks = 0;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace hdv {
+
+/// The slot inventory's file: beside the settings file when one is given (another setup keeps its own
+/// records), in the user's data folder otherwise. The window and the tool name the same file for the same
+/// settings, so each sees what the other sent.
+QString SlotInventoryFile(const QString& settingsFile);
+
+} // namespace hdv

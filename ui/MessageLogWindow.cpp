@@ -1,5 +1,6 @@
 #include "ui/MessageLogWindow.h"
 
+#include "core/files/WholeFile.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeWidget>
@@ -138,16 +138,8 @@ void MessageLogWindow::copy() {
 }
 
 bool MessageLogWindow::saveTo(const QString& path, QString& error) const {
-    QSaveFile file(path);
-    const QByteArray text = MessageLog::AsText(m_log.entries()).toUtf8();
     // Every write, the flush and the commit must succeed, or the old file stays.
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
-        !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, MessageLog::AsText(m_log.entries()).toUtf8(), error);
 }
 
 void MessageLogWindow::saveAs() {
@@ -158,8 +150,7 @@ void MessageLogWindow::saveAs() {
         return;
     QString error;
     if (!saveTo(path, error))
-        QMessageBox::warning(this, QStringLiteral("Save Message Log"),
-                             QStringLiteral("The log could not be saved to %1: %2").arg(path, error));
+        QMessageBox::warning(this, QStringLiteral("Save Message Log"), error);
 }
 
 } // namespace hdv::ui

@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace hdv;
 using namespace hdv::test;
@@ -48,6 +50,21 @@ TEST_F(CliFullDisk, AFullDiskLeavesThePreviousOutputAndFailsTheCommand) {
     EXPECT_EQ(get.code, 1) << get.err.toStdString();
     EXPECT_TRUE(get.err.contains(back)) << get.err.toStdString();
     EXPECT_EQ(FileBytes(back), QByteArray("the logo of yesterday"));
+}
+
+// An output that is a device is written through, never replaced by a file: a full one fails the command with
+// the system's reason (it was replaced by a 64 KiB file and the run reported success).
+TEST_F(CliFullDisk, AFullDeviceAsTheOutputFailsTheCommandAndStaysADevice) {
+    const QString device = bench.scratch(QStringLiteral("full"));
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "this user may not make device nodes";
+    const ToolRun convert =
+        bench.run({"convert", bench.bitmap(QStringLiteral("station.bmp"), 128, 64), "-o", device}, false);
+    EXPECT_EQ(convert.code, 1) << convert.err.toStdString();
+    EXPECT_TRUE(convert.err.contains(QStringLiteral("No space left on device"))) << convert.err.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 } // namespace

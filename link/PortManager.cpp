@@ -76,6 +76,9 @@ void PortManager::reportOpenFailure(const PortOpenResult& result, const QString&
         message = QStringLiteral("Invalid Port Number - Com-") + port +
                   QStringLiteral(" can't be used as a device interface.");
         break;
+    case PortOpenError::HostUnknown:
+        message = QStringLiteral("Com-%1 is not available: %2.").arg(port, result.description);
+        break;
     case PortOpenError::PortInUse:
         uncheckAllPorts();
         message = QStringLiteral("Port in use by another process - Com-") + port +

@@ -12,6 +12,7 @@ namespace hdv {
 
 QtSerialPortAdapter::QtSerialPortAdapter(const PortMap& ports, QObject* parent)
     : SerialPort(parent), m_ports(ports) {
+    m_port.setReadBufferSize(kReadBufferBytes);
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPortAdapter::onError);
 }

@@ -25,6 +25,10 @@ public:
     explicit QtSerialPortAdapter(const PortMap& ports, QObject* parent = nullptr);
     /// How long a close waits for queued bytes to leave (about two kilobytes at 9600 baud).
     static constexpr int kDrainOnCloseMs = 2000;
+    /// Bytes read ahead of the program: a minute of the line at 9600 baud. A device that sends faster than
+    /// the program reads (or while the program does not read) waits in the system's own buffer, which drops
+    /// what overflows, rather than in this process.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
     ~QtSerialPortAdapter() override;
 
     PortOpenResult open(int portNumber) override;

@@ -19,6 +19,10 @@ void ReplyReceiver::portReadyRead() {
 }
 
 void ReplyReceiver::replyTick() {
+    // Bytes that arrived while the link was not ready were announced then and are not announced again:
+    // the port holds a bounded amount and reads no more until they are taken.
+    if (ReplyCountdown == 0 && m_port.bytesAvailable() >= ReceiveThreshold)
+        CollectReply();
     if (ReplyCountdown > 0) {
         --ReplyCountdown;
         const bool expired = ReplyCountdown == 0;

@@ -16,9 +16,9 @@ constexpr qsizetype kMaxSubnegotiation = 64;
 } // namespace
 
 QByteArray TelnetCodec::start() {
-    m_local[kComPortOption].requested = true;
-    m_local[kBinaryOption].requested = true;
-    m_remote[kBinaryOption].requested = true;
+    m_local[kComPortOption] = OptionState::WantYes;
+    m_local[kBinaryOption] = OptionState::WantYes;
+    m_remote[kBinaryOption] = OptionState::WantYes;
     return Bytes({kIac, kWill, kComPortOption, kIac, kWill, kBinaryOption, kIac, kDo, kBinaryOption});
 }
 
@@ -97,59 +97,63 @@ bool TelnetCodec::acceptRemotely(std::uint8_t option) {
 }
 
 void TelnetCodec::receiveOption(std::uint8_t verb, std::uint8_t option, QByteArray& answer) {
-    // Answer only what changes an option's state, so that two sides never echo each other without end.
+    if (negotiatesWithoutEnd())
+        return;
+    // Only requests that draw an answer count: one that changes nothing costs the client nothing.
+    const qsizetype answered = answer.size();
+    answerOption(verb, option, answer);
+    if (answer.size() > answered)
+        ++m_negotiations;
+}
+
+void TelnetCodec::answerOption(std::uint8_t verb, std::uint8_t option, QByteArray& answer) {
     switch (verb) {
-    case kDo: {
-        OptionState& local = m_local[option];
-        if (local.enabled)
-            return;
-        if (!acceptLocally(option)) {
-            answer += Bytes({kIac, kWont, option});
-            local.requested = false;
-            return;
-        }
-        if (!local.requested)
-            answer += Bytes({kIac, kWill, option});
-        local = {true, false};
-        if (option == kComPortOption)
+    case kDo:
+        if (receiveEnable(m_local[option], acceptLocally(option), kWill, kWont, option, answer) &&
+            option == kComPortOption)
             answer += lineSettings();
         return;
-    }
-    case kDont: {
-        OptionState& local = m_local[option];
-        if (!local.enabled && !local.requested)
-            return;
-        if (!local.requested)
-            answer += Bytes({kIac, kWont, option});
-        local = {};
+    case kDont:
+        receiveDisable(m_local[option], kWont, option, answer);
         return;
-    }
-    case kWill: {
-        OptionState& remote = m_remote[option];
-        if (remote.enabled)
-            return;
-        if (!acceptRemotely(option)) {
-            answer += Bytes({kIac, kDont, option});
-            remote.requested = false;
-            return;
-        }
-        if (!remote.requested)
-            answer += Bytes({kIac, kDo, option});
-        remote = {true, false};
+    case kWill:
+        receiveEnable(m_remote[option], acceptRemotely(option), kDo, kDont, option, answer);
         return;
-    }
-    case kWont: {
-        OptionState& remote = m_remote[option];
-        if (!remote.enabled && !remote.requested)
-            return;
-        if (!remote.requested)
-            answer += Bytes({kIac, kDont, option});
-        remote = {};
+    case kWont:
+        receiveDisable(m_remote[option], kDont, option, answer);
         return;
-    }
     default:
         return;
     }
+}
+
+bool TelnetCodec::receiveEnable(OptionState& state, bool acceptable, std::uint8_t agree, std::uint8_t refuse,
+                                std::uint8_t option, QByteArray& answer) {
+    switch (state) {
+    case OptionState::No:
+        answer += Bytes({kIac, acceptable ? agree : refuse, option});
+        if (!acceptable)
+            return false;
+        state = OptionState::Yes;
+        return true;
+    case OptionState::Yes:
+        return false; // already so: an answer would only start an echo
+    case OptionState::WantNo:
+        // Our refusal crossed its offer; the refusal stands.
+        state = OptionState::No;
+        return false;
+    case OptionState::WantYes:
+        state = OptionState::Yes;
+        return true;
+    }
+    return false;
+}
+
+void TelnetCodec::receiveDisable(OptionState& state, std::uint8_t refuse, std::uint8_t option,
+                                 QByteArray& answer) {
+    if (state == OptionState::Yes)
+        answer += Bytes({kIac, refuse, option});
+    state = OptionState::No;
 }
 
 void TelnetCodec::receiveSubnegotiation() {

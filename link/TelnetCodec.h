@@ -16,6 +16,11 @@ namespace hdv {
 /// way out and undoubled on the way in, so every byte value passes; negotiation and the server's COM-port
 /// answers and notifications never appear among the device's bytes. Options other than binary, suppress-
 /// go-ahead and the COM-port option are refused. A chunk may end anywhere, even inside a command.
+///
+/// Each option's state on each side follows the Q method of RFC 1143, so an answer goes out only when a
+/// request changes the state (or refuses an option) and two sides never echo each other. A server that has
+/// drawn kNegotiationLimit answers on one connection is not a terminal server at work: the codec stops
+/// answering and says so (negotiatesWithoutEnd), and the port drops the connection.
 class TelnetCodec {
 public:
     struct Decoded {
@@ -34,9 +39,14 @@ public:
     QByteArray setRts(bool on);
 
     /// The server accepted the COM-port option (the line settings went out with its acceptance).
-    bool comPortAgreed() const { return m_local[kComPortOption].enabled; }
+    bool comPortAgreed() const { return m_local[kComPortOption] == OptionState::Yes; }
     /// The speed the server reported after the client set it, or 0.
     quint32 serverBaudRate() const { return m_serverBaudRate; }
+    /// The server made more option requests that needed an answer than any honest negotiation does.
+    bool negotiatesWithoutEnd() const { return m_negotiations >= kNegotiationLimit; }
+
+    /// Answered option requests a connection may bring: a terminal server makes about a dozen when it starts.
+    static constexpr int kNegotiationLimit = 200;
 
     static constexpr std::uint8_t kIac = 255;
     static constexpr std::uint8_t kDont = 254;
@@ -68,14 +78,19 @@ public:
     static constexpr quint32 kBaudRate = 9600;
 
 private:
-    /// One side of one option, after RFC 1143 without the queue: enabled, or asked for and not answered.
-    struct OptionState {
-        bool enabled = false;
-        bool requested = false;
-    };
+    /// One side of one option, after RFC 1143 without the queue (this client never changes its mind while
+    /// a request of its own is unanswered).
+    enum class OptionState : std::uint8_t { No, Yes, WantNo, WantYes };
     enum class State { Data, Command, Option, Sub, SubCommand };
 
     void receiveOption(std::uint8_t verb, std::uint8_t option, QByteArray& answer);
+    void answerOption(std::uint8_t verb, std::uint8_t option, QByteArray& answer);
+    /// The server offers to enable (WILL) or asks this client to (DO); true when the option became enabled.
+    static bool receiveEnable(OptionState& state, bool acceptable, std::uint8_t agree, std::uint8_t refuse,
+                              std::uint8_t option, QByteArray& answer);
+    /// The server will not (WONT) or asks this client not to (DONT).
+    static void receiveDisable(OptionState& state, std::uint8_t refuse, std::uint8_t option,
+                               QByteArray& answer);
     void receiveSubnegotiation();
     static bool acceptLocally(std::uint8_t option);
     static bool acceptRemotely(std::uint8_t option);
@@ -85,6 +100,7 @@ private:
 
     std::array<OptionState, 256> m_local{};  // what this client does (WILL/WONT)
     std::array<OptionState, 256> m_remote{}; // what the server does (DO/DONT from us)
+    int m_negotiations = 0;
     State m_state = State::Data;
     std::uint8_t m_verb = 0;
     QByteArray m_sub;

@@ -2,6 +2,8 @@
 
 #include "core/settings/SettingKeys.h"
 
+#include <utility>
+
 namespace hdv::cli {
 
 bool CliOperator::askOkCancel(const QString&, const QString&) {
@@ -37,8 +39,9 @@ bool CliOperator::startProgram(const QString&, const QStringList&) {
 CountingPort::CountingPort(SerialPort& line, QObject* parent) : SerialPort(parent), m_line(line) {
     connect(&m_line, &SerialPort::readyRead, this, &SerialPort::readyRead);
     connect(&m_line, &SerialPort::eventOccurred, this, [this](PortEvent event, const QString& description) {
-        if (event == PortEvent::ResourceLost || event == PortEvent::WriteFailed)
-            m_failed = true;
+        if ((event == PortEvent::ResourceLost || event == PortEvent::WriteFailed) &&
+            !std::exchange(m_failed, true))
+            m_failure = description;
         Q_EMIT eventOccurred(event, description);
     });
 }

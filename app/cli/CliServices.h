@@ -59,11 +59,14 @@ public:
     qint64 written() const { return m_written; }
     /// The line reported that the device vanished or writing failed.
     bool failed() const { return m_failed; }
+    /// What the line said when it failed first.
+    const QString& failure() const { return m_failure; }
 
 private:
     SerialPort& m_line;
     qint64 m_written = 0;
     bool m_failed = false;
+    QString m_failure;
 };
 
 /// No device at all: every port number is absent. For work that must not touch any port.

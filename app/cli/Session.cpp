@@ -184,7 +184,10 @@ int Session::online() {
     case Waited::Done:
         break;
     case Waited::PortFailed:
-        say(QStringLiteral("Port %1 (%2) failed while the link started.").arg(s.ComPortNumber).arg(device));
+        say(QStringLiteral("Port %1 (%2) failed while the link started%3.")
+                .arg(s.ComPortNumber)
+                .arg(device,
+                     m_port.failure().isEmpty() ? QString() : QStringLiteral(": ") + m_port.failure()));
         return kPortFailed;
     case Waited::TimedOut:
         say(QStringLiteral("The link on port %1 (%2) did not become ready.")

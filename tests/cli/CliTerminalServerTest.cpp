@@ -5,6 +5,7 @@
 #include "support/Ser2NetServer.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace hdv;
 using namespace hdv::test;
@@ -33,7 +34,11 @@ private:
     qsizetype m_seen = 0;
 };
 
-class CliThroughTerminalServer : public ::testing::TestWithParam<Ser2NetServer::Mode> {
+/// The server's mode, and whether it drops an old connection for a new one (kickolduser) or keeps its
+/// default of turning the new one away while the old one is open.
+using ServerSetup = std::tuple<Ser2NetServer::Mode, bool>;
+
+class CliThroughTerminalServer : public ::testing::TestWithParam<ServerSetup> {
 protected:
     void SetUp() override {
         if (Ser2NetServer::program().isEmpty())
@@ -41,7 +46,9 @@ protected:
         QString reason;
         if (!bench.open(reason))
             GTEST_SKIP() << reason.toStdString();
-        ASSERT_TRUE(server.start(GetParam(), bench.devicePath(), reason)) << reason.toStdString();
+        server.setKickOldUser(std::get<1>(GetParam()));
+        ASSERT_TRUE(server.start(std::get<0>(GetParam()), bench.devicePath(), reason))
+            << reason.toStdString();
         bench.store(QStringLiteral("QX_Model"), QStringLiteral("5"));
     }
 
@@ -81,9 +88,23 @@ TEST_P(CliThroughTerminalServer, LiveControlCommandReachesTheDevice) {
     EXPECT_TRUE(bench.generator.state().onAir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CliThroughTerminalServer,
-                         ::testing::Values(Ser2NetServer::Mode::Raw, Ser2NetServer::Mode::Rfc2217),
-                         [](const ::testing::TestParamInfo<Ser2NetServer::Mode>& info) {
-                             return info.param == Ser2NetServer::Mode::Raw ? std::string("Raw")
-                                                                           : std::string("Rfc2217");
-                         });
+// With ser2net's default options a new connection is turned away while another is open or still being let
+// go of: status failed "while the link started", as the tool closed and re-opened its port (a new connection
+// each time) during the start-up sequence. One connection serves the run now, and runs one right after the
+// other each get theirs.
+TEST_P(CliThroughTerminalServer, StatusRunsOneAfterTheOther) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ToolRun status = this->run({QStringLiteral("status")});
+        EXPECT_EQ(status.code, 0) << status.err.toStdString() << server.output().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CliThroughTerminalServer,
+    ::testing::Combine(::testing::Values(Ser2NetServer::Mode::Raw, Ser2NetServer::Mode::Rfc2217),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<ServerSetup>& info) {
+        return std::string(std::get<0>(info.param) == Ser2NetServer::Mode::Raw ? "Raw" : "Rfc2217") +
+               (std::get<1>(info.param) ? "KickOldUser" : "DefaultOptions");
+    });

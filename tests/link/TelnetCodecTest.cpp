@@ -127,5 +127,32 @@ TEST(TelnetCodec, OptionsItDoesNotKnowAreRefusedWithoutEndlessAnswers) {
     EXPECT_EQ(codec.decode(Bytes({255, 252, 0})).answer, QByteArray());
 }
 
+// A server that repeats WILL/WONT/DO/DONT without a pause was answered every time (463 MB held, 328 MB of
+// answers sent back). Each request that changes a state is answered once; past the limit nothing is, and
+// the codec says the server negotiates without end, while the device's bytes still pass.
+TEST(TelnetCodec, AServerThatNegotiatesWithoutEndIsAnsweredOnlyUpToTheLimit) {
+    TelnetCodec codec;
+    codec.start();
+    const QByteArray round = Bytes({255, 251, 0, 255, 252, 0, 255, 253, 24, 255, 254, 24});
+    // The first round: WILL binary completes our request (no answer), WONT binary is acknowledged, DO
+    // terminal-type is refused, DONT terminal-type changes nothing.
+    EXPECT_EQ(codec.decode(round).answer, Bytes({255, 254, 0, 255, 252, 24}));
+    qsizetype answered = 0;
+    for (int i = 0; i < 10000; ++i)
+        answered += codec.decode(round).answer.size();
+    EXPECT_TRUE(codec.negotiatesWithoutEnd());
+    EXPECT_LE(answered, qsizetype(TelnetCodec::kNegotiationLimit) * 3);
+    const TelnetCodec::Decoded after = codec.decode(round + QByteArray("ok"));
+    EXPECT_EQ(after.answer, QByteArray());
+    EXPECT_EQ(after.data, QByteArray("ok"));
+
+    // A server that only says what it already said is never answered, and never cut off for it.
+    TelnetCodec calm;
+    calm.start();
+    calm.decode(Bytes({255, 251, 3}));
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(calm.decode(Bytes({255, 251, 3})).answer, QByteArray());
+}
+
 } // namespace
 } // namespace hdv

@@ -75,10 +75,11 @@ bool Ser2NetServer::launch(QString& reason) {
                                                  "connection: &hdvistrel\n"
                                                  "  accepter: %1\n"
                                                  "  enable: on\n"
-                                                 "  connector: serialdev,%2,19200e72,local\n"
-                                                 "  options:\n"
-                                                 "    kickolduser: true\n")
-                                      .arg(accepter, m_device);
+                                                 "  connector: serialdev,%2,19200e72,local\n")
+                                      .arg(accepter, m_device) +
+                                  (m_kickOldUser ? QStringLiteral("  options:\n"
+                                                                  "    kickolduser: true\n")
+                                                 : QString());
     const QString path = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configuration.toUtf8()) < 0 ||

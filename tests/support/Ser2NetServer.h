@@ -33,6 +33,9 @@ public:
     /// device's line starts at a setting other than 9600,N,8,1 (19200 baud, 7 data bits, even parity, 2 stop
     /// bits), so that an RFC 2217 client is seen to set it.
     bool start(Mode mode, const QString& device, QString& reason);
+    /// With false, the server keeps its default of turning a new connection away ("Port already in use")
+    /// while one is open, instead of dropping the old one (kickolduser). Set before start().
+    void setKickOldUser(bool kick) { m_kickOldUser = kick; }
     /// Stops the server; the clients' connections drop.
     void stop();
     /// Starts it again, on the same port, with the same configuration.
@@ -54,6 +57,7 @@ private:
     QString m_device;
     quint16 m_port = 0;
     QString m_output;
+    bool m_kickOldUser = true;
 };
 
 } // namespace hdv::test

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -47,6 +48,8 @@ void nameApplication() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a write fails with EFBIG and is reported, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         nameApplication();

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace hdv {
@@ -18,10 +21,35 @@ QString checksumText(const QByteArray& bytes) {
     return QStringLiteral("%1").arg(qChecksum(bytes, Qt::ChecksumIso3309), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+/// What a record costs in memory until the writer has taken it, near enough.
+qint64 Weight(const AsRunLog::Record& record) {
+    return record.bytes.size() + record.command.size() + 2 * record.port.size() + 64;
+}
+
+/// The bytes in visible form, cut after the last whole byte that fits in a line; the rest is counted.
+QString ShownBytes(const QByteArray& bytes, qint64 more) {
+    QString text = VisibleBytes(bytes);
+    if (text.size() > AsRunLog::kLineChars) {
+        qsizetype end = 0;
+        qsizetype shown = 0;
+        for (qsizetype length = 0; end < text.size(); end += length, ++shown) {
+            length = VisibleTokenLength(text, end);
+            if (end + length > AsRunLog::kLineChars)
+                break;
+        }
+        text.truncate(end);
+        more += bytes.size() - shown;
+    }
+    if (more > 0)
+        text += QStringLiteral(" \u2026 %1 more bytes").arg(more);
+    return text;
+}
+
 } // namespace
 
 struct AsRunLog::Writer {
-    Writer(QString folder, int keepDays, QDate today) : folder(std::move(folder)), keepDays(keepDays) {
+    Writer(QString folder, int keepDays, qint64 dayLimit, QDate today)
+        : folder(std::move(folder)), keepDays(keepDays), dayLimit(dayLimit) {
         lastDay = today;
         thread = std::thread([this] { run(); });
     }
@@ -72,16 +100,33 @@ struct AsRunLog::Writer {
     }
 
     void write(const std::vector<Record>& batch) {
+        qint64 taken = 0;
         for (const Record& record : batch) {
+            taken += Weight(record);
             const QDate day = record.at.date();
             if (day > lastDay) {
                 lastDay = day;
                 DeleteOldFiles(folder, day, keepDays);
             }
             QByteArray& text = pending[day];
-            text += FormatLine(record).toLatin1();
-            text += '\n';
+            if (day != budgetDay) {
+                budgetDay = day;
+                dayBytes = QFileInfo(QDir(folder).filePath(FileNameFor(day))).size() + text.size();
+                paused = dayBytes >= dayLimit;
+            }
+            if (paused)
+                continue;
+            QByteArray line = FormatLine(record).toUtf8() + '\n';
+            if (dayBytes + line.size() > dayLimit) {
+                // One line says why the file ends here; the day's later traffic is not logged.
+                paused = true;
+                line =
+                    FormatLine({record.at, Kind::Paused, record.port, {}, {}, 0, dayLimit}).toUtf8() + '\n';
+            }
+            dayBytes += line.size();
+            text += line;
         }
+        held -= taken;
         QString error;
         for (auto it = pending.begin(); it != pending.end();) {
             if (!append(it->first, it->second, error))
@@ -132,6 +177,9 @@ struct AsRunLog::Writer {
 
     const QString folder;
     const int keepDays;
+    const qint64 dayLimit;
+    /// Recorded and not yet formatted: the recording side counts up, the writer down.
+    std::atomic<qint64> held = 0;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -144,13 +192,18 @@ struct AsRunLog::Writer {
     std::map<QDate, QByteArray> pending;
     QDate lastDay;
     bool failing = false;
+    // The day whose file size is followed, its bytes (written and pending) and whether it reached the limit.
+    QDate budgetDay;
+    qint64 dayBytes = 0;
+    bool paused = false;
 };
 
 AsRunLog::AsRunLog(const Clock& clock, QString folder, int keepDays,
-                   std::function<void(const QString&)> tellFailure)
+                   std::function<void(const QString&)> tellFailure, qint64 dayLimitBytes)
     : m_clock(clock), m_folder(std::move(folder)), m_keepDays(std::clamp(keepDays, 1, kMaxKeepDays)),
       m_tellFailure(std::move(tellFailure)),
-      m_writer(std::make_unique<Writer>(m_folder, m_keepDays, clock.now().date())) {}
+      m_writer(std::make_unique<Writer>(m_folder, m_keepDays, std::max<qint64>(dayLimitBytes, 1),
+                                        clock.now().date())) {}
 
 AsRunLog::~AsRunLog() {
     // The writer writes everything handed to it before it stops. A failure is not told from here: whoever
@@ -174,6 +227,21 @@ void AsRunLog::record(AsRunDirection direction, const QString& port, const QByte
         }
         m_pixelLine.reset();
     }
+    if (record.kind != Kind::PixelLine && record.bytes.size() > kLineChars) {
+        record.more = record.bytes.size() - kLineChars;
+        record.bytes.truncate(kLineChars);
+    }
+    const qint64 weight = Weight(record);
+    if (m_writer->held + weight > kHeldBytes) {
+        m_unlogged += bytes.size();
+        return;
+    }
+    if (m_unlogged > 0) {
+        Record gap{record.at, Kind::Unlogged, record.port, {}, {}, 0, std::exchange(m_unlogged, 0)};
+        m_writer->held += Weight(gap);
+        m_records.push_back(std::move(gap));
+    }
+    m_writer->held += weight;
     m_records.push_back(std::move(record));
 }
 
@@ -184,8 +252,12 @@ void AsRunLog::pixelLineAhead(const QByteArray& command, int number, const QByte
 void AsRunLog::flush() {
     if (!m_records.empty())
         m_writer->hand(std::move(m_records));
-    if (const QString failure = m_writer->takeFailure(); !failure.isEmpty() && m_tellFailure)
+    // Told once in the log's life: a folder that comes and goes would otherwise repeat it.
+    if (const QString failure = m_writer->takeFailure();
+        !failure.isEmpty() && m_tellFailure && !m_failureTold) {
+        m_failureTold = true;
         m_tellFailure(failure);
+    }
 }
 
 void AsRunLog::waitUntilWritten() {
@@ -220,10 +292,20 @@ QString AsRunLog::FormatLine(const Record& record) {
     line += record.port.isEmpty() ? QStringLiteral("-") : VisibleBytes(record.port.toUtf8());
     switch (record.kind) {
     case Kind::Sent:
-        line += QStringLiteral(" > ") + VisibleBytes(record.bytes);
+        line += QStringLiteral(" > ") + ShownBytes(record.bytes, record.more);
         break;
     case Kind::Received:
-        line += QStringLiteral(" < ") + VisibleBytes(record.bytes);
+        line += QStringLiteral(" < ") + ShownBytes(record.bytes, record.more);
+        break;
+    case Kind::Unlogged:
+        line +=
+            QStringLiteral(" # %1 bytes of traffic were not logged: the log could not keep up with the line")
+                .arg(record.more);
+        break;
+    case Kind::Paused:
+        line += QStringLiteral(" # logging paused for the rest of the day: this day's file reached its limit "
+                               "of %1")
+                    .arg(QLocale::c().formattedDataSize(record.more, 0, QLocale::DataSizeIecFormat));
         break;
     case Kind::PixelLine:
         line += QStringLiteral(" # pixel line %1 of %2, %3 bytes, CRC-16 %4")

@@ -29,12 +29,17 @@ enum class AsRunDirection { Sent, Received };
 ///
 /// Recording only appends to a list in memory, so the caller's timer tick never waits for the disk: flush()
 /// hands the list to a writer thread, which formats it and appends it to the day's file. A file that cannot
-/// be written is told once through the failure callback (on the caller's thread, at a later flush); its
-/// lines are kept and written as soon as the folder can be written again.
+/// be written is told once in the log's life through the failure callback (on the caller's thread, at a
+/// later flush); its lines are kept and written as soon as the folder can be written again.
+///
+/// A line that never pauses cannot fill the memory or the disk: a line shows at most kLineChars characters
+/// of bytes and then "... N more bytes"; a day's file grows to its limit, then says once that logging paused
+/// for the day; and when the writer falls behind by kHeldBytes, further records are only counted, and a
+/// line says how many bytes went unlogged once it has caught up.
 class AsRunLog {
 public:
     AsRunLog(const Clock& clock, QString folder, int keepDays,
-             std::function<void(const QString&)> tellFailure);
+             std::function<void(const QString&)> tellFailure, qint64 dayLimitBytes = kDefaultDayLimitBytes);
     /// Writes everything recorded and stops the writer.
     ~AsRunLog();
     AsRunLog(const AsRunLog&) = delete;
@@ -55,12 +60,18 @@ public:
 
     static constexpr int kDefaultKeepDays = 30;
     static constexpr int kMaxKeepDays = 3650;
+    static constexpr qint64 kDefaultDayLimitBytes = 64 * 1024 * 1024;
+    /// Characters of one line's byte text; the bytes past them are only counted.
+    static constexpr qsizetype kLineChars = 4096;
+    /// Recorded bytes not yet written beyond which records are only counted.
+    static constexpr qint64 kHeldBytes = 16 * 1024 * 1024;
     /// What a day's file is called.
     static QString FileNameFor(QDate day);
     /// Deletes the daily files of the folder that are older than `keepDays` days before `today`.
     static void DeleteOldFiles(const QString& folder, QDate today, int keepDays);
 
-    enum class Kind { Sent, Received, PixelLine };
+    /// Unlogged: bytes the writer could not keep up with; Paused: the day's file reached its limit.
+    enum class Kind { Sent, Received, PixelLine, Unlogged, Paused };
     struct Record {
         QDateTime at;
         Kind kind = Kind::Sent;
@@ -68,6 +79,7 @@ public:
         QByteArray bytes;
         QByteArray command; // of a pixel line
         int number = 0;     // of a pixel line
+        qint64 more = 0;    // bytes past those kept; of Unlogged, the bytes; of Paused, the limit
     };
     /// One record as a line of the log, without its line break.
     static QString FormatLine(const Record& record);
@@ -86,6 +98,8 @@ private:
         QByteArray line;
     };
     std::optional<PixelLine> m_pixelLine;
+    qint64 m_unlogged = 0;
+    bool m_failureTold = false;
     std::unique_ptr<Writer> m_writer;
 };
 

@@ -55,6 +55,7 @@ Session::Session(const Invocation& run, Console console, QSettingsStore& stored,
         m_start.asRunFolder =
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/as-run");
         m_start.portName = [this](int portNumber) { return m_ports.deviceFor(portNumber); };
+        m_start.asRunFailure = [this](const QString& message) { say(message); };
     }
     m_start.source = ActionSource::Tool;
     m_start.slotInventoryFile = SlotInventoryFile(m_run.settingsFile);

@@ -4,11 +4,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) would kill the tool mid-write without a word; ignored, the write fails
+    // with EFBIG and the tool says which file and exits with its own code.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::unique_ptr<QCoreApplication> app;
     if (hdv::cli::NeedsFonts(argc, argv)) {
         // Fonts without a display: the offscreen platform, unless the caller chose one.

@@ -313,13 +313,17 @@ void Vistrel::Impl::startAsRunLog() {
     if (options.asRunFolder.isEmpty() || !settings.readTrueTest(settings::AsRunLog))
         return;
     const int days = rules::Number(settings.read(settings::AsRunDays));
+    const int limitMiB = rules::Number(settings.read(settings::AsRunDayLimit));
     asRun = std::make_unique<AsRunLog>(
         io.clock, options.asRunFolder, days > 0 ? days : AsRunLog::kDefaultKeepDays,
         [this](const QString& error) {
-            self.logNote(QStringLiteral("As-run log"),
-                         QStringLiteral("The as-run log could not be written: ") + error +
-                             QStringLiteral(" Its lines are kept until it can be."));
-        });
+            const QString message = QStringLiteral("The as-run log could not be written: ") + error +
+                                    QStringLiteral(" Its lines are kept until it can be.");
+            self.logNote(QStringLiteral("As-run log"), message);
+            if (options.asRunFailure)
+                options.asRunFailure(message);
+        },
+        limitMiB > 0 ? qint64(limitMiB) * 1024 * 1024 : AsRunLog::kDefaultDayLimitBytes);
     download.setPixelLineListener([this](const QByteArray& command, int number, const QByteArray& line) {
         asRun->pixelLineAhead(command, number, line);
     });

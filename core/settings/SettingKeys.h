@@ -95,6 +95,8 @@ inline constexpr Key AutoScan{"AutoScan", "False"};           // trimmed "1" = o
 // The as-run traffic log (TRUE-test, on by default) and the days its daily files are kept (1..3650).
 inline constexpr Key AsRunLog{"AsRunLog", "True"};
 inline constexpr Key AsRunDays{"AsRunDays", "30"};
+// The size, in MiB, a day's as-run file may reach; past it, logging pauses until the next day.
+inline constexpr Key AsRunDayLimit{"AsRunDayLimit", "64"};
 // How the terminal shows its log: the time of each line, and bytes as hex pairs (TRUE-tests).
 inline constexpr Key TerminalTimes{"TerminalTimes", "False"};
 inline constexpr Key TerminalHex{"TerminalHex", "False"};

@@ -33,6 +33,9 @@ struct StartOptions {
     QString slotInventoryFile;
     /// Who this program acts for: the window's operator, or the command-line tool.
     ActionSource source = ActionSource::Operator;
+    /// Also hears that the as-run log cannot be written (once a run), besides the message log: the tool
+    /// says it on its standard error.
+    std::function<void(const QString& message)> asRunFailure;
 };
 
 /// The parts of the main window that start-up sets from the settings: all but the error frame, which

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ QStringList fileLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList logFiles(const QString& folder) {
@@ -197,4 +198,69 @@ TEST_F(AsRunFile, WhatWasRecordedLastIsWrittenWhenTheLogCloses) {
     EXPECT_EQ(fileLines(dayFile(QStringLiteral("2026-01-05"))),
               (QStringList{QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 > AT1"),
                            QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 < OK\\x0D")}));
+}
+
+namespace {
+
+/// Feeds a line that never pauses, as the port reads it: one record per read.
+void Flood(AsRunLog& log, int reads, qsizetype readSize, char byte = 'Z') {
+    for (int i = 0; i < reads; ++i)
+        log.record(AsRunDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(readSize, byte));
+}
+
+} // namespace
+
+// A server that sent without pause made one line of 674 MB and a day's file of 1.2 GB. A line now shows
+// 4096 characters of bytes and counts the rest; a day's file stops at its limit with one line that says so,
+// and the next day has a file of its own.
+TEST_F(AsRunFile, ALineAndADaysFileStayWithinTheirLimits) {
+    AsRunLog log(time, dir.path(), 30, tell, 64 * 1024);
+    log.record(AsRunDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(10000, 'Z'));
+    log.record(AsRunDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(3000, '\x01'));
+    log.waitUntilWritten();
+    QStringList lines = fileLines(dayFile(QStringLiteral("2026-01-05")));
+    ASSERT_EQ(lines.size(), 2);
+    const QString prefix = QStringLiteral("2026-01-05 23:59:59.500 tcp://rack:4001 < ");
+    EXPECT_EQ(lines[0], prefix + QString(4096, QLatin1Char('Z')) + QStringLiteral(" \u2026 5904 more bytes"));
+    // Bytes shown as "\x01" take four characters each: 1024 of them fit.
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\\x01 \u2026 1976 more bytes"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].size(), prefix.size() + 4096 + QStringLiteral(" \u2026 1976 more bytes").size());
+
+    Flood(log, 100, 4096);
+    log.waitUntilWritten();
+    const QFileInfo day(dayFile(QStringLiteral("2026-01-05")));
+    EXPECT_LE(day.size(), 64 * 1024 + 200);
+    lines = fileLines(day.filePath());
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("logging paused for the rest of the day")))
+        << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("64 KiB"))) << lines.last().toStdString();
+
+    time.advance(1000); // past midnight
+    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), "ATT    ");
+    log.waitUntilWritten();
+    EXPECT_EQ(fileLines(dayFile(QStringLiteral("2026-01-06"))),
+              QStringList{QStringLiteral("2026-01-06 00:00:00.500 tcp://rack:4001 > ATT    ")});
+    EXPECT_TRUE(told.isEmpty());
+}
+
+// A writer that cannot keep up holds a bounded amount: what comes beyond it is only counted, and a line says
+// how much went unlogged once there is room again.
+TEST_F(AsRunFile, RecordsBeyondWhatTheWriterHoldsAreCountedNotKept) {
+    // A file where the folder should be: nothing is written, so everything recorded stays held.
+    touch(QStringLiteral("blocked"));
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("blocked/as-run"));
+    AsRunLog log(time, folder, 30, tell);
+    const int fitting = int(AsRunLog::kHeldBytes / 4096);
+    Flood(log, fitting + 1000, 4096); // never flushed: all of it is held here
+    log.waitUntilWritten();
+    ASSERT_TRUE(QFile::remove(QDir(dir.path()).filePath(QStringLiteral("blocked"))));
+    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), "ATT    ");
+    log.waitUntilWritten();
+    const QStringList lines = fileLines(QDir(folder).filePath(QStringLiteral("2026-01-05.log")));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_LT(lines.size(), fitting + 3);
+    EXPECT_TRUE(lines[lines.size() - 2].contains(QStringLiteral("bytes of traffic were not logged")))
+        << lines[lines.size() - 2].toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("> ATT    ")));
+    EXPECT_EQ(told.size(), 1);
 }

@@ -86,4 +86,8 @@ bool RunSettingsStore::write(const SettingAddress& address, const QString& value
     return m_stored.write(address, value);
 }
 
+bool RunSettingsStore::writeDefault(const SettingAddress& address, const QString& value) {
+    return keptInRun(address) ? write(address, value) : m_stored.writeDefault(address, value);
+}
+
 } // namespace hdv::cli

@@ -101,6 +101,7 @@ public:
 
     std::optional<QString> read(const SettingAddress& address) override;
     bool write(const SettingAddress& address, const QString& value) override;
+    bool writeDefault(const SettingAddress& address, const QString& value) override;
 
     void giveForRun(const QString& key, const QString& value) { m_given.insert(key, value); }
     void keepWritesInRun() { m_readOnly = true; }

@@ -4,14 +4,17 @@
 #include "core/settings/SettingKeys.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -20,6 +23,8 @@ namespace hdv {
 namespace {
 
 constexpr auto kOrganization = "Morva";
+/// The pause between two tries of a settings file's lock.
+constexpr int kLockRetryMs = 5;
 
 QString keyPath(const SettingAddress& address) {
     return address.section.isEmpty() ? address.key : address.section + QLatin1Char('/') + address.key;
@@ -88,9 +93,19 @@ std::optional<QString> QSettingsStore::read(const SettingAddress& address) {
 }
 
 bool QSettingsStore::write(const SettingAddress& address, const QString& value) {
+    return storeValue(address, value, Replace::Always);
+}
+
+bool QSettingsStore::writeDefault(const SettingAddress& address, const QString& value) {
+    return storeValue(address, value, Replace::IfAbsent);
+}
+
+bool QSettingsStore::storeValue(const SettingAddress& address, const QString& value, Replace replace) {
     const QString where = location(address.application);
 #ifdef Q_OS_WIN
     auto store = openStore(where);
+    if (replace == Replace::IfAbsent && store->contains(keyPath(address)))
+        return true;
     store->setValue(keyPath(address), value);
     store->sync();
     if (store->status() != QSettings::NoError) {
@@ -99,12 +114,13 @@ bool QSettingsStore::write(const SettingAddress& address, const QString& value) 
     }
     return true;
 #else
+    bool lockedOut = false;
     const bool stored = admitFile(where) && QDir().mkpath(QFileInfo(where).absolutePath()) &&
-                        writeChecked(where, keyPath(address), value);
+                        writeLocked(where, keyPath(address), value, replace, lockedOut);
     if (!stored)
         qCInfo(lcCore) << "setting" << keyPath(address) << "could not be written to" << where;
     // Once is enough: the program goes on with what it has, and every later change would say the same.
-    if (!stored && !m_writeFailureTold) {
+    if (!stored && !lockedOut && !m_writeFailureTold) {
         m_writeFailureTold = true;
         tell(QStringLiteral(
                  "Settings cannot be saved to %1. The program goes on with the settings it has, but "
@@ -174,11 +190,48 @@ bool QSettingsStore::keepCopyAside(const QString& path, const QString& reason) {
     return true;
 }
 
-bool QSettingsStore::writeChecked(const QString& path, const QString& key, const QString& value) {
+bool QSettingsStore::writeLocked(const QString& path, const QString& key, const QString& value,
+                                 Replace replace, bool& lockedOut) {
+    QLockFile lock(path + QStringLiteral(".lock"));
+    // Tried often rather than with QLockFile's own wait, whose pauses double up to seconds: another
+    // program's write takes milliseconds.
+    const QDeadlineTimer deadline(m_lockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            break;
+        QThread::msleep(kLockRetryMs);
+    }
+    if (lock.isLocked())
+        return writeChecked(path, key, value, replace);
+    lockedOut = lock.error() == QLockFile::LockFailedError;
+    if (lockedOut && !m_lockTold) {
+        m_lockTold = true;
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const QString holder =
+            lock.getLockInfo(&pid, &host, &application)
+                ? QStringLiteral(" (%1, process %2 on %3)").arg(application).arg(pid).arg(host)
+                : QString();
+        tell(QStringLiteral("The settings file %1 was locked by another program%2 for more than %3 s; the "
+                            "change of %4 was not saved.")
+                 .arg(path, holder)
+                 .arg(m_lockWaitMs / 1000.0)
+                 .arg(key),
+             "WriteSetting");
+    }
+    return false;
+}
+
+bool QSettingsStore::writeChecked(const QString& path, const QString& key, const QString& value,
+                                  Replace replace) {
     // What the file holds now, plus the new value, is what the file must hold afterwards.
     QSettings current(path, QSettings::IniFormat);
     if (current.status() == QSettings::AccessError)
         return false;
+    // A default found missing a moment ago may have been written by another program since.
+    if (replace == Replace::IfAbsent && current.contains(key))
+        return true;
     // Told by the file itself: QSettings keeps a parsed file cached and reports its format only once.
     const bool unreadLines = !LooksLikeSettings(path);
     if (unreadLines && !keepCopyAside(path, QStringLiteral("has lines that cannot be read as settings")))

@@ -9,7 +9,7 @@ QString Settings::ReadSetting(const QString& application, const QString& section
     const SettingAddress address{application, section, key};
     if (std::optional<QString> stored = m_store.read(address))
         return *stored;
-    m_store.write(address, defaultText);
+    m_store.writeDefault(address, defaultText);
     return defaultText;
 }
 

@@ -25,6 +25,11 @@ public:
     virtual std::optional<QString> read(const SettingAddress& address) = 0;
     /// Returns false when the value could not be stored.
     virtual bool write(const SettingAddress& address, const QString& value) = 0;
+    /// Stores the default of a value just found absent. A store that other programs share keeps a value one
+    /// of them has written since: a default never undoes a change.
+    virtual bool writeDefault(const SettingAddress& address, const QString& value) {
+        return write(address, value);
+    }
 };
 
 } // namespace hdv

@@ -73,10 +73,14 @@ void DecodeBitFields(QByteArrayView file, const BitmapHeaders& stated, BitmapIma
 /// Run-length encoded rows: pairs (count, index) repeat an index, (0, 0) ends a row, (0, 1) ends the
 /// image, (0, 2, dx, dy) moves on, (0, n >= 3) is followed by n literal indices padded to 16 bits. In
 /// four-bit files one byte holds two indices, used alternately.
+///
+/// A run may cover the row's padding up to its stored width (ImageMagick codes a 130-pixel row as runs of
+/// 132); the indices past the image's width are dropped. Only a run past the padded row is refused.
 class RunLengthDecoder {
 public:
     RunLengthDecoder(QByteArrayView data, const BitmapHeaders& h, BitmapImage& image)
-        : m_data(data), m_width(h.width), m_rows(h.rows()), m_fourBit(h.bitCount == 4), m_image(image) {}
+        : m_data(data), m_width(h.width), m_paddedWidth(h.rowStride() * 8 / h.bitCount), m_rows(h.rows()),
+          m_fourBit(h.bitCount == 4), m_image(image) {}
 
     bool decode(QString& error) {
         qint64 at = 0;
@@ -112,7 +116,7 @@ public:
                 m_x += std::uint8_t(m_data[at]);
                 m_y += std::uint8_t(m_data[at + 1]);
                 at += 2;
-                if (m_x > m_width || m_y > m_rows || (m_y == m_rows && m_x > 0))
+                if (m_x > m_paddedWidth || m_y > m_rows || (m_y == m_rows && m_x > 0))
                     return runsPast(error);
                 break;
             }
@@ -134,9 +138,13 @@ public:
     }
 
 private:
-    bool fits(int count) const { return m_y < m_rows && m_x + count <= m_width; }
+    bool fits(int count) const { return m_y < m_rows && m_x + count <= m_paddedWidth; }
 
     void put(int index) {
+        if (m_x >= m_width) {
+            ++m_x; // the row's padding
+            return;
+        }
         auto* row =
             reinterpret_cast<std::uint8_t*>(m_image.pixels.data()) + m_y * m_image.headers.rowStride();
         if (m_fourBit)
@@ -162,6 +170,7 @@ private:
 
     QByteArrayView m_data;
     qint64 m_width;
+    qint64 m_paddedWidth;
     qint64 m_rows;
     bool m_fourBit;
     BitmapImage& m_image;

@@ -58,7 +58,7 @@ PortOpenResult NetworkPort::open(int portNumber) {
     QString unresolved;
     const std::optional<QHostAddress> host = m_lookup.resolve(m_address.host, kResolveWaitMs, unresolved);
     if (!host)
-        return {PortOpenError::HostUnknown, 0, unresolved};
+        return {PortOpenError::Missing, 0, unresolved};
     m_host = *host;
     PortOpenResult failure;
     if (!connectNow(failure))

@@ -26,6 +26,14 @@ bool LooksLikeNetworkPort(const QString& text) {
 }
 
 std::optional<PortAddress> ParsePortAddress(const QString& text, QString& error) {
+    if (text.size() > kLongestPortText) {
+        // Not echoed: a stored text of megabytes would fill every message that named it.
+        error = QStringLiteral("A port is a device path or a network port of at most %1 characters; this one "
+                               "has %2 and is not used.")
+                    .arg(kLongestPortText)
+                    .arg(text.size());
+        return std::nullopt;
+    }
     PortAddress address;
     if (!LooksLikeNetworkPort(text)) {
         if (text.isEmpty()) {

@@ -24,7 +24,9 @@ struct PortAddress {
 bool LooksLikeNetworkPort(const QString& text);
 
 /// Reads a device path or a network port. A text with a scheme must be tcp:// or rfc2217:// (any letter case)
-/// followed by a host and a port number 1..65535 and nothing else; otherwise nullopt and the reason.
+/// followed by a host and a port number 1..65535 and nothing else; otherwise nullopt and the reason. A text
+/// longer than kLongestPortText is neither (no system takes such a path) and is refused unread.
+inline constexpr qsizetype kLongestPortText = 4096;
 std::optional<PortAddress> ParsePortAddress(const QString& text, QString& error);
 
 } // namespace hdv

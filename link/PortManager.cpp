@@ -76,7 +76,7 @@ void PortManager::reportOpenFailure(const PortOpenResult& result, const QString&
         message = QStringLiteral("Invalid Port Number - Com-") + port +
                   QStringLiteral(" can't be used as a device interface.");
         break;
-    case PortOpenError::HostUnknown:
+    case PortOpenError::Missing:
         message = QStringLiteral("Com-%1 is not available: %2.").arg(port, result.description);
         break;
     case PortOpenError::PortInUse:

@@ -18,6 +18,8 @@ public:
     static constexpr int kAttachPort = 16;
 
     QString deviceFor(int portNumber) const;
+    /// The number stands for a device or address given to it, not for the system's usual device.
+    bool attached(int portNumber) const { return m_attached.contains(portNumber); }
     /// The number that already stands for this device path, or 0.
     int numberOf(const QString& devicePath) const;
     void attach(int portNumber, const QString& devicePath);

@@ -45,8 +45,15 @@ PortOpenResult QtSerialPortAdapter::open(int portNumber) {
         result.description = m_port.errorString();
         switch (error) {
         case QSerialPort::DeviceNotFoundError:
-            result.error = PortOpenError::InvalidPort;
+            // A path the operator gave (a pseudo-terminal that is gone, say) is named; a numbered port
+            // without its device stays an invalid port number.
             result.errorNumber = kInvalidPortError;
+            if (m_ports.attached(portNumber)) {
+                result.error = PortOpenError::Missing;
+                result.description = QStringLiteral("there is no device %1").arg(device);
+            } else {
+                result.error = PortOpenError::InvalidPort;
+            }
             break;
         // Qt reports a port that another process holds (its lock file or an exclusive open) as a
         // permission problem, and so does the system for a device the user may not open.

@@ -11,7 +11,7 @@ enum class PortOpenError {
     None,
     InvalidPort, // no such device (reported as error 8002)
     PortInUse,   // busy or no permission (reported as error 8005)
-    HostUnknown, // a network port's host name cannot be resolved (the description names it)
+    Missing,     // the device path or host name given for the port names nothing (the description says which)
     Other,
 };
 

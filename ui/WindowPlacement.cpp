@@ -5,9 +5,11 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace hdv::ui {
 
@@ -47,10 +49,38 @@ WindowPlacement::WindowPlacement(QWidget* window, Settings& settings, const QStr
     const QString stored = m_settings.ReadSetting(application(), QLatin1String(kSection), m_name, QString());
     if (!stored.isEmpty()) {
         m_restoring = true;
-        m_window->restoreGeometry(QByteArray::fromBase64(stored.toLatin1()));
+        const QRect initial = m_window->geometry();
+        if (m_window->restoreGeometry(QByteArray::fromBase64(stored.toLatin1())))
+            keepOnScreen(initial);
         m_restoring = false;
     }
     m_window->installEventFilter(this);
+}
+
+void WindowPlacement::keepOnScreen(const QRect& initial) {
+    // The stored place is only a wish: a size beyond the screen would take gigabytes of window buffer, and
+    // a place on no screen (a screen since unplugged, or a hand-edited value) would hide the window.
+    const QRect placed = m_window->geometry();
+    const QScreen* screen = nullptr;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->availableGeometry().intersects(placed)) {
+            screen = candidate;
+            break;
+        }
+    }
+    if (!screen) {
+        m_window->setWindowState(Qt::WindowNoState);
+        m_window->setGeometry(initial);
+        m_window->setAttribute(Qt::WA_Moved, false);
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize size = placed.size().boundedTo(screenRoom(m_window)).expandedTo(m_window->minimumSize());
+    const int x = std::clamp(placed.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    const int y = std::clamp(placed.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    const QRect kept(QPoint(x, y), size);
+    if (kept != placed)
+        m_window->setGeometry(kept);
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {

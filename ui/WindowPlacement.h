@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+class QRect;
 class QTimer;
 class QWidget;
 
@@ -18,8 +19,8 @@ QSize screenRoom(const QWidget* window);
 
 /// Remembers a window's size and position in the settings store, in a group of its own ("WindowPlacement",
 /// one key per window) beside the program's "FormInit" settings, which stay as they are. The remembered
-/// placement is applied at once; a move or resize is written a moment after it settles, and when the
-/// window hides.
+/// placement is applied at once, within the available area of the screen it lies on (the initial place when
+/// it lies on none); a move or resize is written a moment after it settles, and when the window hides.
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ protected:
 
 private:
     void save();
+    /// Brings a restored place within the screen it lies on, or back to the initial one when it lies on none.
+    void keepOnScreen(const QRect& initial);
 
     QWidget* m_window;
     Settings& m_settings;

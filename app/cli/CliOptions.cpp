@@ -9,10 +9,14 @@
 #include "link/PortAddress.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace hdv::cli {
 namespace {
@@ -106,7 +110,8 @@ bool checkPort(const QString& value, QString& error) {
     return bool(ParsePortAddress(value, error));
 }
 
-/// Two texts that name the same port: the same number, or the same path or address.
+/// Two texts that name the same port: the same number, the same address, or the same device however its path
+/// is spelt (/dev/../dev/pts/3, a link in /dev/serial/by-id).
 QString portIdentity(const QString& value) {
     bool isNumber = false;
     const int number = value.toInt(&isNumber);
@@ -114,7 +119,16 @@ QString portIdentity(const QString& value) {
         return QString::number(number);
     QString error;
     const std::optional<PortAddress> address = ParsePortAddress(value, error);
-    return address ? address->text() : value;
+    if (!address)
+        return value;
+    if (address->isNetwork())
+        return address->text();
+    struct stat info {};
+    if (::stat(QFile::encodeName(address->device).constData(), &info) == 0 &&
+        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
+        return QStringLiteral("device %1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
+    const QString canonical = QFileInfo(address->device).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(address->device) : canonical;
 }
 
 bool addFleetPort(QStringList& ports, QStringList& identities, const QString& value, QString& error) {

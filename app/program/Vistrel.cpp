@@ -213,6 +213,11 @@ struct Vistrel::Impl final : public StartupHooks {
     void refreshPreview() override { preview.RedrawPreview(); }
     void scheduleColumnsRead(const std::array<QString, 6>& columns) override { schedule.Load(columns); }
     void setSchedulerTimer(bool running) override { scheduler.setTimerRunning(running); }
+    void storedPortRefused(const QString& reason) override {
+        errors.ShowError(
+            QStringLiteral("The stored port (%1) is not used: %2").arg(settings::OtherPort.key(), reason),
+            QStringLiteral("Form_Load"));
+    }
 
     void startAsRunLog();
     void tmr_Delay_Timer();

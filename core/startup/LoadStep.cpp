@@ -59,6 +59,8 @@ void choosePort(StartupContext& c) {
     if (otherNumber != 0) {
         number = otherNumber;
         c.form.menus.mnuCOMother.checked = true;
+    } else if (!error.isEmpty()) {
+        c.hooks.storedPortRefused(error);
     }
     if (c.options.portOverride)
         number = *c.options.portOverride;

@@ -25,6 +25,8 @@ public:
     virtual void showModelLogoButtons() {}
     /// The PC-side scheduler's timer follows the stored on/off state.
     virtual void setSchedulerTimer(bool /*running*/) {}
+    /// The port typed into "Other Port…" and stored is no port; it stays stored, and is not used.
+    virtual void storedPortRefused(const QString& /*reason*/) {}
 };
 
 } // namespace hdv

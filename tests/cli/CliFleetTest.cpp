@@ -85,6 +85,14 @@ TEST(CliFleetOptions, PortsGivenSeveralTimesOrInAFileMakeAFleet) {
               ParsedCommandLine::Action::Error);
     EXPECT_EQ(parse({"--port", "/dev/pts/8", "--port", "/dev/pts/8", "take", "on"}).action,
               ParsedCommandLine::Action::Error);
+    // One device under two spellings is one port (they were told apart by their text).
+    const QString link = dir.filePath("null-link");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    for (const QString& other : {QStringLiteral("/dev/../dev/null"), link}) {
+        EXPECT_EQ(parse({"--port", "/dev/null", "--port", other, "take", "on"}).action,
+                  ParsedCommandLine::Action::Error)
+            << other.toStdString();
+    }
     EXPECT_EQ(parse({"--port", "1", "--port", "2", "convert", "a.bmp", "-o", "x"}).action,
               ParsedCommandLine::Action::Error)
         << "a command without a device takes one port at most";

@@ -178,6 +178,7 @@ TEST(LogoLayouts, SixteenAndThirtyTwoBitPixelsConvertAsTheTwentyFourBitPixelOfTh
 }
 
 TEST(LogoLayouts, RunLengthDataThatIsBrokenIsRefusedAndDeltasLeaveIndexZero) {
+    // Six pixels a row, stored in eight bytes.
     BitmapLayout layout = Indexed(8, 6, 2);
     layout.compression = 1;
     auto load = [&](const QByteArray& stored, QString& error) {
@@ -197,8 +198,8 @@ TEST(LogoLayouts, RunLengthDataThatIsBrokenIsRefusedAndDeltasLeaveIndexZero) {
     const std::vector<Broken> cases = {
         {"cut in the first row", B("\x03\x05\x00", 3), "cut short"},
         {"literal cut short", B("\x00\x04\x01\x02", 4), "cut short"},
-        {"run past the row", B("\x07\x05", 2), "runs past"},
-        {"literal past the row", B("\x02\x05\x00\x05\x01\x02\x03\x04\x05\x00", 10), "runs past"},
+        {"run past the padded row", B("\x09\x05", 2), "runs past"},
+        {"literal past the padded row", B("\x04\x05\x00\x05\x01\x02\x03\x04\x05\x00", 10), "runs past"},
         {"delta past the image", B("\x00\x02\x01\x02", 4), "runs past"},
         {"more rows than the image", B("\x00\x00\x00\x00\x00\x00", 6), "runs past"},
     };
@@ -215,6 +216,14 @@ TEST(LogoLayouts, RunLengthDataThatIsBrokenIsRefusedAndDeltasLeaveIndexZero) {
     ASSERT_FALSE(skipped.pixels.isEmpty()) << error.toStdString();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(skipped.row(0)), 6), B("\x07\x07\x00\x00\x00\x00", 6));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(skipped.row(1)), 6), B("\x00\x00\x00\x00\x09\x09", 6));
+
+    // Runs over the row's padding, as ImageMagick writes them (a 130-pixel row as 132): the pixels past the
+    // width are dropped (the file was refused as running past the image).
+    const BitmapImage padded =
+        load(B("\x08\x05\x00\x00\x02\x03\x00\x06\x01\x02\x03\x04\x05\x06\x00\x01", 16), error);
+    ASSERT_FALSE(padded.pixels.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(padded.row(0)), 6), B("\x05\x05\x05\x05\x05\x05", 6));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(padded.row(1)), 6), B("\x03\x03\x01\x02\x03\x04", 6));
 }
 
 class PictureLogoTest : public ::testing::Test {

@@ -250,7 +250,7 @@ TEST_F(NetworkPortTest, OpenFailuresSayWhyAndLeaveThePortClosed) {
           Case{QStringLiteral("tcp://host:99999"), PortOpenError::InvalidPort, "65535"},
           // Said as what it is, within the resolver's own wait (a name server that does not answer held
           // the open for 20 s, and the name was called an invalid port number).
-          Case{QStringLiteral("rfc2217://no-such-host.invalid:7000"), PortOpenError::HostUnknown,
+          Case{QStringLiteral("rfc2217://no-such-host.invalid:7000"), PortOpenError::Missing,
                "cannot resolve host no-such-host.invalid"},
           Case{QStringLiteral("/dev/ttyS0"), PortOpenError::InvalidPort, "not a network port"}}) {
         SCOPED_TRACE(c.address.toStdString());

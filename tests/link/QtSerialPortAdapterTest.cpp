@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{
             "MissingDevice",
             [] { return QStringLiteral("/dev/does-not-exist-%1").arg(QCoreApplication::applicationPid()); },
-            PortOpenError::InvalidPort, 8002},
+            PortOpenError::Missing, 8002},
         // Opens as a file but is no terminal: Qt cannot read its line settings.
         OpenFailureCase{"NotATerminal", regularFile, PortOpenError::Other,
                         static_cast<int>(QSerialPort::UnsupportedOperationError)}),

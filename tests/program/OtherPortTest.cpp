@@ -79,6 +79,26 @@ TEST_F(OtherPort, TextThatIsNoPortIsRefusedAndCancelChangesNothing) {
     EXPECT_FALSE(form().menus.mnuCOMother.checked);
 }
 
+// A stored port of 100 KB cost the window 2 GB and echoed the whole text in every message. Past 4096
+// characters a port text is refused unread: at start-up with one short message, the stored value left as it
+// is and the numbered port used; typed, as any text that is no port.
+TEST_F(OtherPort, AnOverLongPortTextIsRefusedAndTheStoredValueKept) {
+    const QString huge = QStringLiteral("/dev/") + QString(100000, QLatin1Char('x'));
+    store.set(QStringLiteral("OtherPort"), huge);
+    start();
+    EXPECT_EQ(state().ComPortNumber, 3);
+    EXPECT_EQ(map.deviceFor(16), QString());
+    const QString& shown = form().error.lblErrMsg.caption;
+    EXPECT_TRUE(shown.contains(QStringLiteral("at most 4096 characters"))) << shown.left(300).toStdString();
+    EXPECT_LT(shown.size(), 1000);
+    EXPECT_EQ(store.value(QStringLiteral("OtherPort")), huge);
+
+    ask.dataAnswers = {QStringLiteral("tcp://") + QString(5000, QLatin1Char('h')) + QStringLiteral(":7000")};
+    vistrel().mnuCOMother_Click();
+    EXPECT_EQ(state().ComPortNumber, 3);
+    EXPECT_EQ(store.value(QStringLiteral("OtherPort")), huge);
+}
+
 TEST(OtherPortOffer, OnlyWhereThePortMapCanTakeATypedPort) {
     ProgramFixture without;
     without.start();

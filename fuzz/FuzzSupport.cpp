@@ -1,10 +1,13 @@
 #include "FuzzSupport.h"
 
+#include "support/ProgramFixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,17 @@ void ensureApplication() {
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setOrganizationName(QStringLiteral("Morva"));
     QCoreApplication::setApplicationName(QStringLiteral("HDVistrel"));
+}
+
+void startWithReadyLink(test::ProgramFixture& program, std::uint8_t modelByte) {
+    static constexpr std::array kModels{1, 3, 4, 5, 7, 15, 31};
+    program.store.set(QStringLiteral("QX_Model"), QString::number(kModels[modelByte % kModels.size()]));
+    program.store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
+    program.port.present = {1};
+    program.start();
+    program.time.advance(2100);
+    if (!program.vistrel().link().ready())
+        fail("the link did not become ready");
 }
 
 QByteArray hugeBitmapHeaders() {

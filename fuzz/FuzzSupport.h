@@ -7,10 +7,18 @@
 #include <cstdint>
 #include <sys/resource.h>
 
+namespace hdv::test {
+struct ProgramFixture;
+}
+
 namespace hdv::fuzz {
 
 /// Creates the application object once: QSettings, timers and signals need one, a display never.
 void ensureApplication();
+
+/// The program on a fake port 1 with the model an input byte chooses (1, 3, 4, 5, 7, 15, 31 by the byte
+/// modulo 7), started and its link ready; a link that does not become ready is a finding.
+void startWithReadyLink(test::ProgramFixture& program, std::uint8_t modelByte);
 
 /// A private folder for this fuzzing process, made once, with files an input can name as "$DIR/...":
 ///   logo.bmp  a 24-bit 64 x 16 bitmap the HD model accepts

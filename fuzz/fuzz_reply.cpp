@@ -14,13 +14,11 @@
 #include "support/ProgramFixture.h"
 
 #include <algorithm>
-#include <array>
 
 using namespace hdv;
 
 namespace {
 
-constexpr std::array kModels{1, 3, 4, 5, 7, 15, 31};
 /// What may wait for completion at any time. The HD upload's samples are held by the upload, not here.
 constexpr qsizetype kReplyBufferBound = 1024 * 1024;
 
@@ -30,13 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ensureApplication();
     fuzz::InputReader input(data, size);
     test::ProgramFixture program;
-    program.store.set(QStringLiteral("QX_Model"), QString::number(kModels[input.byte() % kModels.size()]));
-    program.store.set(QStringLiteral("ComPort"), QStringLiteral("1"));
-    program.port.present = {1};
-    program.start();
-    program.time.advance(2100);
-    if (!program.vistrel().link().ready())
-        fuzz::fail("the link did not become ready");
+    fuzz::startWithReadyLink(program, input.byte());
     Vistrel& vistrel = program.vistrel();
 
     int steps = 0;

@@ -158,6 +158,35 @@ def reply_seeds():
     }
 
 
+def network_flood(pattern, repeats_4k):
+    return bytes([2, repeats_4k - 1, len(pattern)]) + pattern
+
+
+def network_seeds():
+    hd = bytes([model(5)])
+    iac, will, wont, do, dont, sb, se = 255, 251, 252, 253, 254, 250, 240
+    # What ser2net sends first, then the device's words with an escaped 0xFF.
+    greeting = bytes([iac, will, 3, iac, do, 3, iac, will, 1, iac, dont, 1, iac, do, 0, iac, will, 0, iac, do, 44])
+    baud = bytes([iac, sb, 44, 101, 0, 0, 0x25, 0x80, iac, se])
+    settings = b"(C) RORU Logo 2,200,30,50,128,64,1,14,\r"
+    return {
+        "ser2net-greeting-and-reply": hd + reply_step_feed(greeting + baud) + reply_step_feed(settings) + ticks(4),
+        "split-commands": hd + b"".join(reply_step_feed(bytes([b])) for b in greeting + baud)
+        + reply_step_feed(b"BG" + bytes([iac, iac]) + b"\r") + ticks(4),
+        "notifications-between-data": hd + reply_step_feed(
+            b"Logo 1" + bytes([iac, sb, 44, 107, 0x10, iac, se, iac, sb, 44, 106, 0x30, iac, se]) + b" Take\r")
+        + ticks(4),
+        "reconnect": hd + reply_step_feed(greeting) + bytes([3]) + reply_step_feed(greeting + baud) + ticks(4),
+        "endless-subnegotiation": hd + reply_step_feed(bytes([iac, sb, 44])) + network_flood(b"\x01", 16) + ticks(4),
+        # An RFC 2217 server that sends the escaped 0xFF without a pause (the port held 1.1 GB; that bound
+        # is the port's and is tested with it, here the decoder and the receiver meet the flood).
+        "escaped-flood": hd + reply_step_feed(greeting) + network_flood(bytes([iac, iac]), 256) + ticks(4),
+        # A server repeating WILL/WONT/DO/DONT without a pause, answered every time (463 MB).
+        "fault-4-negotiation-loop": hd + network_flood(bytes([iac, will, 0, iac, wont, 0, iac, do, 24, iac, dont, 24]), 64)
+        + ticks(4),
+    }
+
+
 def chunks(data, size=200):
     out = b""
     for at in range(0, len(data), size):
@@ -220,7 +249,7 @@ def cli_seeds():
 def main():
     targets = {
         "bitmap": bitmap_seeds(), "settings": settings_seeds(), "reply": reply_seeds(),
-        "upload": upload_seeds(), "emulator": emulator_seeds(), "cli": cli_seeds(),
+        "upload": upload_seeds(), "emulator": emulator_seeds(), "cli": cli_seeds(), "network": network_seeds(),
     }
     for target, seeds in targets.items():
         folder = os.path.join(CORPUS, target)

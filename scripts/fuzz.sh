@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang-14, AddressSanitizer and UBSan) and runs each in turn on its seed
 # corpus from fuzz/corpus/, SECONDS each (default 30). A finding stops that target; the script then prints
 # the reproducer (path and base64) and exits 1 after the last target.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]        targets: bitmap reply upload settings emulator cli
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]        targets: bitmap reply upload settings emulator cli network
 #   HDV_FUZZ_BUILD=DIR   build folder (default build-fuzz); HDV_FUZZ_NO_BUILD=1 uses it as it is
 #   HDV_FUZZ_KEEP_GOING=1  keep fuzzing after a finding (fork mode) and count the findings
 # Faults listed in fuzz/open-faults.txt are not mended yet: their reproducers are left out of the seeds and
@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(bitmap reply upload settings emulator cli)
+((${#targets[@]})) || targets=(bitmap reply upload settings emulator cli network)
 build="${HDV_FUZZ_BUILD:-$root/build-fuzz}"
 
 if [ "${HDV_FUZZ_NO_BUILD:-0}" != 1 ]; then

@@ -20,6 +20,7 @@
 #include "schedule/TakeScheduler.h"
 #include "schedule/TimingUpload.h"
 #include "ui/AboutWindow.h"
+#include "ui/AirLock.h"
 #include "ui/ClockWindowDialog.h"
 #include "ui/ControlHelp.h"
 #include "ui/ControlWidgets.h"
@@ -107,6 +108,7 @@ MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     setStatusBar(m_status);
     wireHandlers();
     addOperatorAids();
+    addAirLock();
 
     connect(&m_vistrel, &Vistrel::changed, this, &MainWindow::render);
     connect(&m_vistrel, &Vistrel::closeRequested, this, &MainWindow::close);
@@ -571,6 +573,57 @@ void MainWindow::addOperatorAids() {
         MakeArrowKeysChoose(option);
 }
 
+void MainWindow::addAirLock() {
+    m_airLock = new AirLock(m_vistrel.settings(), m_vistrel.ask(), this);
+    // The lock is how this station's window behaves, so it sits in a menu of its own before Help.
+    auto* view = new QMenu(QStringLiteral("&View"), this);
+    view->setObjectName(QStringLiteral("mnuView"));
+    view->addAction(m_airLock->action());
+    menuBar()->insertMenu(m_menus->action(m_form.menus.mnuHelp), view);
+    m_lockedStatus = named<QLabel>(m_status, QStringLiteral("statusLocked"));
+    m_lockedStatus->setText(QStringLiteral("LOCKED"));
+    m_lockedStatus->setStyleSheet(QStringLiteral("QLabel { color: #000000; background: #ffd000; "
+                                                 "font-weight: bold; padding: 0 4px; }"));
+    m_lockedStatus->setAccessibleName(QStringLiteral("Air controls locked"));
+    m_lockedStatus->setToolTip(
+        QStringLiteral("The air controls are locked: View, Lock air controls unlocks them"));
+    m_status->addPermanentWidget(m_lockedStatus);
+    connect(m_airLock, &AirLock::changed, this, [this] { renderAll(); });
+}
+
+void MainWindow::applyAirLock() {
+    const ControlPanelForm& p = m_form.panel;
+    const LogoStripForm& strip = m_form.strip;
+    const MenuBarForm& menus = m_form.menus;
+    std::vector<AirLock::Control> controls;
+    const auto widget = [&](const auto& member) {
+        controls.push_back({m_controls->widget(&member), nullptr, member.enabled});
+    };
+    const auto action = [&](const MenuItem& item) {
+        controls.push_back({nullptr, m_menus->action(item), item.enabled && m_menus->isWired(item)});
+    };
+    widget(p.optTAKE);
+    for (const ScrollBar* bar : {&p.hscrIntensity, &p.hscrMix, &p.hscrFade, &p.hscrTimeOn, &p.hscrTimeInt})
+        widget(*bar);
+    widget(p.txtHPOS);
+    widget(p.txtVPOS);
+    for (const OptionButton& standard : p.NTSC_PAL)
+        widget(standard);
+    for (std::size_t n = 1; n <= std::size_t(kStripButtons); ++n) {
+        widget(strip.optLOGO[n]);
+        widget(strip.picPicture2[n]); // dragging a logo moves it on air
+        action(menus.mnuLogoSel[n]);
+    }
+    for (const MenuItem* item : {&menus.mnuDownloadLogotoRam, &menus.mnu_Erase_RORU_Logo,
+                                 &menus.mnu_send_timing_schedule, &menus.mnuXilinxLogo})
+        action(*item);
+    m_airLock->apply(controls);
+    const bool locked = m_airLock->locked();
+    m_tally->setLocked(locked);
+    if (m_lockedStatus->isVisibleTo(m_status) != locked)
+        m_lockedStatus->setVisible(locked);
+}
+
 void MainWindow::render() {
     // Most ticks change nothing the window shows: skip them without touching a widget.
     if (m_rendered && *m_rendered == m_form && m_renderedLog == m_vistrel.messages().revision()) {
@@ -592,6 +645,7 @@ void MainWindow::renderAll() {
         return;
     m_controls->render();
     m_menus->render();
+    applyAirLock();
     renderThumbnails();
     m_onAir->render();
     renderTransfer();
@@ -726,6 +780,15 @@ void MainWindow::renderWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // What the device confirmed decides, not TAKE's colour: quitting leaves the logo on air with no one
+    // watching it.
+    if (!m_closed && m_vistrel.deviceState().confirmedOnAir() &&
+        !m_vistrel.ask().askOkCancel(
+            QStringLiteral("The logo is on air. Quit anyway? The device keeps it on air."),
+            QStringLiteral("Quit HDVistrel"))) {
+        event->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         m_vistrel.Form_Unload();

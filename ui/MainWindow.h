@@ -19,6 +19,7 @@ class QScrollArea;
 
 namespace hdv::ui {
 
+class AirLock;
 class FormBinder;
 class MainStatusBar;
 class MenuBinder;
@@ -54,6 +55,8 @@ public:
     /// The message log window, made when first asked for.
     MessageLogWindow& messageLog();
     MainStatusBar& status() { return *m_status; }
+    /// The operator's lock on the air controls.
+    AirLock& airLock() { return *m_airLock; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +71,10 @@ private:
     /// What the device confirmed: the tally, the strip's on-air mark, stale values greyed with their age.
     void renderDeviceState();
     void placeErrorFrame();
+    /// "Lock air controls" in the View menu, and "LOCKED" on the tally and in the status bar while it holds.
+    void addAirLock();
+    /// Holds the window's air controls while the operator's lock does.
+    void applyAirLock();
 
     Vistrel& m_vistrel;
     MainForm& m_form;
@@ -82,6 +89,8 @@ private:
     QLabel* m_onAirAssumes = nullptr;
     std::array<QLabel*, kStripButtons + 1> m_onAirMarks{};
     QAction* m_logAction = nullptr;
+    AirLock* m_airLock = nullptr;
+    QLabel* m_lockedStatus = nullptr;
     MainStatusBar* m_status = nullptr;
     MessageLogWindow* m_log = nullptr;
     std::array<PictureView*, kStripButtons + 1> m_thumbnails{};

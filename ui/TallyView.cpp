@@ -47,6 +47,13 @@ TallyView::TallyView(QWidget* parent) : QFrame(parent) {
     // A long logo name must not widen the window: the detail takes the room it is given (the whole text is
     // in the tooltip).
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_locked = new QLabel(QStringLiteral("LOCKED"), this);
+    m_locked->setObjectName(QStringLiteral("lblTallyLocked"));
+    m_locked->setFont(big);
+    m_locked->setStyleSheet(
+        QStringLiteral("QLabel { color: #000000; background: #ffd000; padding: 0 4px; }"));
+    m_locked->setAlignment(Qt::AlignCenter);
+    m_locked->setVisible(false);
     m_thumbnail = new PictureView(this);
     m_thumbnail->setObjectName(QStringLiteral("picTally"));
     m_thumbnail->setKeepAspect(true);
@@ -68,6 +75,7 @@ TallyView::TallyView(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 6, 2);
     row->addLayout(words, 1);
+    row->addWidget(m_locked, 0, Qt::AlignVCenter);
     row->addWidget(m_thumbnail);
     // A screen reader reads the tally as one status line.
     setAccessibleName(QStringLiteral("On-air tally"));
@@ -120,10 +128,26 @@ void TallyView::show(const OnAirTally& tally, const QString& logoPath) {
     }
     if (m_thumbnail->isVisibleTo(this) != thumbnail)
         m_thumbnail->setVisible(thumbnail);
-    const QString spoken = tally.headline + QStringLiteral(", ") + detail;
+    m_spoken = tally.headline + QStringLiteral(", ") + detail;
+    describe();
+}
+
+void TallyView::setLocked(bool locked) {
+    if (m_locked->isVisibleTo(this) != locked)
+        m_locked->setVisible(locked);
+    describe();
+}
+
+bool TallyView::lockedShown() const {
+    return m_locked->isVisibleTo(this);
+}
+
+void TallyView::describe() {
+    const QString spoken = lockedShown() ? m_spoken + QStringLiteral("; air controls LOCKED") : m_spoken;
     if (accessibleDescription() != spoken)
         setAccessibleDescription(spoken);
-    setToolTip(spoken);
+    if (toolTip() != spoken)
+        setToolTip(spoken);
 }
 
 } // namespace hdv::ui

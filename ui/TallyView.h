@@ -21,13 +21,21 @@ public:
     /// Shows the tally; logoPath is the file the confirmed slot points at (empty when none).
     void show(const OnAirTally& tally, const QString& logoPath);
     QString headline() const;
+    /// "LOCKED" beside the state while the operator's lock holds the window's air controls.
+    void setLocked(bool locked);
+    bool lockedShown() const;
 
 private:
+    /// What a screen reader and the tooltip say: the state, and the lock while it holds.
+    void describe();
+
     QLabel* m_headline = nullptr;
     QLabel* m_detail = nullptr;
+    QLabel* m_locked = nullptr;
     PictureView* m_thumbnail = nullptr;
     std::optional<OnAirTally::State> m_state;
     QString m_logoPath;
+    QString m_spoken;
 };
 
 } // namespace hdv::ui

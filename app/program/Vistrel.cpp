@@ -482,6 +482,10 @@ Settings& Vistrel::settings() {
     return m->settings;
 }
 
+Operator& Vistrel::ask() {
+    return m->io.ask;
+}
+
 ControlPanel& Vistrel::panel() {
     return m->panel;
 }

@@ -83,6 +83,8 @@ public:
     DeviceModel& deviceModel();
     const DeviceModel& deviceModel() const;
     Settings& settings();
+    /// The operator's questions (dialogs in the program, a script in tests).
+    Operator& ask();
     /// Every message the error frame has shown.
     MessageLog& messages();
     /// A note for the message log only: something worth reading later that needs no flash in the frame.

@@ -64,6 +64,8 @@ inline constexpr Key ScheduleOn{"ScheduleOn", "False"};
 inline constexpr Key Locked{"Locked", "False"};       // FALSE-test
 inline constexpr Key PanelLock{"PanelLock", "False"}; // FALSE-test
 inline constexpr Key Simulate{"Simulate", "False"};   // FALSE-test, no effect
+/// The operator's lock on the window's air controls, so a station can start locked (TRUE-test).
+inline constexpr Key AirControlsLocked{"AirControlsLocked", "False"};
 
 // Colour key (Number clamped to 0..255) and 1-bit colour (Number)
 inline constexpr Key Transparent{"Transparent", "0"};

@@ -53,7 +53,7 @@ TEST_F(MainWindowUi, MenuBarHasTheTitlesInOrderWithZoomAndPaintBrushAsCommands) 
     for (QAction* a : top)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Com Select", "Com Search", "&Zoom", "&PaintBrush", "&Logo",
-                                   "&Schedule", "RORU setup", "Diag", "&Help"}));
+                                   "&Schedule", "RORU setup", "Diag", "&View", "&Help"}));
     for (QAction* a : top) {
         const bool command = a->text() == QLatin1String("&Zoom") || a->text() == QLatin1String("&PaintBrush");
         EXPECT_EQ(a->menu() == nullptr, command) << a->text().toStdString();

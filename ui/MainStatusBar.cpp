@@ -6,6 +6,7 @@
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 #include "schedule/LocalClock.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MessageLogWindow.h"
 
 #include <QEvent>
@@ -14,17 +15,23 @@
 
 namespace hdv::ui {
 
+namespace {
+// The most room the latest message claims before the link and device texts are cut.
+constexpr int kMessageRoomCharacters = 56;
+} // namespace
+
 MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(parent), m_vistrel(vistrel) {
     setObjectName(QStringLiteral("statusBar"));
     setSizeGripEnabled(true);
-    m_link = new QLabel(this);
+    // The link, device and scheduler texts give way to the latest message: each is cut to the room left and
+    // whole in its tooltip, and a screen reader hears the state itself ("Link: /dev/ttyUSB0 — ready").
+    m_link = new ElidedLabel(this);
     m_link->setObjectName(QStringLiteral("statusLink"));
-    m_link->setAccessibleName(QStringLiteral("Link state"));
-    m_link->setToolTip(QStringLiteral("The serial link to the device and its state"));
-    m_device = new QLabel(this);
+    m_link->setPrefix(QStringLiteral("Link: "));
+    m_link->setElideMode(Qt::ElideMiddle); // the port's name at the start, its state at the end
+    m_device = new ElidedLabel(this);
     m_device->setObjectName(QStringLiteral("statusDevice"));
-    m_device->setAccessibleName(QStringLiteral("Device"));
-    m_device->setToolTip(QStringLiteral("The selected model; the device's firmware once it has answered"));
+    m_device->setPrefix(QStringLiteral("Device: "));
     m_identityWarning = new QLabel(this);
     m_identityWarning->setObjectName(QStringLiteral("statusIdentityWarning"));
     m_identityWarning->setAccessibleName(QStringLiteral("Model warning"));
@@ -33,22 +40,23 @@ MainStatusBar::MainStatusBar(Vistrel& vistrel, QWidget* parent) : QStatusBar(par
     m_identityWarning->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 4px; }"));
     m_identityWarning->setVisible(false);
-    m_scheduler = new QLabel(this);
+    m_scheduler = new ElidedLabel(this);
     m_scheduler->setObjectName(QStringLiteral("statusScheduler"));
-    m_scheduler->setAccessibleName(QStringLiteral("PC scheduler"));
-    m_scheduler->setToolTip(QStringLiteral("The PC scheduler's next TAKE command and the time until it"));
+    m_scheduler->setPrefix(QStringLiteral("PC scheduler: "));
+    m_scheduler->setMinimumText(SchedulerStatusText(false, std::nullopt, {}));
     m_message = new QToolButton(this);
     m_message->setObjectName(QStringLiteral("statusMessage"));
     m_message->setAutoRaise(true);
     m_message->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_message->setAccessibleName(QStringLiteral("Latest message"));
     m_message->setToolTip(QStringLiteral("The latest message; click to open the message log"));
-    // The message takes the room left over and never asks for more.
+    // The message has room first (its minimum width, up to a line's worth) and takes what is left over;
+    // it never asks for more.
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_message->installEventFilter(this);
-    connect(m_message, &QToolButton::clicked, this, &MainStatusBar::messageClicked);
-    addWidget(m_link);
-    addWidget(m_device);
+    connect(m_message, &QToolButton::clicked, this, [this] { Q_EMIT messageClicked(m_messageEntry); });
+    addWidget(m_link, 0);
+    addWidget(m_device, 0);
     addWidget(m_identityWarning);
     connect(&m_vistrel.deviceEvents(), &DeviceEvents::hdModelNamed, this, &MainStatusBar::deviceSaidHdModel);
     connect(&m_vistrel.deviceEvents(), &DeviceEvents::identified, this, &MainStatusBar::deviceSaidHdModel);
@@ -132,15 +140,9 @@ QString MainStatusBar::schedulerText() {
 }
 
 void MainStatusBar::render() {
-    const QString link = linkText();
-    if (m_link->text() != link)
-        m_link->setText(link);
-    const QString device = deviceText();
-    if (m_device->text() != device)
-        m_device->setText(device);
-    const QString scheduler = schedulerText();
-    if (m_scheduler->text() != scheduler)
-        m_scheduler->setText(scheduler);
+    m_link->setFullText(linkText());
+    m_device->setFullText(deviceText());
+    m_scheduler->setFullText(schedulerText());
     const QString warning = identityWarning();
     if (m_identityWarning->text() != warning) {
         m_identityWarning->setText(warning);
@@ -154,12 +156,20 @@ void MainStatusBar::render() {
     // A run of the same message shows as one, with its count and times.
     if (last && last->count > 1)
         message += QStringLiteral(" (") + last->repeats() + QLatin1Char(')');
+    m_messageEntry = m_vistrel.messages().startedCount() - 1;
     if (m_messageText != message) {
         m_messageText = message;
         m_message->setIcon(last ? MessageLogWindow::iconFor(last->kind, style()) : QIcon());
         m_message->setToolTip(message.isEmpty()
                                   ? QStringLiteral("The latest message; click to open the message log")
                                   : message + QStringLiteral("\n(click to open the message log)"));
+        m_message->setAccessibleName(message.isEmpty() ? QStringLiteral("No message")
+                                                       : QStringLiteral("Latest message: ") + message);
+        // Room for the whole message up to about a line's worth, taken from the texts beside it.
+        const QFontMetrics metrics = m_message->fontMetrics();
+        const int iconRoom = m_message->icon().isNull() ? 0 : m_message->iconSize().width();
+        const int wanted = metrics.horizontalAdvance(message) + iconRoom + 6 * metrics.averageCharWidth();
+        m_message->setMinimumWidth(std::min(wanted, kMessageRoomCharacters * metrics.averageCharWidth()));
         showMessageText();
     }
 }

@@ -14,6 +14,8 @@ class Vistrel;
 
 namespace hdv::ui {
 
+class ElidedLabel;
+
 /// The main window's status bar: the link in words with the port's device, the device's model and firmware
 /// once it has said who it is, and the latest message until the next one. Further permanent fields can be
 /// added at the right with addPermanentWidget().
@@ -35,8 +37,9 @@ public:
     QString identityWarning() const;
 
 Q_SIGNALS:
-    /// The latest message was clicked: the window opens the log.
-    void messageClicked();
+    /// The latest message was clicked: the window opens the log at that entry (numbered as the log's
+    /// startedCount() counts).
+    void messageClicked(quint64 entry);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,15 +52,16 @@ private:
 
     Vistrel& m_vistrel;
     std::function<QString(int)> m_deviceOf;
-    QLabel* m_link = nullptr;
-    QLabel* m_device = nullptr;
+    ElidedLabel* m_link = nullptr;
+    ElidedLabel* m_device = nullptr;
     QLabel* m_identityWarning = nullptr;
-    QLabel* m_scheduler = nullptr;
+    ElidedLabel* m_scheduler = nullptr;
     NextTakeWatch m_nextTake;
     /// The port on which the device last said it is the HD model; another port forgets it.
     int m_hdModelOnPort = 0;
     QToolButton* m_message = nullptr;
     QString m_messageText;
+    quint64 m_messageEntry = 0;
 };
 
 } // namespace hdv::ui

@@ -87,23 +87,31 @@ template <class L> L* tight(L* layout) {
 MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     : QMainWindow(parent), m_vistrel(vistrel), m_form(vistrel.form()) {
     setObjectName(QStringLiteral("frmVistrel4"));
-    // The controls lie in a scroll area, so the window can be made smaller than they need without
-    // clipping any of them.
-    m_scroll = named<QScrollArea>(this, QStringLiteral("clientScroll"));
+    // What the operator must always see, TAKE with its tally and any transfer with its cancel button, lies
+    // above and below a scroll area; the rest of the controls scroll, so the window can be made smaller
+    // than they need (at a large scale, on a small screen) without clipping any of them.
+    m_frame = named<QWidget>(this, QStringLiteral("frame"));
+    QFont font = m_frame->font();
+    font.setPixelSize(kFormFontPixels);
+    m_frame->setFont(font);
+    m_scroll = named<QScrollArea>(m_frame, QStringLiteral("clientScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_central = named<QWidget>(m_scroll, QStringLiteral("client"));
-    QFont font = m_central->font();
-    font.setPixelSize(kFormFontPixels);
-    m_central->setFont(font);
     m_scroll->setWidget(m_central);
-    setCentralWidget(m_scroll);
+    setCentralWidget(m_frame);
 
     // After the operator's own events every widget is reconciled with the form, even where the form did not
     // change: the operator may have left a widget showing something the core put back.
     m_controls = std::make_unique<FormBinder>([this] { renderAll(); }, FormBinder::Placement::ByLayout);
     m_menus = std::make_unique<MenuBinder>(menuBar(), m_form.menus, [this] { renderAll(); });
-    buildControls();
+    QWidget* air = buildAirArea();
+    QWidget* transfer = buildControls();
+    auto* column = new QVBoxLayout(m_frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(air);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(transfer);
     m_status = new MainStatusBar(m_vistrel, this);
     setStatusBar(m_status);
     wireHandlers();
@@ -116,9 +124,12 @@ MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     // The first size shows every control without scrolling, within the screen (a scroll area's own size
     // hint is capped); the remembered one replaces it.
     const QSize client = m_central->sizeHint();
-    const QSize whole(client.width() + 2 * m_scroll->frameWidth(),
-                      menuBar()->sizeHint().height() + client.height() + 2 * m_scroll->frameWidth() +
-                          statusBar()->sizeHint().height());
+    const int fixedHeight = air->sizeHint().height() + transfer->sizeHint().height() + 2 * column->spacing() +
+                            menuBar()->sizeHint().height() + statusBar()->minimumSizeHint().height();
+    const QSize whole(
+        std::max({client.width(), air->minimumSizeHint().width(), transfer->minimumSizeHint().width()}) +
+            2 * m_scroll->frameWidth(),
+        fixedHeight + client.height() + 2 * m_scroll->frameWidth());
     resize(whole.expandedTo(minimumSizeHint()).boundedTo(screenRoom(this)));
     setPlacementSettings(&m_vistrel.settings());
     m_placement = std::make_unique<WindowPlacement>(this, m_vistrel.settings(), QStringLiteral("MainWindow"));
@@ -144,7 +155,37 @@ MessageLogWindow& MainWindow::messageLog() {
     return *m_log;
 }
 
-void MainWindow::buildControls() {
+QWidget* MainWindow::buildAirArea() {
+    FormBinder& b = *m_controls;
+    ControlPanelForm& p = m_form.panel;
+    auto* area = named<QWidget>(m_frame, QStringLiteral("airArea"));
+    auto* top = new QHBoxLayout(area);
+    top->setContentsMargins(9, 6, 9, 0);
+    auto* take = named<QPushButton>(area, QStringLiteral("optTAKE"));
+    take->setMinimumSize(toPixels(1200), toPixels(480));
+    b.bind(take, p.optTAKE);
+    top->addWidget(take);
+    auto* standard = tight(new QVBoxLayout);
+    for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i) {
+        auto* option = named<QRadioButton>(area, indexed("NTSC_PAL", i));
+        b.bind(option, p.NTSC_PAL[i]);
+        standard->addWidget(option);
+    }
+    top->addLayout(standard);
+    auto* running = tight(new QVBoxLayout);
+    for (auto [name, label] : {std::pair{"lblRunning", &p.lblRunning}, std::pair{"lblDemo", &p.lblDemo}}) {
+        auto* w = named<QLabel>(area, QLatin1String(name));
+        b.bind(w, *label);
+        running->addWidget(w);
+    }
+    top->addLayout(running);
+    // The tally takes the rest of the row; its words are cut to it, so they never widen the window.
+    m_tally = new TallyView(area);
+    top->addWidget(m_tally, 1);
+    return area;
+}
+
+QWidget* MainWindow::buildControls() {
     FormBinder& b = *m_controls;
     QWidget* c = m_central;
     auto* grid = new QGridLayout(c);
@@ -236,33 +277,6 @@ void MainWindow::buildControls() {
     b.bind(named<QLabel>(c, QStringLiteral("RORU_mode")), strip.RORU_mode);
     panel->addWidget(b.widget(&strip.RORU_mode));
     {
-        auto* top = tight(new QHBoxLayout);
-        auto* take = named<QPushButton>(c, QStringLiteral("optTAKE"));
-        take->setMinimumSize(toPixels(1200), toPixels(480));
-        b.bind(take, p.optTAKE);
-        top->addWidget(take);
-        auto* standard = tight(new QVBoxLayout);
-        for (std::size_t i = 0; i < p.NTSC_PAL.size(); ++i) {
-            auto* option = named<QRadioButton>(c, indexed("NTSC_PAL", i));
-            b.bind(option, p.NTSC_PAL[i]);
-            standard->addWidget(option);
-        }
-        top->addLayout(standard);
-        auto* running = tight(new QVBoxLayout);
-        for (auto [name, label] :
-             {std::pair{"lblRunning", &p.lblRunning}, std::pair{"lblDemo", &p.lblDemo}}) {
-            auto* w = named<QLabel>(c, QLatin1String(name));
-            b.bind(w, *label);
-            running->addWidget(w);
-        }
-        top->addLayout(running);
-        top->addStretch(1);
-        panel->addLayout(top);
-        // The tally has the panel's width to itself, under TAKE, so its words never widen the window.
-        m_tally = new TallyView(c);
-        panel->addWidget(m_tally);
-    }
-    {
         const struct {
             const char* caption;
             Label* label;
@@ -349,43 +363,6 @@ void MainWindow::buildControls() {
     panel->addStretch(1);
     grid->addLayout(panel, 0, 1, 2, 1);
 
-    // The transfer's progress has a row of its own that nothing else uses: status, bar with percent,
-    // bytes, time left and the cancel button.
-    {
-        auto* area = named<QWidget>(c, QStringLiteral("transferArea"));
-        auto* row = tight(new QHBoxLayout(area));
-        LinkStatusForm& l = m_form.link;
-        auto* status = named<QLabel>(area, QStringLiteral("lblUpLoadStatus"));
-        status->setMinimumWidth(toPixels(1800));
-        b.bind(status, l.lblUpLoadStatus);
-        row->addWidget(status, 1);
-        auto* progress = named<QProgressBar>(area, QStringLiteral("ProgressBar1"));
-        progress->setMinimumWidth(toPixels(1500));
-        auto* remaining = named<QLabel>(area, QStringLiteral("ProgressBar1Text"));
-        m_transferBytes = named<QLabel>(area, QStringLiteral("ProgressBar1Bytes"));
-        b.bind(progress, remaining, t.ProgressBar1);
-        progress->setTextVisible(true);
-        row->addWidget(progress, 1);
-        row->addWidget(m_transferBytes);
-        row->addWidget(remaining);
-        auto* cancel = named<QPushButton>(area, QStringLiteral("btn_download"));
-        b.bind(cancel, t.btn_download);
-        row->addWidget(cancel);
-        // The row keeps its height while idle, so the window does not jump when a transfer starts.
-        for (QWidget* w : std::initializer_list<QWidget*>{progress, remaining, m_transferBytes, cancel}) {
-            QSizePolicy policy = w->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(policy);
-        }
-        m_transferBytes->setVisible(false);
-        // Room for the longest texts from the start, so the row never grows during a transfer.
-        const QFontMetrics metrics(c->font());
-        m_transferBytes->setMinimumWidth(
-            metrics.horizontalAdvance(QStringLiteral("999,999 of 999,999 bytes")));
-        remaining->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0:00:00 remaining")));
-        grid->addWidget(area, 2, 0, 1, 2);
-    }
-
     LinkStatusForm& l = m_form.link;
     {
         auto* row = tight(new QHBoxLayout);
@@ -442,6 +419,45 @@ void MainWindow::buildControls() {
     auto* ok = named<QPushButton>(m_errorFrame, QStringLiteral("cmdErrOK"));
     b.bind(ok, e.cmdErrOK);
     errorLayout->addWidget(ok, 0, Qt::AlignHCenter);
+
+    // The transfer's progress has a row of its own that nothing else uses: status, bar with percent,
+    // bytes, time left and the cancel button.
+    // It stays in view below the scrolling controls.
+    auto* area = named<QWidget>(m_frame, QStringLiteral("transferArea"));
+    {
+        auto* row = new QHBoxLayout(area);
+        row->setContentsMargins(9, 0, 9, 3);
+        LinkStatusForm& l = m_form.link;
+        auto* status = named<QLabel>(area, QStringLiteral("lblUpLoadStatus"));
+        status->setMinimumWidth(toPixels(1800));
+        b.bind(status, l.lblUpLoadStatus);
+        row->addWidget(status, 1);
+        auto* progress = named<QProgressBar>(area, QStringLiteral("ProgressBar1"));
+        progress->setMinimumWidth(toPixels(1500));
+        auto* remaining = named<QLabel>(area, QStringLiteral("ProgressBar1Text"));
+        m_transferBytes = named<QLabel>(area, QStringLiteral("ProgressBar1Bytes"));
+        b.bind(progress, remaining, t.ProgressBar1);
+        progress->setTextVisible(true);
+        row->addWidget(progress, 1);
+        row->addWidget(m_transferBytes);
+        row->addWidget(remaining);
+        auto* cancel = named<QPushButton>(area, QStringLiteral("btn_download"));
+        b.bind(cancel, t.btn_download);
+        row->addWidget(cancel);
+        // The row keeps its height while idle, so the window does not jump when a transfer starts.
+        for (QWidget* w : std::initializer_list<QWidget*>{progress, remaining, m_transferBytes, cancel}) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(policy);
+        }
+        m_transferBytes->setVisible(false);
+        // Room for the longest texts from the start, so the row never grows during a transfer.
+        const QFontMetrics metrics(area->font());
+        m_transferBytes->setMinimumWidth(
+            metrics.horizontalAdvance(QStringLiteral("999,999 of 999,999 bytes")));
+        remaining->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0:00:00 remaining")));
+    }
+    return area;
 }
 
 // Every operator event the core handles today; each further one is a line here.
@@ -566,7 +582,8 @@ void MainWindow::addOperatorAids() {
     m_logAction->setObjectName(QStringLiteral("mnuMessageLog"));
     m_logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(m_logAction, &QAction::triggered, this, [this] { messageLog().open(); });
-    connect(m_status, &MainStatusBar::messageClicked, this, [this] { messageLog().open(); });
+    connect(m_status, &MainStatusBar::messageClicked, this,
+            [this](quint64 entry) { messageLog().openAt(entry); });
 
     DescribeControls(this);
     for (QRadioButton* option : m_central->findChildren<QRadioButton*>())

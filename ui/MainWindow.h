@@ -62,7 +62,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildControls();
+    /// TAKE, the video standard and the on-air tally: the row above the scrolling controls.
+    QWidget* buildAirArea();
+    /// The scrolling controls; returns the transfer's row, which lies below them.
+    QWidget* buildControls();
     void wireHandlers();
     void addOperatorAids();
     void renderWindow();
@@ -78,6 +81,7 @@ private:
 
     Vistrel& m_vistrel;
     MainForm& m_form;
+    QWidget* m_frame = nullptr; // the air row, the scrolling controls and the transfer row
     QScrollArea* m_scroll = nullptr;
     QWidget* m_central = nullptr;
     PreviewPane* m_preview = nullptr;

@@ -86,6 +86,19 @@ void MessageLogWindow::open() {
     show();
     raise();
     activateWindow();
+    m_list->scrollToBottom();
+}
+
+void MessageLogWindow::openAt(quint64 entry) {
+    open();
+    const qint64 row = qint64(entry) - qint64(m_shownFirst);
+    if (row < 0 || row >= m_list->topLevelItemCount())
+        return;
+    QTreeWidgetItem* item = m_list->topLevelItem(int(row));
+    m_list->clearSelection();
+    m_list->setCurrentItem(item);
+    item->setSelected(true);
+    m_list->scrollToItem(item);
 }
 
 void MessageLogWindow::fill(QTreeWidgetItem* item, const LoggedMessage& m) const {

@@ -28,8 +28,11 @@ public:
     MessageLogWindow(MessageLog& log, Settings& settings, QWidget* parent);
     ~MessageLogWindow() override;
 
-    /// Shows the window and brings it to the front.
+    /// Shows the window at its newest entry and brings it to the front.
     void open();
+    /// Shows the window with the given entry chosen (numbered from the first the log ever started, as
+    /// MessageLog::startedCount() counts); at the newest when that entry has given way.
+    void openAt(quint64 entry);
     /// Refills the list from the log.
     void render();
 

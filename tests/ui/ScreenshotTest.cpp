@@ -5,6 +5,7 @@
 #include "schedule/ScheduleTable.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
+#include "ui/AirLock.h"
 #include "ui/EnterDataDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBinder.h"
@@ -96,6 +97,10 @@ TEST_F(Screenshots, EveryWindow) {
     vistrel().deviceEvents().ParseReply("Logo1,230,90,40,128,128,1,19,");
     window.render();
     save(&window, QStringLiteral("tally-on-air"));
+    window.airLock().lock();
+    save(&window, QStringLiteral("main-window-locked"));
+    ask.okAnswers = {true};
+    window.airLock().unlock();
     vistrel().link().portClosed({QStringLiteral("Input/output error")});
     window.render();
     save(&window, QStringLiteral("tally-no-link"));

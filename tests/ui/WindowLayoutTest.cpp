@@ -8,6 +8,7 @@
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/ControlWidgets.h"
+#include "ui/ElidedLabel.h"
 #include "ui/EnterDataDialog.h"
 #include "ui/FormBinder.h"
 #include "ui/MainStatusBar.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -234,6 +236,17 @@ protected:
     template <class W> W* widget(const void* member) const {
         return qobject_cast<W*>(window->controls().widget(member));
     }
+    /// A download under way, 39,321 of 98,304 bytes sent.
+    void showTransfer() {
+        ProgressBar& bar = form().transfer.ProgressBar1;
+        bar.visible = true;
+        bar.value = 40;
+        bar.text = QStringLiteral("1:23 remaining");
+        bar.bytesDone = 39321;
+        bar.bytesTotal = 98304;
+        form().transfer.btn_download.visible = true;
+        form().link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
+    }
 
     std::unique_ptr<MainWindow> window;
 };
@@ -331,22 +344,13 @@ TEST_F(WindowLayout, MessageStaysInTheLogAndTheStatusBarAfterTheFrameHides) {
 }
 
 TEST_F(WindowLayout, ProgressAreaIsShownWholeAndNothingLiesOverItDuringATransfer) {
-    ProgressBar& bar = form().transfer.ProgressBar1;
-    bar.visible = true;
-    bar.value = 40;
-    bar.text = QStringLiteral("1:23 remaining");
-    bar.bytesDone = 39321;
-    bar.bytesTotal = 98304;
-    form().transfer.btn_download.visible = true;
-    form().link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
+    showTransfer();
     vistrel().ShowError(QStringLiteral("A long message\r\nover two lines"), QStringLiteral("Test"));
     window->render();
     test::runPendingEvents();
 
-    QWidget* client = window->findChild<QWidget*>(QStringLiteral("client"));
     QWidget* area = window->findChild<QWidget*>(QStringLiteral("transferArea"));
     ASSERT_TRUE(area->isVisible());
-    const QRect areaRect(area->mapTo(client, QPoint(0, 0)), area->size());
     for (QWidget* part : area->findChildren<QWidget*>()) {
         if (part->isVisible()) {
             EXPECT_TRUE(area->rect().contains(part->geometry())) << part->objectName().toStdString();
@@ -356,11 +360,6 @@ TEST_F(WindowLayout, ProgressAreaIsShownWholeAndNothingLiesOverItDuringATransfer
         EXPECT_TRUE(window->findChild<QWidget*>(QLatin1String(name))->isVisible()) << name;
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressBar1Bytes"))->text(),
               QStringLiteral("%1 of %2 bytes").arg(QLocale().toString(39321), QLocale().toString(98304)));
-    for (QWidget* other : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (other == area || !other->isVisible())
-            continue;
-        EXPECT_FALSE(other->geometry().intersects(areaRect)) << other->objectName().toStdString();
-    }
     EXPECT_EQ(cutLabels(window.get()), QStringList());
 }
 
@@ -448,14 +447,17 @@ TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
 }
 
 TEST_F(WindowLayout, ALongMessageDoesNotWidenTheWindow) {
-    vistrel().ShowError(QStringLiteral("x"), QStringLiteral("Note!"));
+    // The message claims room up to a line's worth: any longer one claims no more.
+    vistrel().ShowError(QString(120, QLatin1Char('x')), QStringLiteral("Note!"));
     window->render();
     test::runPendingEvents();
     const int before = window->status().minimumSizeHint().width();
+    const int width = window->width();
     vistrel().ShowError(QString(600, QLatin1Char('x')), QStringLiteral("Note!"));
     window->render();
     test::runPendingEvents();
     EXPECT_EQ(window->status().minimumSizeHint().width(), before);
+    EXPECT_EQ(window->width(), width);
     EXPECT_LE(window->frameGeometry().width(), screenRoom().width());
     auto* message = window->findChild<QToolButton*>(QStringLiteral("statusMessage"));
     ASSERT_NE(message, nullptr);
@@ -464,11 +466,11 @@ TEST_F(WindowLayout, ALongMessageDoesNotWidenTheWindow) {
 }
 
 TEST_F(WindowLayout, StatusBarCountsDownToTheSchedulersNextTake) {
-    auto* scheduler = window->findChild<QLabel*>(QStringLiteral("statusScheduler"));
+    auto* scheduler = window->findChild<ui::ElidedLabel*>(QStringLiteral("statusScheduler"));
     ASSERT_NE(scheduler, nullptr);
     state().SchedulerRunning = false;
     window->status().render();
-    EXPECT_EQ(scheduler->text(), QStringLiteral("Scheduler off"));
+    EXPECT_EQ(scheduler->fullText(), QStringLiteral("Scheduler off"));
 
     const QDateTime now = time.now();
     ScheduleEntry& entry = vistrel().schedule()[2];
@@ -482,9 +484,10 @@ TEST_F(WindowLayout, StatusBarCountsDownToTheSchedulersNextTake) {
     entry.setDayMask(0x7F);
     state().SchedulerRunning = true;
     window->status().render();
-    EXPECT_TRUE(scheduler->text().startsWith(QStringLiteral("Next: logo 3 ON ")))
-        << scheduler->text().toStdString();
-    EXPECT_TRUE(scheduler->text().contains(QStringLiteral(" in 1:0"))) << scheduler->text().toStdString();
+    EXPECT_TRUE(scheduler->fullText().startsWith(QStringLiteral("Next: logo 3 ON ")))
+        << scheduler->fullText().toStdString();
+    EXPECT_TRUE(scheduler->fullText().contains(QStringLiteral(" in 1:0")))
+        << scheduler->fullText().toStdString();
 }
 
 TEST_F(WindowLayout, StatusBarWarnsWhenTheDeviceIsNotTheSelectedModel) {
@@ -520,4 +523,75 @@ TEST_F(WindowLayout, WindowPlacementIsRememberedInItsOwnGroup) {
     window.reset();
     window = std::make_unique<MainWindow>(vistrel());
     EXPECT_EQ(window->size(), QSize(700, 520));
+}
+
+namespace {
+
+/// Where a widget lies in its window, in the window's coordinates.
+QRect inWindow(QWidget* w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+TEST_F(WindowLayout, TakeTheTallyAndTheTransferStayInViewWithoutScrolling) {
+    // A long transfer at the window's first size: nothing the operator must see lies in the scrolling part
+    // or outside the window, whatever the scroll bar's position.
+    showTransfer();
+    window->render();
+    test::runPendingEvents();
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QRect visible = window->rect();
+    for (int position : {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+        scroll->verticalScrollBar()->setValue(position);
+        test::runPendingEvents();
+        for (const char* name :
+             {"optTAKE", "onAirTally", "ProgressBar1", "ProgressBar1Text", "btn_download"}) {
+            QWidget* w = window->findChild<QWidget*>(QLatin1String(name));
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            EXPECT_FALSE(scroll->isAncestorOf(w)) << name << " scrolls";
+            EXPECT_TRUE(visible.contains(inWindow(w))) << name << " is cut";
+        }
+    }
+    EXPECT_LE(window->frameGeometry().width(), screenRoom().width());
+    EXPECT_LE(window->frameGeometry().height(), screenRoom().height());
+}
+
+TEST_F(WindowLayout, ALongLinkTextNeitherWidensTheWindowNorCrowdsOutTheLatestMessage) {
+    vistrel().ShowError(QStringLiteral("Image 2 is now erased."), QStringLiteral("Task Done"));
+    window->setPortNames(
+        [](int) { return QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"); });
+    window->render();
+    test::runPendingEvents();
+    const int width = window->width();
+    vistrel().link().portClosed({QString(200, QLatin1Char('e'))});
+    window->render();
+    test::runPendingEvents();
+    EXPECT_EQ(window->width(), width);
+    EXPECT_LE(window->frameGeometry().width(), screenRoom().width());
+    auto* link = window->findChild<ui::ElidedLabel*>(QStringLiteral("statusLink"));
+    EXPECT_EQ(link->toolTip(), QStringLiteral("Link: ") + window->status().linkText())
+        << "whole in the tooltip";
+    EXPECT_TRUE(link->accessibleName().contains(QStringLiteral("closed")))
+        << "a screen reader hears the state";
+    auto* message = window->findChild<QToolButton*>(QStringLiteral("statusMessage"));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("Task Done: Image 2 is now erased.")))
+        << "the message has room first: " << message->text().toStdString();
+}
+
+TEST_F(WindowLayout, ClickingTheLatestMessageOpensTheLogAtThatEntry) {
+    for (int i = 1; i <= 60; ++i)
+        vistrel().logNote(QStringLiteral("Note"), QStringLiteral("note %1").arg(i));
+    window->render();
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("statusMessage")), Qt::LeftButton);
+    ui::MessageLogWindow& log = window->messageLog();
+    ASSERT_TRUE(log.isVisible());
+    auto* list = log.findChild<QTreeWidget*>(QStringLiteral("lstMessages"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(3), QStringLiteral("note 60"));
+    EXPECT_TRUE(list->currentItem()->isSelected());
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())))
+        << "the entry is in view";
 }

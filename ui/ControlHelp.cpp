@@ -108,10 +108,9 @@ void DescribeControls(QWidget* window) {
                 access = access.arg(index);
             if (tip.contains(QLatin1String("%1")))
                 tip = tip.arg(index);
-            // An option's own caption names it best ("NTSC", "RGB"); the group's name goes into its
-            // description.
-            if (auto* button = qobject_cast<QAbstractButton*>(w);
-                button && !button->text().isEmpty() &&
+            // An option's own caption names it best ("NTSC", "RGB"), even where the caption is set later;
+            // the group's name goes into its description.
+            if (qobject_cast<QAbstractButton*>(w) &&
                 (stem == QLatin1String("NTSC_PAL") || stem == QLatin1String("optRGB"))) {
                 w->setAccessibleDescription(access);
                 access.clear();

@@ -20,10 +20,12 @@
 #include "schedule/TakeScheduler.h"
 #include "schedule/TimingUpload.h"
 #include "ui/AboutWindow.h"
+#include "ui/AccessibleOptions.h"
 #include "ui/AirLock.h"
 #include "ui/ClockWindowDialog.h"
 #include "ui/ControlHelp.h"
 #include "ui/ControlWidgets.h"
+#include "ui/FocusMarkedScrollBar.h"
 #include "ui/FormBinder.h"
 #include "ui/GpiWindowDialog.h"
 #include "ui/MainStatusBar.h"
@@ -87,6 +89,7 @@ template <class L> L* tight(L* layout) {
 MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     : QMainWindow(parent), m_vistrel(vistrel), m_form(vistrel.form()) {
     setObjectName(QStringLiteral("frmVistrel4"));
+    InstallAccessibleOptions();
     // What the operator must always see, TAKE with its tally and any transfer with its cancel button, lies
     // above and below a scroll area; the rest of the controls scroll, so the window can be made smaller
     // than they need (at a large scale, on a small screen) without clipping any of them.
@@ -297,7 +300,7 @@ QWidget* MainWindow::buildControls() {
         for (const auto& r : rows) {
             auto* caption = named<QLabel>(c, QLatin1String(r.caption));
             b.bind(caption, *r.label);
-            auto* bar = named<QScrollBar>(c, QLatin1String(r.barName));
+            auto* bar = named<FocusMarkedScrollBar>(c, QLatin1String(r.barName));
             bar->setOrientation(Qt::Horizontal);
             // The sliders take the keyboard: arrows for a step, Page Up and Down for a page.
             bar->setFocusPolicy(Qt::StrongFocus);

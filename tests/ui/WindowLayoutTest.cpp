@@ -522,7 +522,8 @@ TEST_F(WindowLayout, WindowPlacementIsRememberedInItsOwnGroup) {
         << "only the window's own key; FormInit stays as it is";
     window.reset();
     window = std::make_unique<MainWindow>(vistrel());
-    EXPECT_EQ(window->size(), QSize(700, 520));
+    // Within the screen's room, where the screen is smaller than the size remembered (at scale 2).
+    EXPECT_EQ(window->size(), QSize(700, 520).boundedTo(screenRoom(window.get())));
 }
 
 namespace {

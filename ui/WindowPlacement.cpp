@@ -75,7 +75,16 @@ void WindowPlacement::keepOnScreen(const QRect& initial) {
         return;
     }
     const QRect room = screen->availableGeometry();
-    const QSize size = placed.size().boundedTo(screenRoom(m_window)).expandedTo(m_window->minimumSize());
+    // A stored rectangle can span the whole int range: its extent is taken in 64 bits, where QRect's own
+    // width() would overflow; a backwards or empty one keeps the window's own size.
+    const QSize bound = screenRoom(m_window);
+    const auto extent = [](int first, int last, int most, int own) {
+        const qint64 span = qint64(last) - qint64(first) + 1;
+        return int(std::min<qint64>(span > 0 ? span : own, most));
+    };
+    const QSize size = QSize(extent(placed.left(), placed.right(), bound.width(), initial.width()),
+                             extent(placed.top(), placed.bottom(), bound.height(), initial.height()))
+                           .expandedTo(m_window->minimumSize());
     const int x = std::clamp(placed.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width()));
     const int y = std::clamp(placed.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
     const QRect kept(QPoint(x, y), size);

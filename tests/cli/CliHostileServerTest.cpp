@@ -13,8 +13,22 @@ using namespace hdv::test;
 
 namespace {
 
-/// The memory the tool may take whatever a server sends.
+#if defined(__SANITIZE_ADDRESS__)
+#define HDV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HDV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+/// The memory the tool may take whatever a server sends. Under AddressSanitizer freed memory is held in its
+/// quarantine (up to 256 MiB) and every byte has shadow memory, so the bound there only catches growth
+/// without end (an unbounded flood took gigabytes).
+#ifdef HDV_ADDRESS_SANITIZER
+constexpr qint64 kRssLimitKiB = 640 * 1024;
+#else
 constexpr qint64 kRssLimitKiB = 150 * 1024;
+#endif
 /// How much longer than against a silent server a run may take.
 constexpr qint64 kLateMs = 1000;
 

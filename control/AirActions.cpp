@@ -58,13 +58,6 @@ bool ntscMode(int mode) {
     }
 }
 
-/// "0.4 s", "8 s".
-QString seconds(std::chrono::milliseconds span) {
-    const qint64 ms = span.count();
-    return (ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1)) +
-           QStringLiteral(" s");
-}
-
 } // namespace
 
 AirActions::AirActions(CommandBuilder& commands, ConfirmedState& state, MessageLog& log, const Clock& clock,
@@ -172,6 +165,12 @@ void AirActions::ended(const ChangeOutcome& outcome) {
     Q_EMIT actionEnded(done.title, outcome);
 }
 
+QString AirActions::Seconds(std::chrono::milliseconds span) {
+    const qint64 ms = span.count();
+    return (ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1)) +
+           QStringLiteral(" s");
+}
+
 QString AirActions::Phrase(const QString& title) {
     if (title.startsWith(QLatin1String("TAKE ")))
         return QStringLiteral("TAKE ") + title.mid(5).toLower();
@@ -214,13 +213,13 @@ QString AirActions::OutcomeText(const ChangeOutcome& outcome, const ConfirmedSta
             const std::optional<int> slot = state.confirmedNumber(DeviceValue::Slot);
             what = whole(outcome.reported) != 0 && slot ? QStringLiteral("logo %1 on air").arg(*slot) : what;
         }
-        return QStringLiteral("%1 confirmed by the device after %2").arg(what, seconds(outcome.elapsed));
+        return QStringLiteral("%1 confirmed by the device after %2").arg(what, Seconds(outcome.elapsed));
     }
     case R::Differs:
         return QStringLiteral("not confirmed: the device reports %1")
             .arg(Describe(outcome.value, outcome.reported));
     case R::NotConfirmed:
-        return QStringLiteral("not confirmed within %1").arg(seconds(outcome.within));
+        return QStringLiteral("not confirmed within %1").arg(Seconds(outcome.within));
     case R::NoLink:
         return QStringLiteral("not confirmed: no link to the device");
     case R::Superseded:

@@ -50,6 +50,8 @@ public:
     /// within 8 s".
     static QString OutcomeText(const ChangeOutcome& outcome, const ConfirmedState& state);
 
+    /// A span as the log and the tool say it: "0.4 s", "8 s".
+    static QString Seconds(std::chrono::milliseconds span);
     /// The action's title as a phrase inside a sentence: "TAKE on", "logo 3", "fade 40".
     static QString Phrase(const QString& title);
 

@@ -1,6 +1,7 @@
 #include "control/PanelMirror.h"
 
 #include "control/CommandBuilder.h"
+#include "control/PanelFigures.h"
 #include "core/settings/ValueRules.h"
 #include "link/ReplyParser.h"
 
@@ -50,22 +51,22 @@ void PanelMirror::mirrorValue(DeviceValue value, double v) {
         break;
     }
     case DeviceValue::Intensity:
-        m_panel.hscrIntensity.value = std::clamp(roundHalfEven(v * 100.0 / 255.0), 0, 99);
+        m_panel.hscrIntensity.value = PanelIntensity(v);
         break;
     case DeviceValue::Fade:
-        m_panel.hscrFade.value = std::clamp(roundHalfEven(100.0 - v), 1, 100);
+        m_panel.hscrFade.value = PanelFade(v);
         m_panel.lblFade.caption = CommandBuilder::FadeLabel(m_panel.hscrFade.value);
         break;
     case DeviceValue::Mix:
-        m_panel.hscrMix.value = std::clamp(roundHalfEven(v), 0, 99);
+        m_panel.hscrMix.value = PanelMix(v);
         m_panel.lblRatio.caption = m_device.reading(DeviceValue::Mix).value.toString();
         break;
     case DeviceValue::Horizontal:
-        m_panel.txtHPOS.text = QString::number(roundHalfEven(v * 100.0 / 255.0));
+        m_panel.txtHPOS.text = QString::number(PanelHorizontalPercent(v));
         selectedPreview().geometry.left = std::clamp(roundHalfEven(v / 255.0 * 4020.0 + 60.0), 60, 4080);
         break;
     case DeviceValue::Vertical:
-        m_panel.txtVPOS.text = QString::number(roundHalfEven(v / 255.0 * 100.0));
+        m_panel.txtVPOS.text = QString::number(PanelVerticalPercent(v));
         selectedPreview().geometry.top = std::clamp(roundHalfEven(v / 255.0 * 2880.0 + 240.0), 240, 3120);
         break;
     case DeviceValue::Take:

@@ -1,5 +1,7 @@
 #include "image/BitmapFile.h"
 
+#include "core/files/SmallFile.h"
+
 #include "core/settings/ValueRules.h"
 
 #include <QFile>
@@ -8,12 +10,6 @@
 #include <bit>
 #include <cerrno>
 #include <limits>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace hdv {
 namespace {
@@ -83,26 +79,6 @@ void ReadPalette(const LeadingBytes& bytes, BitmapHeaders& h) {
         const qint64 at = start + i * entrySize;
         h.palette[std::size_t(i)] = PaletteColour{bytes.u8(at + 2), bytes.u8(at + 1), bytes.u8(at)};
     }
-}
-
-/// Opens a regular file for reading. Anything else (a FIFO, a device, a folder) is refused without
-/// waiting: opening a FIFO for reading blocks until a writer comes, which may be never. The check is made
-/// on the opened file itself, so a file swapped after a look at its name cannot slip through.
-bool OpenRegularFile(QFile& file, const QString& path) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-#else
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-#endif
 }
 
 } // namespace

@@ -29,10 +29,6 @@ QString resultKey(ChangeOutcome::Result result) {
     return {};
 }
 
-QString seconds(std::int64_t ms) {
-    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
-}
-
 } // namespace
 
 void Session::requestSettings() {
@@ -76,8 +72,8 @@ int Session::airCommand(const std::function<void()>& operation) {
                     .arg(AirActions::Describe(change.outcome.value, change.outcome.reported), what));
             break;
         case ChangeOutcome::Result::NotConfirmed:
-            say(QStringLiteral("sent, but the device did not confirm %1 within %2 s.")
-                    .arg(what, seconds(change.outcome.within.count())));
+            say(QStringLiteral("sent, but the device did not confirm %1 within %2.")
+                    .arg(what, AirActions::Seconds(change.outcome.within)));
             break;
         case ChangeOutcome::Result::NoLink:
             say(QStringLiteral("sent, but the link to the device closed before it confirmed %1.").arg(what));
@@ -90,8 +86,8 @@ int Session::airCommand(const std::function<void()>& operation) {
         allConfirmed = false;
     }
     if (waited != Waited::Done)
-        say(QStringLiteral("sent, but the device's confirmation did not arrive within %1 s.")
-                .arg(seconds(m_run.timeoutMs)));
+        say(QStringLiteral("sent, but the device's confirmation did not arrive within %1.")
+                .arg(AirActions::Seconds(std::chrono::milliseconds(m_run.timeoutMs))));
     if (m_run.json)
         printAirReport(allConfirmed, endedMark);
     if (allConfirmed)

@@ -1,5 +1,6 @@
 #include "app/program/DeviceStateJson.h"
 
+#include "control/PanelFigures.h"
 #include "core/settings/ValueRules.h"
 #include "link/ReplyParser.h"
 
@@ -9,7 +10,7 @@
 namespace hdv {
 namespace {
 
-/// The value as the panel shows it (the mirror's own arithmetic).
+/// The value as the panel shows it.
 QJsonValue panelValue(DeviceValue value, const QVariant& figure) {
     const double v = figure.toDouble();
     switch (value) {
@@ -18,14 +19,15 @@ QJsonValue panelValue(DeviceValue value, const QVariant& figure) {
     case DeviceValue::Slot:
         return rules::ToInt32(v);
     case DeviceValue::Intensity:
-        return std::clamp(rules::ToInt32(v * 100.0 / 255.0), 0, 99);
+        return PanelIntensity(v);
     case DeviceValue::Fade:
-        return std::clamp(rules::ToInt32(100.0 - v), 1, 100);
+        return PanelFade(v);
     case DeviceValue::Mix:
-        return std::clamp(rules::ToInt32(v), 0, 99);
+        return PanelMix(v);
     case DeviceValue::Horizontal:
+        return PanelHorizontalPercent(v);
     case DeviceValue::Vertical:
-        return rules::ToInt32(v * 100.0 / 255.0);
+        return PanelVerticalPercent(v);
     case DeviceValue::VideoMode:
         return VideoModeName(rules::ToInt32(v) & 31).trimmed();
     case DeviceValue::Firmware:

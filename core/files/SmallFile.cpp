@@ -13,9 +13,16 @@
 namespace hdv {
 namespace {
 
-/// Opens the path for reading only when it is a regular file, checked on the opened file itself so that a
-/// file swapped after a look at its name cannot slip through.
-bool openRegular(QFile& file, const QString& path) {
+/// Missing: the reason names what is at the path instead of a file.
+QString notAFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? QStringLiteral("%1 is not a regular file.").arg(path)
+                         : QStringLiteral("%1: no such file.").arg(path);
+}
+
+} // namespace
+
+bool OpenRegularFile(QFile& file, const QString& path) {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -32,15 +39,6 @@ bool openRegular(QFile& file, const QString& path) {
 #endif
 }
 
-/// Missing: the reason names what is at the path instead of a file.
-QString notAFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? QStringLiteral("%1 is not a regular file.").arg(path)
-                         : QStringLiteral("%1: no such file.").arg(path);
-}
-
-} // namespace
-
 SmallFileRead ReadSmallFile(const QString& path, qint64 limit) {
     SmallFileRead result;
     if (!QFileInfo(path).isFile()) {
@@ -48,7 +46,7 @@ SmallFileRead ReadSmallFile(const QString& path, qint64 limit) {
         return result;
     }
     QFile file;
-    if (!openRegular(file, path)) {
+    if (!OpenRegularFile(file, path)) {
         const int cause = errno;
         if (!QFileInfo(path).isFile()) {
             result.error = notAFile(path);

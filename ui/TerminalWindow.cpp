@@ -4,6 +4,7 @@
 #include "control/Terminal.h"
 #include "ui/ControlHelp.h"
 #include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace hdv::ui {
 
@@ -25,7 +27,8 @@ TerminalWindow::TerminalWindow(Vistrel& vistrel, QWidget* mainWindow)
     // Closing the main window ends the program even while the terminal is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     const TerminalForm& f = m_terminal.form();
-    resize(toPixels(f.window.geometry.width), toPixels(f.window.geometry.height));
+    resize(QSize(toPixels(f.window.geometry.width), toPixels(f.window.geometry.height))
+               .boundedTo(screenRoom(this)));
 
     RichTextBox1 = new QPlainTextEdit(this);
     RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
@@ -152,13 +155,26 @@ void TerminalWindow::placeBesideMainWindow() {
     if (!main)
         return;
     // Beside the main window's right edge when the screen has room there, otherwise overlapping it a little.
-    const QRect beside(main->frameGeometry().topRight() + QPoint(8, 0), frameGeometry().size());
+    // Before the window is first shown its frame is not known yet: the window system's usual frame is
+    // allowed for, as for every window's first size.
+    const QSize frame = isVisible() && frameGeometry().size() != size() ? frameGeometry().size() - size()
+                                                                        : kWindowFrameAllowance;
+    const QRect beside(main->frameGeometry().topRight() + QPoint(8, 0), size() + frame);
     const QScreen* screen = main->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    if (available.isEmpty() || available.contains(beside))
+    if (available.isEmpty() || available.contains(beside)) {
         move(beside.topLeft());
-    else
-        move(main->frameGeometry().topLeft() + QPoint(60, 60));
+        return;
+    }
+    // Overlapping, yet never past the screen's edge: the Hex box and the buttons sit at the bottom right.
+    const QSize whole = beside.size().boundedTo(available.size());
+    if (whole != beside.size())
+        resize(whole - frame);
+    const QPoint wanted = main->frameGeometry().topLeft() + QPoint(60, 60);
+    move(std::clamp(wanted.x(), available.left(),
+                    std::max(available.left(), available.right() + 1 - whole.width())),
+         std::clamp(wanted.y(), available.top(),
+                    std::max(available.top(), available.bottom() + 1 - whole.height())));
 }
 
 void TerminalWindow::closeEvent(QCloseEvent* event) {

@@ -38,7 +38,7 @@ QSize screenRoom(const QWidget* window) {
     const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(640, 480);
     // The window system adds a frame and a title bar outside the window's own size.
-    return available - QSize(16, 40);
+    return available - kWindowFrameAllowance;
 }
 
 WindowPlacement::WindowPlacement(QWidget* window, Settings& settings, const QString& name)

@@ -14,6 +14,9 @@ class Settings;
 
 namespace hdv::ui {
 
+/// What the window system is assumed to add around a window (frame and title bar) until it is shown.
+inline constexpr QSize kWindowFrameAllowance{16, 40};
+
 /// The size a window may take on its screen: the available desktop area less room for the window frame.
 QSize screenRoom(const QWidget* window);
 

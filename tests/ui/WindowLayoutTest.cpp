@@ -204,6 +204,12 @@ void expectFitsAndReads(QWidget* window, const QString& name) {
     const QSize room = screenRoom();
     EXPECT_LE(window->frameGeometry().width(), room.width());
     EXPECT_LE(window->frameGeometry().height(), room.height());
+    // Where it opens too: no part of it beyond the screen's edge.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << available.width() << "x" << available.height() << ": " << window->frameGeometry().x() << ","
+        << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height();
     EXPECT_EQ(cutLabels(window), QStringList());
     EXPECT_EQ(unreachedByTab(window), QStringList());
     // A window made as small as it allows still shows every label whole (scrolling where needed).

@@ -60,6 +60,23 @@ std::optional<DstRule> ParseDstRule(const QString& text) {
     return DstRule{rules::Number(fields.left(c1)), std::clamp(*dow, 0, 7), std::clamp(*week, 1, 5)};
 }
 
+QString DstRuleRangeProblem(const QString& text) {
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 3)
+        return QStringLiteral("three fields mm,dw,wk");
+    const auto month = wholeNumber(fields[0]);
+    const auto dow = wholeNumber(fields[1]);
+    const auto week = wholeNumber(fields[2]);
+    QStringList out;
+    if (!month || *month < 1 || *month > 12)
+        out << QStringLiteral("month %1 (1-12)").arg(fields[0].trimmed());
+    if (!dow || *dow < 0 || *dow > 6)
+        out << QStringLiteral("weekday %1 (0-6, 0 = Sunday)").arg(fields[1].trimmed());
+    if (!week || !((*week >= 1 && *week <= 5) || *week == 8))
+        out << QStringLiteral("week %1 (1-5, or 8 for the last)").arg(fields[2].trimmed());
+    return out.join(QStringLiteral(", "));
+}
+
 std::optional<QDate> DstRuleDate(const DstRule& rule, int year) {
     if (rule.month < 1 || rule.month > 12)
         return std::nullopt;

@@ -18,6 +18,10 @@ struct DstRule {
 /// A stored rule text "mm,dw,wk" read as the daylight-saving set-up reads it (day of week clamped to
 /// 0..7, week to 1..5); nothing when the set-up could not send it.
 std::optional<DstRule> ParseDstRule(const QString& text);
+
+/// Why a typed rule cannot name a day, naming each field out of its range ("month 13 (1-12)"); empty when
+/// every field is in range. The week is 1-5, or 8 for the month's last such weekday.
+QString DstRuleRangeProblem(const QString& text);
 /// The date the rule names in a year, or nothing when its month is not a month.
 std::optional<QDate> DstRuleDate(const DstRule& rule, int year);
 

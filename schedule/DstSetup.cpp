@@ -76,6 +76,12 @@ bool DstSetup::accept(const QString& answer, const QString& current, const QStri
                            title);
         return false;
     }
+    // A rule the device cannot turn into a day is refused, and the stored one kept.
+    if (const QString problem = DstRuleRangeProblem(answer); !problem.isEmpty()) {
+        m_errors.ShowError(
+            QStringLiteral("%1 date string %2 is out of range: ").arg(season, answer) + problem, title);
+        return false;
+    }
     if (answer != current)
         m_settings.write(key, answer);
     return true;

@@ -98,6 +98,16 @@ TEST_F(DstSetupTest, InvalidAnswersAreRefusedByName) {
         // The spring rule is stored before the fall rule is refused.
         {"4,0,1", "1,2", "invalid length Fall date string: Format mm,dw,wk", "4,0,1"},
         {"", "10.6.5", "Invalid character in Fall date string 10.6.5", "3, 0, 2"},
+        // Each field within its range, or the rule is refused and the stored one kept.
+        {"13,9,9", "",
+         "Spring date string 13,9,9 is out of range: month 13 (1-12), weekday 9 (0-6, 0 = Sunday), "
+         "week 9 (1-5, or 8 for the last)",
+         "3, 0, 2"},
+        {"0,0,1", "", "Spring date string 0,0,1 is out of range: month 0 (1-12)", "3, 0, 2"},
+        {"3,7,2", "", "Spring date string 3,7,2 is out of range: weekday 7 (0-6, 0 = Sunday)", "3, 0, 2"},
+        {"3,0,6", "", "Spring date string 3,0,6 is out of range: week 6 (1-5, or 8 for the last)", "3, 0, 2"},
+        {"4,0,8", "11,0,0", "Fall date string 11,0,0 is out of range: week 0 (1-5, or 8 for the last)",
+         "4,0,8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spring);

@@ -325,6 +325,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption difference(
         QStringLiteral("difference"),
         QStringLiteral("preview: write the difference picture (changed pixels in red) instead."));
+    const QCommandLineOption pngCompression(
+        QStringLiteral("png-compression"),
+        QStringLiteral("preview, schedule-timeline: zlib level of the PNG, 0 (none) to 9 (smallest file, "
+                       "slowest); default 1, fast."),
+        QStringLiteral("LEVEL"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Seconds to wait for the device's confirmation or "
                                                     "reply, the erase's included (default 10; raw listens "
@@ -372,9 +377,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("accept-conflicts"),
         QStringLiteral("schedule-import: store the schedule even though entries in it are on at the same "
                        "time."));
-    parser.addOptions({port,    portsFile, model,      settings,   format, negate,         json,
-                       timeout, noConfirm, slot,       offset,     clear,  output,         from,
-                       count,   weekOf,    background, difference, dryRun, acceptConflicts});
+    parser.addOptions({port,    portsFile, model,      settings,   format, negate,          json,
+                       timeout, noConfirm, slot,       offset,     clear,  output,          from,
+                       count,   weekOf,    background, difference, dryRun, acceptConflicts, pngCompression});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -477,6 +482,13 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         run.background = value.right(6).toUInt(nullptr, 16);
     }
     run.difference = parser.isSet(difference);
+    if (parser.isSet(pngCompression)) {
+        const auto value = wholeNumber(parser.value(pngCompression), 0, kSmallestPngCompression,
+                                       QStringLiteral("The PNG compression level"), error);
+        if (!value)
+            return fail(error);
+        run.pngCompression = *value;
+    }
     if (parser.isSet(from)) {
         run.from = QDateTime::fromString(parser.value(from), Qt::ISODateWithMs);
         if (!run.from.isValid())
@@ -527,6 +539,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     if ((run.background || run.difference) && !previewing)
         return fail((run.background ? QStringLiteral("--background") : QStringLiteral("--difference")) +
                     usage);
+    if (parser.isSet(pngCompression) && !previewing && run.command != QLatin1String("schedule-timeline"))
+        return fail(QStringLiteral("--png-compression") + usage);
     run.dryRun = parser.isSet(dryRun);
     run.acceptConflicts = parser.isSet(acceptConflicts);
     if ((run.dryRun || run.acceptConflicts) && run.command != QLatin1String("schedule-import"))

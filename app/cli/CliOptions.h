@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/PixelConversion.h"
+#include "image/PngEncoding.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,12 +41,13 @@ struct Invocation {
 
     QString command;
     QStringList arguments;
-    std::optional<int> slot;                 // --slot N
-    std::optional<int> offset;               // set-time --offset S
-    bool clear = false;                      // set-time --clear
-    QString output;                          // convert, schedule-timeline, preview -o OUT
-    std::optional<std::uint32_t> background; // preview --background RRGGBB
-    bool difference = false;                 // preview --difference
+    std::optional<int> slot;                  // --slot N
+    std::optional<int> offset;                // set-time --offset S
+    bool clear = false;                       // set-time --clear
+    QString output;                           // convert, schedule-timeline, preview -o OUT
+    std::optional<std::uint32_t> background;  // preview --background RRGGBB
+    bool difference = false;                  // preview --difference
+    int pngCompression = kFastPngCompression; // preview, schedule-timeline --png-compression 0-9
     QDateTime from;               // schedule-next --from, in the PC's zone unless it names an offset
     int count = 10;               // schedule-next --count N
     QDate weekOf;                 // schedule-timeline --week-of DATE

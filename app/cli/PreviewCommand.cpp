@@ -3,8 +3,8 @@
 
 #include "core/files/WholeFile.h"
 #include "image/OnAirPicture.h"
+#include "image/PngEncoding.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,17 +27,18 @@ int Session::preview() {
         return kBadInput;
     }
     const OnAirPicture onAir = ComputeOnAir(source, options);
+    // The comparison costs as much as the on-air picture itself: only when its picture or figures are asked.
     QImage marks;
-    const DifferenceFigures figures = CompareWithSource(SourceColours(source), onAir, &marks);
+    DifferenceFigures figures;
+    if (m_run.difference || m_run.json)
+        figures = CompareWithSource(SourceColours(source), onAir, m_run.difference ? &marks : nullptr);
     std::optional<QRgb> background;
     if (m_run.background)
         background = QRgb(*m_run.background);
     const QImage picture = m_run.difference ? marks : OverBackdrop(onAir, background);
 
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG")) {
+    if (!EncodePng(picture, m_run.pngCompression, png)) {
         say(QStringLiteral("The picture could not be encoded as PNG."));
         return kRefused;
     }

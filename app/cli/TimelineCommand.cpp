@@ -2,10 +2,10 @@
 
 #include "app/cli/Session.h"
 #include "core/files/WholeFile.h"
+#include "image/PngEncoding.h"
 #include "schedule/WeekPicture.h"
 #include "schedule/WeekPlan.h"
 
-#include <QBuffer>
 #include <QTimeZone>
 #include <cstring>
 
@@ -39,9 +39,7 @@ int Session::scheduleTimeline() {
     const QImage picture = RenderWeekPicture(plan, kPictureSize, now);
 
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG")) {
+    if (!EncodePng(picture, m_run.pngCompression, png)) {
         say(QStringLiteral("Cannot encode the week picture as PNG."));
         return kRefused;
     }

@@ -10,6 +10,7 @@
 #include "support/EmulatedDeviceFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -261,6 +262,14 @@ TEST_F(CliPreview, WritesTheOnAirPictureAndItsFigures) {
     EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), OverBackdrop(onAir));
     ASSERT_EQ(bench.run({"preview", path, "-o", out, "--difference"}, false).code, 0);
     EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), marks);
+
+    // The fast default and a stored (uncompressed) file hold the same picture; zlib's range is all there is.
+    const qint64 fastSize = QFileInfo(out).size();
+    ASSERT_EQ(bench.run({"preview", path, "-o", out, "--difference", "--png-compression", "0"}, false).code,
+              0);
+    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), marks);
+    EXPECT_GT(QFileInfo(out).size(), fastSize);
+    EXPECT_EQ(bench.run({"preview", path, "-o", out, "--png-compression", "10"}, false).code, 2);
 
     const ToolRun wrong = bench.run({"preview", path, "-o", out, "--background", "red"}, false);
     EXPECT_EQ(wrong.code, 2);

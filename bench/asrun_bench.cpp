@@ -22,8 +22,8 @@ void BM_AsRunTickUnderDownload(benchmark::State& state) {
     int number = 0;
     for (auto _ : state) {
         log.pixelLineAhead("    BGW", ++number, line);
-        log.record(AsRunDirection::Sent, port, line);
-        log.record(AsRunDirection::Received, port, reply);
+        log.record(TrafficDirection::Sent, port, line);
+        log.record(TrafficDirection::Received, port, reply);
         log.flush();
     }
     log.waitUntilWritten();
@@ -40,8 +40,8 @@ void BM_AsRunTickOfRawBytes(benchmark::State& state) {
         bytes.append(char(i * 4));
     const QString port = QStringLiteral("rfc2217://rack:4001");
     for (auto _ : state) {
-        log.record(AsRunDirection::Sent, port, bytes);
-        log.record(AsRunDirection::Received, port, bytes);
+        log.record(TrafficDirection::Sent, port, bytes);
+        log.record(TrafficDirection::Received, port, bytes);
         log.flush();
     }
     log.waitUntilWritten();

@@ -17,15 +17,15 @@ constexpr qsizetype kTimeLength = 13;
 /// A line takes at least its mark and line break besides its bytes, one character each at the fewest.
 constexpr qsizetype kLeastLineLength = kMarkLength + 1;
 
-QString mark(Traffic direction) {
-    return direction == Traffic::Sent ? QStringLiteral("> ") : QStringLiteral("< ");
+QString mark(TrafficDirection direction) {
+    return direction == TrafficDirection::Sent ? QStringLiteral("> ") : QStringLiteral("< ");
 }
 
 bool isMarkAt(const QString& log, qsizetype at) {
     if (at + kMarkLength > log.size())
         return false;
     const QStringView piece = QStringView(log).mid(at, kMarkLength);
-    return piece == mark(Traffic::Sent) || piece == mark(Traffic::Received);
+    return piece == mark(TrafficDirection::Sent) || piece == mark(TrafficDirection::Received);
 }
 
 bool isTimeAt(const QString& log, qsizetype at) {
@@ -91,7 +91,7 @@ void Terminal::Form_Unload() {
     m_form.window.visible = false;
 }
 
-void Terminal::txt_window(const QByteArray& text, Traffic direction) {
+void Terminal::txt_window(const QByteArray& text, TrafficDirection direction) {
     if (!m_session.terminalOpen())
         return;
     Entry entry{m_clock.now().time(), direction, text};

@@ -7,6 +7,7 @@
 #include "core/time/Clock.h"
 #include "link/ErrorFrame.h"
 #include "link/LinkSession.h"
+#include "link/TrafficDirection.h"
 
 #include <QByteArray>
 #include <QTime>
@@ -16,8 +17,6 @@
 namespace hdv {
 
 /// Which way a text crossed the line.
-enum class Traffic { Sent, Received };
-
 /// How the terminal's log writes its lines: with the time in front, and the bytes as hex pairs.
 struct TerminalView {
     bool times = false;
@@ -48,7 +47,7 @@ public:
     /// "Terminal" on the main window's Help menu: opens the window, or brings an open one to the front.
     void mnuTerm_Click();
     /// Logs a text while the terminal is open; the transmitter and the reply parser call it.
-    void txt_window(const QByteArray& text, Traffic direction);
+    void txt_window(const QByteArray& text, TrafficDirection direction);
 
     void Form_Load();
     /// Reads the remembered view options into the form. Opening the window reads them; the program's
@@ -82,7 +81,7 @@ public:
 private:
     struct Entry {
         QTime at;
-        Traffic direction = Traffic::Sent;
+        TrafficDirection direction = TrafficDirection::Sent;
         QByteArray bytes;
     };
     TerminalView view() const;

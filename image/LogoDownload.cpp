@@ -369,13 +369,13 @@ void LogoDownload::finish() {
     m_form.window.pointer = MousePointer::Default;
 }
 
-void LogoDownload::fail(const QString& why) {
-    m_errors.ShowError(why, kTitle);
+void LogoDownload::fail(const QString& why, MessageKind kind) {
+    m_errors.ShowError(why, kTitle, kind);
     m_end = DownloadEnd::Failed;
 }
 
 void LogoDownload::abortedByUser() {
-    fail(QStringLiteral("Download aborted by user."));
+    fail(QStringLiteral("Download aborted by user."), MessageKind::Note);
     m_form.transfer.btn_download.visible = false;
     m_cancelRequested = false;
     finish();
@@ -403,7 +403,7 @@ void LogoDownload::hdProcedure() {
             break;
         }
         if (m_cancelRequested) {
-            fail(QStringLiteral("Download aborted by user."));
+            fail(QStringLiteral("Download aborted by user."), MessageKind::Note);
             break;
         }
         if (!m_port.isOpen()) {

@@ -144,7 +144,7 @@ private:
     void finish();
     void abortedByUser();
     /// Shows why the transfer stopped and marks the run failed.
-    void fail(const QString& why);
+    void fail(const QString& why, MessageKind kind = MessageKind::Error);
 
     /// Waits for the countdown (false when the window closes); the step runs before every pump.
     bool waitTicks(int ticks, const std::function<void(int countdown)>& step = {});

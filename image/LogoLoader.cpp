@@ -101,8 +101,6 @@ int LogoLoader::load(QString& path, int slot) {
         recordSlot(slot, path, pixels);
         showLargePreview(path);
 
-        if (!m_state.Loading && m_state.SchedulerRunning && m_state.OsPlatform < 2)
-            return 0;
         showSlotPreview(slot, path);
         if (!m_state.Loading)
             RecentFiles(m_form.menus.mnuRecentFile, m_settings).promote(path);

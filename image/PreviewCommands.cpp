@@ -30,7 +30,7 @@ QStringList PreviewCommands::DefaultPaintPrograms() {
 }
 
 void PreviewCommands::RedrawPreview() {
-    if ((m_state.SchedulerRunning && m_state.OsPlatform < 2) || m_state.Loading || m_redrawing)
+    if (m_state.Loading || m_redrawing)
         return;
     m_redrawing = true;
     const ControlPanelForm& panel = m_form.panel;

@@ -213,12 +213,12 @@ AsRunLog::~AsRunLog() {
     m_writer.reset();
 }
 
-void AsRunLog::record(AsRunDirection direction, const QString& port, const QByteArray& bytes) {
+void AsRunLog::record(TrafficDirection direction, const QString& port, const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
     Record record{
-        m_clock.now(), direction == AsRunDirection::Sent ? Kind::Sent : Kind::Received, port, bytes, {}, 0};
-    if (direction == AsRunDirection::Sent && m_pixelLine) {
+        m_clock.now(), direction == TrafficDirection::Sent ? Kind::Sent : Kind::Received, port, bytes, {}, 0};
+    if (direction == TrafficDirection::Sent && m_pixelLine) {
         // Only the very bytes announced are summarised: anything else sent is written out as it is.
         if (m_pixelLine->line == bytes) {
             record.kind = Kind::PixelLine;

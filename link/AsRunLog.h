@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/time/Clock.h"
+#include "link/TrafficDirection.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -17,8 +18,6 @@
 namespace hdv {
 
 /// Which way bytes crossed the line.
-enum class AsRunDirection { Sent, Received };
-
 /// The as-run traffic log: every byte sent to and received from the device, with the time to the
 /// millisecond, the port and the direction, in one file a day ("2026-12-13.log") kept for a number of days.
 ///
@@ -45,7 +44,7 @@ public:
     AsRunLog(const AsRunLog&) = delete;
     AsRunLog& operator=(const AsRunLog&) = delete;
 
-    void record(AsRunDirection direction, const QString& port, const QByteArray& bytes);
+    void record(TrafficDirection direction, const QString& port, const QByteArray& bytes);
     /// The logo download is about to send this pixel line: when exactly these bytes are the next ones sent,
     /// they are summarised. `number` counts the lines of the download from 1.
     void pixelLineAhead(const QByteArray& command, int number, const QByteArray& line);

@@ -4,7 +4,7 @@ namespace hdv {
 
 static const Geometry kFramePlace{1200, 1300, 5000, 1600};
 
-void ErrorFrame::ShowError(const QString& message, const QString& title) {
+void ErrorFrame::ShowError(const QString& message, const QString& title, MessageKind kind) {
     m_form.frameError.caption = title;
     m_form.frameError.geometry = kFramePlace;
     if (m_form.frameError.visible)
@@ -14,7 +14,7 @@ void ErrorFrame::ShowError(const QString& message, const QString& title) {
     m_form.frameError.visible = true;
     m_countdown = kShowTicks;
     if (m_listener)
-        m_listener(message, title);
+        m_listener(message, title, kind);
 }
 
 void ErrorFrame::cmdErrOK_Click() {

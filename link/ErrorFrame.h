@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/form/MainForm.h"
+#include "core/messages/MessageLog.h"
 
 #include <functional>
 
@@ -11,23 +12,23 @@ class ErrorFrame {
 public:
     explicit ErrorFrame(ErrorFrameForm& form) : m_form(form) {}
 
-    void ShowError(const QString& message, const QString& title);
+    /// Shows `message` under `title`; `kind` says what it is for the message log (the frame looks the same).
+    void ShowError(const QString& message, const QString& title, MessageKind kind = MessageKind::Error);
     void cmdErrOK_Click();
     /// The tick's countdown duty: while positive decremented; on reaching 0 the frame hides and it becomes
     /// -1.
     void tick();
 
     int countdown() const { return m_countdown; }
-    /// Hears every message shown (message, title), e.g. to keep a log of them.
-    void setListener(std::function<void(const QString&, const QString&)> listener) {
-        m_listener = std::move(listener);
-    }
+    /// Hears every message shown (message, title, kind), e.g. to keep a log of them.
+    using Listener = std::function<void(const QString&, const QString&, MessageKind)>;
+    void setListener(Listener listener) { m_listener = std::move(listener); }
     static constexpr int kShowTicks = 25;
 
 private:
     ErrorFrameForm& m_form;
     int m_countdown = -1;
-    std::function<void(const QString&, const QString&)> m_listener;
+    Listener m_listener;
 };
 
 } // namespace hdv

@@ -20,7 +20,7 @@ public:
                  std::function<int()> selectedSlot);
 
 private:
-    void show(const QString& message, const QString& title);
+    void show(const QString& message, const QString& title, MessageKind kind);
     QString image() const;
 
     ErrorFrame& m_errors;

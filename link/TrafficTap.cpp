@@ -16,14 +16,14 @@ bool TrafficTap::write(const QByteArray& bytes) {
     // Bytes the port refused never reached the line.
     const bool queued = m_inner.write(bytes);
     if (queued && m_listener)
-        m_listener(Direction::Sent, m_portNumber, bytes);
+        m_listener(TrafficDirection::Sent, m_portNumber, bytes);
     return queued;
 }
 
 QByteArray TrafficTap::readAll() {
     QByteArray bytes = m_inner.readAll();
     if (!bytes.isEmpty() && m_listener)
-        m_listener(Direction::Received, m_portNumber, bytes);
+        m_listener(TrafficDirection::Received, m_portNumber, bytes);
     return bytes;
 }
 

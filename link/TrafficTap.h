@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/SerialPort.h"
+#include "link/TrafficDirection.h"
 
 #include <functional>
 
@@ -12,8 +13,7 @@ namespace hdv {
 class TrafficTap final : public SerialPort {
     Q_OBJECT
 public:
-    enum class Direction { Sent, Received };
-    using Listener = std::function<void(Direction direction, int portNumber, const QByteArray& bytes)>;
+    using Listener = std::function<void(TrafficDirection direction, int portNumber, const QByteArray& bytes)>;
 
     explicit TrafficTap(SerialPort& inner, QObject* parent = nullptr);
     void setListener(Listener listener) { m_listener = std::move(listener); }

@@ -42,8 +42,6 @@
 #include "core/settings/ValueRules.h"
 
 #include <QCoreApplication>
-#include <QScopedValueRollback>
-#include <optional>
 
 namespace hdv {
 
@@ -59,7 +57,6 @@ struct Vistrel::Impl final : public StartupHooks {
           tmr_Delay(io.timers.createTimer(QStringLiteral("tmr_Delay"), 25)),
           tmrComInit(io.timers.createTimer(QStringLiteral("tmrComInit"), 100)),
           tmrSplash(io.timers.createTimer(QStringLiteral("tmrSplash"), 100)),
-          tmr_abort(io.timers.createTimer(QStringLiteral("tmr_abort"), 1)),
           ports(state, link, form.menus, form.link, tap, errors, settings, *tmrComInit, commands),
           transmitter(state, link, form.link, form.window, tap, errors, [this] { ports.StartCom(); }),
           loader(state, model, {form.strip, form.menus, form.panel.NEGATE, form.link.lblUpLoadStatus},
@@ -110,8 +107,9 @@ struct Vistrel::Impl final : public StartupHooks {
                        }) {
         // The strip offers the model's slots: a change of model shows its page again.
         QObject::connect(&model, &DeviceModel::changed, &self, [this] { panel.showStripPage(); });
-        QObject::connect(&events, &DeviceEvents::lineReceived, &self,
-                         [this](const QByteArray& line) { terminal.txt_window(line, Traffic::Received); });
+        QObject::connect(&events, &DeviceEvents::lineReceived, &self, [this](const QByteArray& line) {
+            terminal.txt_window(line, TrafficDirection::Received);
+        });
         QObject::connect(&events, &DeviceEvents::hdModelNamed, &self,
                          [this] { models.deviceNamedHdModel(); });
         QObject::connect(&events, &DeviceEvents::identified, &self,
@@ -178,10 +176,7 @@ struct Vistrel::Impl final : public StartupHooks {
     }
     /// What the scheduler and the clock checks report on their own account. The window has no message log
     /// yet, so the notes go to the error frame; this is the one place that decides where they go.
-    void timeNote(const QString& text) {
-        const QScopedValueRollback asNote(frameMessageKind, std::optional(MessageKind::Note));
-        errors.ShowError(text, QStringLiteral("Note!"));
-    }
+    void timeNote(const QString& text) { errors.ShowError(text, QStringLiteral("Note!"), MessageKind::Note); }
     QString dstDifferences(const QString& spring, const QString& fall) {
         const QDateTime now = io.clock.now();
         return CompareDstRules(spring, fall, LocalClock::zoneOf(now), now).differences();
@@ -222,8 +217,6 @@ struct Vistrel::Impl final : public StartupHooks {
     void startAsRunLog();
     void tmr_Delay_Timer();
     void tmrSplash_Timer();
-    void tmr_abort_Timer();
-    void demoCountdownTick();
     void bannerCountdownTick();
 
     Vistrel& self;
@@ -237,8 +230,6 @@ struct Vistrel::Impl final : public StartupHooks {
     MainForm form;
     LinkSession link;
     MessageLog messages;
-    /// The kind of the message the frame is about to show, when its title does not tell.
-    std::optional<MessageKind> frameMessageKind;
     ErrorFrame errors;
     DeviceEvents events;
     ReplyDisplay replyDisplay;
@@ -249,12 +240,13 @@ struct Vistrel::Impl final : public StartupHooks {
     SourcedRequests schedulerRequests{commands, airActions, ActionSource::Scheduler};
     Vistrel::WindowHooks windows;
     ImageState images;
-    std::vector<std::int32_t> pixels = std::vector<std::int32_t>(ImageState::kPixelBufferEntries);
+    /// The converted pixel words of the slot being sent: empty until the first conversion grows it to its
+    /// full size, so a run that sends no picture never holds (or clears) its megabyte.
+    std::vector<std::int32_t> pixels;
     ScheduleTable schedule;
     std::unique_ptr<Timer> tmr_Delay;
     std::unique_ptr<Timer> tmrComInit;
     std::unique_ptr<Timer> tmrSplash;
-    std::unique_ptr<Timer> tmr_abort;
     PortManager ports;
     Transmitter transmitter;
     LogoLoader loader;
@@ -289,8 +281,6 @@ struct Vistrel::Impl final : public StartupHooks {
     std::unique_ptr<Timer> tmrAsRun;
 
     int clockTick = 0;
-    int demoCountdown = -1;
-    int abortCounter = 0;
     bool unloaded = false;
 };
 
@@ -298,7 +288,6 @@ void Vistrel::Impl::tmr_Delay_Timer() {
     download.waitTick();
     confirmed.tick();
     receiver.replyTick();
-    demoCountdownTick();
     panel.dragThrottleTick();
     if (!link.ready())
         ports.reopenCountdownTick();
@@ -332,27 +321,14 @@ void Vistrel::Impl::startAsRunLog() {
     download.setPixelLineListener([this](const QByteArray& command, int number, const QByteArray& line) {
         asRun->pixelLineAhead(command, number, line);
     });
-    tap.setListener([this](TrafficTap::Direction direction, int portNumber, const QByteArray& bytes) {
+    tap.setListener([this](TrafficDirection direction, int portNumber, const QByteArray& bytes) {
         const QString port = options.portName ? options.portName(portNumber) : QString();
-        asRun->record(direction == TrafficTap::Direction::Sent ? AsRunDirection::Sent
-                                                               : AsRunDirection::Received,
-                      port.isEmpty() ? QStringLiteral("port %1").arg(portNumber) : port, bytes);
+        asRun->record(direction, port.isEmpty() ? QStringLiteral("port %1").arg(portNumber) : port, bytes);
     });
     // The files are written off the window's tick, by the log's own writer.
     tmrAsRun = io.timers.createTimer(QStringLiteral("tmrAsRun"), 500);
     tmrAsRun->setHandler([this] { asRun->flush(); });
     tmrAsRun->setEnabled(true);
-}
-
-void Vistrel::Impl::demoCountdownTick() {
-    if (demoCountdown == 0) {
-        demoCountdown = 500;
-    } else if (demoCountdown == 1) {
-        demoCountdown = -1;
-        form.panel.lblDemo.visible = false;
-    } else if (demoCountdown > 1) {
-        --demoCountdown;
-    }
 }
 
 void Vistrel::Impl::bannerCountdownTick() {
@@ -372,11 +348,6 @@ void Vistrel::Impl::tmrSplash_Timer() {
     form.window.visible = true;
 }
 
-void Vistrel::Impl::tmr_abort_Timer() {
-    ++abortCounter;
-    form.link.lblCount.caption = QString::number(abortCounter);
-}
-
 Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent)
     : QObject(parent), m(std::make_unique<Impl>(*this, services, std::move(options))) {
     m->form.menus.mnuCOMother.visible = bool(m->options.attachPort);
@@ -388,17 +359,16 @@ Vistrel::Vistrel(ProgramServices services, StartOptions options, QObject* parent
     };
     m->tmr_Delay->setHandler(notify(&Impl::tmr_Delay_Timer));
     m->tmrSplash->setHandler(notify(&Impl::tmrSplash_Timer));
-    m->tmr_abort->setHandler(notify(&Impl::tmr_abort_Timer));
     m->tmrComInit->setHandler([this] {
         m->ports.tmrComInit_Timer();
         Q_EMIT changed();
     });
     // Every message the frame shows is kept, so the operator can read it again after the frame hides.
-    m->errors.setListener([this](const QString& message, const QString& title) {
-        m->messages.add(m->io.clock.now(), title, message,
-                        m->frameMessageKind.value_or(MessageLog::KindOf(title, message)));
+    m->errors.setListener([this](const QString& message, const QString& title, MessageKind kind) {
+        m->messages.add(m->io.clock.now(), title, message, kind);
     });
-    m->transmitter.setEcho([this](const QByteArray& text) { m->terminal.txt_window(text, Traffic::Sent); });
+    m->transmitter.setEcho(
+        [this](const QByteArray& text) { m->terminal.txt_window(text, TrafficDirection::Sent); });
     connect(&services.port, &SerialPort::eventOccurred, this,
             [this](PortEvent event, const QString& description) {
                 m->receiver.MSComm1_OnComm(event, description);
@@ -602,10 +572,18 @@ void Vistrel::mnuCOM_begin_Click() {
 void Vistrel::mnuCOMother_Click() {
     if (!m->options.attachPort)
         return;
+    // Offered with the port in use, so that a small change (another TCP port, the next tty) is a small edit;
+    // the remembered other port when none is open.
+    QString current = m->options.portName && m->state.ComPortNumber > 0
+                          ? m->options.portName(m->state.ComPortNumber)
+                          : QString();
+    if (current.isEmpty())
+        current = m->settings.read(settings::OtherPort);
     const QString typed =
         m->io.ask
             .enterData(QStringLiteral("Device path or network port (tcp://HOST:PORT, rfc2217://HOST:PORT):"),
-                       m->settings.read(settings::OtherPort))
+                       current)
+            .value_or(QString())
             .trimmed();
     if (typed.isEmpty())
         return; // cancelled
@@ -665,8 +643,8 @@ void Vistrel::checkDstRules() {
     Q_EMIT changed();
 }
 
-void Vistrel::ShowError(const QString& message, const QString& title) {
-    m->errors.ShowError(message, title);
+void Vistrel::ShowError(const QString& message, const QString& title, MessageKind kind) {
+    m->errors.ShowError(message, title, kind);
     Q_EMIT changed();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Operation.h"
 #include "core/Operator.h"
 #include "core/form/MainForm.h"
+#include "core/messages/MessageLog.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/startup/LoadStep.h"
@@ -159,7 +160,7 @@ public:
     /// The transmitter, for callers that send raw command texts.
     void SendCom(const QByteArray& text);
     /// Shows a message in the error frame.
-    void ShowError(const QString& message, const QString& title);
+    void ShowError(const QString& message, const QString& title, MessageKind kind = MessageKind::Error);
     /// Notes where the stored daylight-saving rules of the device and this PC's zone change on different
     /// days (the window does this once it has started).
     void checkDstRules();

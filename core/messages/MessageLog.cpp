@@ -4,10 +4,6 @@
 
 namespace hdv {
 
-void MessageLog::add(const QDateTime& time, const QString& title, const QString& text) {
-    add(time, title, text, KindOf(title, text));
-}
-
 QString LoggedMessage::repeats() const {
     if (count <= 1)
         return {};
@@ -45,14 +41,6 @@ void MessageLog::clear() {
     ++m_revision;
     if (m_listener)
         m_listener();
-}
-
-MessageKind MessageLog::KindOf(const QString& title, const QString& text) {
-    if (title == QLatin1String("Task Done"))
-        return MessageKind::TaskDone;
-    if (text.contains(QLatin1String("aborted by user"), Qt::CaseInsensitive))
-        return MessageKind::Note;
-    return MessageKind::Error;
 }
 
 QString MessageLog::KindName(MessageKind kind) {

@@ -41,8 +41,6 @@ class MessageLog {
 public:
     static constexpr qsizetype kCapacity = 2000;
 
-    /// A message the error frame showed, of the kind its title names (see KindOf).
-    void add(const QDateTime& time, const QString& title, const QString& text);
     void add(const QDateTime& time, const QString& title, const QString& text, MessageKind kind,
              std::optional<ActionSource> source = std::nullopt);
     const QList<LoggedMessage>& entries() const { return m_entries; }
@@ -58,9 +56,6 @@ public:
     /// Called after every change (a message added or folded, the log cleared).
     void setListener(std::function<void()> listener) { m_listener = std::move(listener); }
 
-    /// The kind of a message by its title: the device's confirmations are done tasks, the operator's own
-    /// cancels notes, everything else an error.
-    static MessageKind KindOf(const QString& title, const QString& text);
     static QString KindName(MessageKind kind);
     /// One line per entry: time, kind, title and text, tab-separated; line breaks inside a text become
     /// " / "; a folded entry ends with its count and times.

@@ -80,7 +80,6 @@ bool RunLoadStep(StartupContext& c) {
     SharedState& s = c.state;
     StartupForm& f = c.form;
     s.Loading = true;
-    s.OsPlatform = 2;
     c.model.setModelName(QStringLiteral("RORU"));
     const bool startSplash = !c.options.otherInstanceRunning;
     s.LastScheduleIndex = 19;

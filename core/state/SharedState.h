@@ -18,7 +18,6 @@ struct SharedState {
     std::int32_t SelectedLogo = 1;
     std::int16_t ComPortNumber = 0;
     std::int16_t SkipComPort = -1;
-    std::int16_t OsPlatform = 2;
     std::int32_t LastScheduleIndex = 19;
     std::array<QString, 32> LogoBitmapPath;
 

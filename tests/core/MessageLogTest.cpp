@@ -20,7 +20,7 @@ TEST(MessageLogTest, KeepsEveryMessageWithItsKindAndTellsItsListener) {
         {"Communication Error!", "No Valid COM Port Selected", MessageKind::Error},
     };
     for (const auto& c : cases)
-        log.add(t, QString::fromLatin1(c.title), QString::fromLatin1(c.text));
+        log.add(t, QString::fromLatin1(c.title), QString::fromLatin1(c.text), c.kind);
     ASSERT_EQ(log.entries().size(), 4);
     for (qsizetype i = 0; i < 4; ++i)
         EXPECT_EQ(log.entries()[i].kind, cases[i].kind) << cases[i].title;
@@ -34,12 +34,13 @@ TEST(MessageLogTest, KeepsEveryMessageWithItsKindAndTellsItsListener) {
 TEST(MessageLogTest, TextIsOneLinePerMessageAndTheOldestGiveWayBeyondTheCapacity) {
     MessageLog log;
     const QDateTime t(QDate(2026, 12, 4), QTime(9, 5, 0));
-    log.add(t, QStringLiteral("PicToQX"), QStringLiteral("Download timed out.\r\nErase and try again."));
+    log.add(t, QStringLiteral("PicToQX"), QStringLiteral("Download timed out.\r\nErase and try again."),
+            MessageKind::Error);
     EXPECT_EQ(
         MessageLog::AsText(log.entries()),
         QStringLiteral("2026-12-04 09:05:00\terror\tPicToQX\tDownload timed out. / Erase and try again.\n"));
     for (qsizetype i = 0; i < MessageLog::kCapacity; ++i)
-        log.add(t, QStringLiteral("n"), QString::number(i));
+        log.add(t, QStringLiteral("n"), QString::number(i), MessageKind::Error);
     EXPECT_EQ(log.entries().size(), MessageLog::kCapacity);
     EXPECT_EQ(log.entries().first().text, QStringLiteral("0"));
 }
@@ -48,7 +49,8 @@ TEST(MessageLogTest, IdenticalMessagesInARowFoldIntoOneEntryWithTheirCountAndTim
     MessageLog log;
     const QDateTime t(QDate(2026, 12, 4), QTime(14, 2, 10));
     for (int i = 0; i < 37; ++i)
-        log.add(t.addSecs(i * 10), QStringLiteral("Communication Error!"), QStringLiteral("Port closed"));
+        log.add(t.addSecs(i * 10), QStringLiteral("Communication Error!"), QStringLiteral("Port closed"),
+                MessageKind::Error);
     ASSERT_EQ(log.entries().size(), 1);
     const LoggedMessage& folded = log.entries().first();
     EXPECT_EQ(folded.count, 37);
@@ -60,7 +62,7 @@ TEST(MessageLogTest, IdenticalMessagesInARowFoldIntoOneEntryWithTheirCountAndTim
             ActionSource::Operator);
     log.add(t, QStringLiteral("TAKE ON"), QStringLiteral("sent"), MessageKind::Action,
             ActionSource::Scheduler);
-    log.add(t, QStringLiteral("Communication Error!"), QStringLiteral("Port closed"));
+    log.add(t, QStringLiteral("Communication Error!"), QStringLiteral("Port closed"), MessageKind::Error);
     ASSERT_EQ(log.entries().size(), 4);
     EXPECT_EQ(log.entries()[1].kindText(), QStringLiteral("action (operator)"));
     EXPECT_EQ(log.entries()[2].kindText(), QStringLiteral("action (scheduler)"));

@@ -97,6 +97,8 @@ TEST(DownloadWireTest, RemainingTimeAndLineTimeout) {
 TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
     useBitmap(2, Gradient(64, 40));
     ask.okAnswers = {true};
+    std::optional<MessageKind> shownAs;
+    errors.setListener([&](const QString&, const QString&, MessageKind kind) { shownAs = kind; });
     int linesAtCancel = -1;
     bool cancelShown = false;
     onTick = [&] {
@@ -116,6 +118,7 @@ TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
     EXPECT_EQ(sent.last(), LogoDownload::EndOfImageCommand());
     EXPECT_EQ(errorTitle(), QStringLiteral("PicToQX"));
     EXPECT_EQ(errorText(), QStringLiteral("Download aborted by user."));
+    EXPECT_EQ(shownAs, MessageKind::Note) << "the operator's own cancel is no fault";
     EXPECT_FALSE(form.transfer.btn_download.visible);
     EXPECT_FALSE(download.cancelRequested());
     EXPECT_FALSE(session.transferring());

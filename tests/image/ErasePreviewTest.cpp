@@ -119,10 +119,6 @@ TEST_F(PreviewTest, RedrawWaitsWhileLoadingAndWhileTheSchedulerRunsOnAnOldPlatfo
     EXPECT_EQ(form.strip.picPicture2[2], before);
     state.Loading = false;
     state.SchedulerRunning = true;
-    state.OsPlatform = 1;
-    preview.RedrawPreview();
-    EXPECT_EQ(form.strip.picPicture2[2], before);
-    state.OsPlatform = 2;
     preview.RedrawPreview();
     EXPECT_EQ(form.strip.picPicture2[2].foreColour, 12533824u);
 }

@@ -20,7 +20,7 @@ class DialogOperator final : public Operator {
 public:
     bool askOkCancel(const QString&, const QString&) override { return true; }
     void message(const QString&, const QString&) override {}
-    QString enterData(const QString&, const QString&) override { return {}; }
+    std::optional<QString> enterData(const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override {
         asked.append({title, folder, filter});
         return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -316,17 +316,11 @@ TEST_F(LogoLoaderTest, WhileLoadingTheRecentListIsLeftAlone) {
     EXPECT_EQ(form.strip.picPicture2[2].imagePath, path);
 }
 
-TEST_F(LogoLoaderTest, RunningSchedulerOnAnOldPlatformStopsAfterTheLargePreview) {
+TEST_F(LogoLoaderTest, RunningSchedulerDoesNotHoldBackTheSlotPreview) {
     state.SchedulerRunning = true;
-    state.OsPlatform = 1;
     const QString path = file(QStringLiteral("sched.bmp"), Solid(4, 4, 0));
     EXPECT_EQ(read(path), 0);
-    EXPECT_EQ(form.strip.picPicture1.imagePath, path);
-    EXPECT_TRUE(form.strip.picPicture2[2].imagePath.isEmpty());
-    EXPECT_FALSE(store.contains(QStringLiteral("BMPpath2")));
-
-    state.OsPlatform = 2;
-    EXPECT_EQ(read(path), 0);
+    EXPECT_EQ(form.strip.picPicture2[2].imagePath, path);
     EXPECT_EQ(store.value(QStringLiteral("BMPpath2")), path);
 }
 

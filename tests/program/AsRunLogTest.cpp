@@ -122,11 +122,11 @@ TEST_F(AsRunFile, PixelLinesAnnouncedAreSummarisedAndNothingElseIs) {
     AsRunLog log(time, dir.path(), 30, tell);
     const QByteArray pixels("\x10\x80\xff\x00\x10\x80", 6);
     log.pixelLineAhead("    BGW", 1, pixels);
-    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), pixels);
+    log.record(TrafficDirection::Sent, QStringLiteral("tcp://rack:4001"), pixels);
     // An announcement holds for the next bytes sent only, and only when they are the line.
     log.pixelLineAhead("ALD", 2, pixels);
-    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), "AT1");
-    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), pixels);
+    log.record(TrafficDirection::Sent, QStringLiteral("tcp://rack:4001"), "AT1");
+    log.record(TrafficDirection::Sent, QStringLiteral("tcp://rack:4001"), pixels);
     log.waitUntilWritten();
     const QStringList lines = fileLines(dayFile(QStringLiteral("2026-01-05")));
     const QString crc =
@@ -147,14 +147,14 @@ TEST_F(AsRunFile, EachDayHasItsFileAndOldDaysGoAtStartAndAtDayChange) {
          {"2025-12-01.log", "2026-01-02.log", "2026-01-03.log", "notes.txt", "2026-1-1.log"})
         touch(QLatin1String(name));
     AsRunLog log(time, dir.path(), 3, tell);
-    log.record(AsRunDirection::Sent, QStringLiteral("/dev/ttyS0"), "ATT    ");
+    log.record(TrafficDirection::Sent, QStringLiteral("/dev/ttyS0"), "ATT    ");
     log.waitUntilWritten();
     EXPECT_EQ(logFiles(dir.path()),
               (QStringList{QStringLiteral("2026-01-03.log"), QStringLiteral("2026-01-05.log"),
                            QStringLiteral("2026-1-1.log"), QStringLiteral("notes.txt")}));
 
     time.advance(1000); // past midnight
-    log.record(AsRunDirection::Received, QStringLiteral("/dev/ttyS0"), "Logo 1\r");
+    log.record(TrafficDirection::Received, QStringLiteral("/dev/ttyS0"), "Logo 1\r");
     log.waitUntilWritten();
     EXPECT_EQ(logFiles(dir.path()),
               (QStringList{QStringLiteral("2026-01-05.log"), QStringLiteral("2026-01-06.log"),
@@ -171,15 +171,15 @@ TEST_F(AsRunFile, AnUnwritableFolderIsToldOnceAndItsLinesWaitUntilItCanBeWritten
     touch(QStringLiteral("blocked"));
     const QString folder = blocker + QStringLiteral("/as-run");
     AsRunLog log(time, folder, 30, tell);
-    log.record(AsRunDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT1");
+    log.record(TrafficDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT1");
     log.waitUntilWritten();
-    log.record(AsRunDirection::Received, QStringLiteral("/dev/ttyS0"), "OK\r");
+    log.record(TrafficDirection::Received, QStringLiteral("/dev/ttyS0"), "OK\r");
     log.waitUntilWritten();
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("as-run"))) << told[0].toStdString();
 
     ASSERT_TRUE(QFile::remove(blocker));
-    log.record(AsRunDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT0");
+    log.record(TrafficDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT0");
     log.waitUntilWritten();
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(fileLines(QDir(folder).filePath(QStringLiteral("2026-01-05.log"))),
@@ -191,9 +191,9 @@ TEST_F(AsRunFile, AnUnwritableFolderIsToldOnceAndItsLinesWaitUntilItCanBeWritten
 TEST_F(AsRunFile, WhatWasRecordedLastIsWrittenWhenTheLogCloses) {
     {
         AsRunLog log(time, dir.path(), 30, tell);
-        log.record(AsRunDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT1");
+        log.record(TrafficDirection::Sent, QStringLiteral("/dev/ttyS0"), "AT1");
         log.flush();
-        log.record(AsRunDirection::Received, QStringLiteral("/dev/ttyS0"), "OK\r");
+        log.record(TrafficDirection::Received, QStringLiteral("/dev/ttyS0"), "OK\r");
     } // never handed to the writer before closing
     EXPECT_EQ(fileLines(dayFile(QStringLiteral("2026-01-05"))),
               (QStringList{QStringLiteral("2026-01-05 23:59:59.500 /dev/ttyS0 > AT1"),
@@ -205,7 +205,7 @@ namespace {
 /// Feeds a line that never pauses, as the port reads it: one record per read.
 void Flood(AsRunLog& log, int reads, qsizetype readSize, char byte = 'Z') {
     for (int i = 0; i < reads; ++i)
-        log.record(AsRunDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(readSize, byte));
+        log.record(TrafficDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(readSize, byte));
 }
 
 } // namespace
@@ -215,8 +215,8 @@ void Flood(AsRunLog& log, int reads, qsizetype readSize, char byte = 'Z') {
 // and the next day has a file of its own.
 TEST_F(AsRunFile, ALineAndADaysFileStayWithinTheirLimits) {
     AsRunLog log(time, dir.path(), 30, tell, 64 * 1024);
-    log.record(AsRunDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(10000, 'Z'));
-    log.record(AsRunDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(3000, '\x01'));
+    log.record(TrafficDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(10000, 'Z'));
+    log.record(TrafficDirection::Received, QStringLiteral("tcp://rack:4001"), QByteArray(3000, '\x01'));
     log.waitUntilWritten();
     QStringList lines = fileLines(dayFile(QStringLiteral("2026-01-05")));
     ASSERT_EQ(lines.size(), 2);
@@ -236,7 +236,7 @@ TEST_F(AsRunFile, ALineAndADaysFileStayWithinTheirLimits) {
     EXPECT_TRUE(lines.last().contains(QStringLiteral("64 KiB"))) << lines.last().toStdString();
 
     time.advance(1000); // past midnight
-    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), "ATT    ");
+    log.record(TrafficDirection::Sent, QStringLiteral("tcp://rack:4001"), "ATT    ");
     log.waitUntilWritten();
     EXPECT_EQ(fileLines(dayFile(QStringLiteral("2026-01-06"))),
               QStringList{QStringLiteral("2026-01-06 00:00:00.500 tcp://rack:4001 > ATT    ")});
@@ -254,7 +254,7 @@ TEST_F(AsRunFile, RecordsBeyondWhatTheWriterHoldsAreCountedNotKept) {
     Flood(log, fitting + 1000, 4096); // never flushed: all of it is held here
     log.waitUntilWritten();
     ASSERT_TRUE(QFile::remove(QDir(dir.path()).filePath(QStringLiteral("blocked"))));
-    log.record(AsRunDirection::Sent, QStringLiteral("tcp://rack:4001"), "ATT    ");
+    log.record(TrafficDirection::Sent, QStringLiteral("tcp://rack:4001"), "ATT    ");
     log.waitUntilWritten();
     const QStringList lines = fileLines(QDir(folder).filePath(QStringLiteral("2026-01-05.log")));
     ASSERT_GE(lines.size(), 2);

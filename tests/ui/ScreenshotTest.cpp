@@ -172,8 +172,10 @@ TEST_F(Screenshots, EveryWindow) {
     terminal->chkHex->click();
     terminal->close();
 
-    vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"));
-    vistrel().ShowError(QStringLiteral("Download aborted by user."), QStringLiteral("PicToQX"));
+    vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"),
+                        MessageKind::TaskDone);
+    vistrel().ShowError(QStringLiteral("Download aborted by user."), QStringLiteral("PicToQX"),
+                        MessageKind::Note);
     vistrel().ShowError(QStringLiteral("Port in use by another process - Com-3 is not available."),
                         QStringLiteral("StartCom 02"));
     window.messageLog().open();

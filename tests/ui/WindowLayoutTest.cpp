@@ -319,7 +319,8 @@ TEST_F(WindowLayout, DialogsDescribeEveryControlAndTakeTheKeyboardInReadingOrder
 }
 
 TEST_F(WindowLayout, MessageStaysInTheLogAndTheStatusBarAfterTheFrameHides) {
-    vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"));
+    vistrel().ShowError(QStringLiteral("Image 1 is now erased."), QStringLiteral("Task Done"),
+                        MessageKind::TaskDone);
     vistrel().ShowError(QStringLiteral("No Valid COM Port Selected"), QStringLiteral("Communication Error!"));
     ticks(40);
     ASSERT_FALSE(form().error.frameError.visible);

@@ -45,7 +45,7 @@ class SilentOperator final : public Operator, public Shell {
 public:
     bool askOkCancel(const QString&, const QString&) override { return true; }
     void message(const QString&, const QString&) override {}
-    QString enterData(const QString&, const QString&) override { return {}; }
+    std::optional<QString> enterData(const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
     void beep() override {}

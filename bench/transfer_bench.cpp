@@ -48,7 +48,7 @@ class Agreeable final : public Operator {
 public:
     bool askOkCancel(const QString&, const QString&) override { return true; }
     void message(const QString&, const QString&) override {}
-    QString enterData(const QString&, const QString&) override { return {}; }
+    std::optional<QString> enterData(const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return saveAs; }
     void beep() override {}

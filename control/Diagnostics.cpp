@@ -39,7 +39,7 @@ bool Diagnostics::pal() const {
 }
 
 std::optional<int> Diagnostics::askNumber(const QString& question) {
-    const QString answer = m_ask.enterData(question);
+    const QString answer = m_ask.enterData(question).value_or(QString());
     if (answer.isEmpty())
         return std::nullopt;
     return rules::Number(answer);

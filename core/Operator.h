@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace hdv {
 
@@ -13,8 +14,9 @@ public:
     virtual bool askOkCancel(const QString& text, const QString& title) = 0;
     /// A plain message with an OK button.
     virtual void message(const QString& text, const QString& title) = 0;
-    /// The data-entry dialog, its field holding initialText: the field's text after OK, empty when cancelled.
-    virtual QString enterData(const QString& question, const QString& initialText = {}) = 0;
+    /// The data-entry dialog, its field holding initialText: the field's text after OK (which may be empty),
+    /// nothing when the operator cancelled.
+    virtual std::optional<QString> enterData(const QString& question, const QString& initialText = {}) = 0;
     /// Open and save dialogs; empty when cancelled. The filter is in Qt's form ("BMP Files (*.bmp);;All Files
     /// (*)").
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;

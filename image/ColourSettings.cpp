@@ -32,11 +32,18 @@ QString ColourSettings::OneBitColourCaption(const SharedState& s) {
 
 void ColourSettings::mnu_Transparent_Click() {
     const QString answer =
-        m_ask.enterData(QStringLiteral("Enter a Color Key value to use as transparent  (0-255)"),
-                        QString::number(m_state.ColourKey[0]));
+        m_ask
+            .enterData(QStringLiteral("Enter a Color Key value to use as transparent  (0-255)"),
+                       QString::number(m_state.ColourKey[0]))
+            .value_or(QString());
     if (answer.isEmpty())
         return;
-    const std::int32_t level = std::clamp<std::int32_t>(rules::Number(answer), 0, 255);
+    const std::int32_t typed = rules::Number(answer);
+    const std::int32_t level = std::clamp<std::int32_t>(typed, 0, 255);
+    if (level != typed)
+        m_errors.ShowError(
+            QStringLiteral("%1 is outside 0-255: the Color Key is set to %2.").arg(typed).arg(level),
+            QStringLiteral("Note!"), MessageKind::Note);
     m_state.ColourKey = {level, level, level, level};
     // Level 0 is stored as "-1" so that start-up does not take it for a setting that was never made.
     const QString stored = level == 0 ? QStringLiteral("-1") : QString::number(level);
@@ -47,12 +54,14 @@ void ColourSettings::mnu_Transparent_Click() {
 }
 
 void ColourSettings::mnu_set_1bit_color_Click() {
-    const QString answer = m_ask.enterData(QStringLiteral("Enter Red, Green, Blue values for desired color") +
-                                               QStringLiteral(" 0-255, 0-255, 0-255; <Return> to exit"),
-                                           QStringLiteral("%1,%2,%3")
-                                               .arg(m_state.OneBitColour[0])
-                                               .arg(m_state.OneBitColour[1])
-                                               .arg(m_state.OneBitColour[2]));
+    const QString answer = m_ask
+                               .enterData(QStringLiteral("Enter Red, Green, Blue values for desired color") +
+                                              QStringLiteral(" 0-255, 0-255, 0-255; <Return> to exit"),
+                                          QStringLiteral("%1,%2,%3")
+                                              .arg(m_state.OneBitColour[0])
+                                              .arg(m_state.OneBitColour[1])
+                                              .arg(m_state.OneBitColour[2]))
+                               .value_or(QString());
     if (answer.isEmpty())
         return;
     QString text = answer;

@@ -46,7 +46,7 @@ DstSetup::DstSetup(Settings& settings, ErrorFrame& errors, DataEntry enterData,
 
 QString DstSetup::Prompt(const QString& season) {
     return QStringLiteral("Enter The %1 Daylight Saving Time data:\n"
-                          " mm(0-12), Dow (0-7; 0=sunday), week of month (1-5)")
+                          " mm(1-12), Dow (0-6; 0=sunday), week of month (1-5; 8=last)")
         .arg(season);
 }
 
@@ -100,10 +100,16 @@ DstSetup::DstEnd DstSetup::setUpDst() {
     if (m_ruleCheck.differences)
         if (const QString differences = m_ruleCheck.differences(spring, fall); !differences.isEmpty())
             warning = QStringLiteral("\n") + differences;
-    const QString a1 = m_enterData(Prompt(QStringLiteral("spring")) + warning, spring).trimmed();
-    const QString a2 = m_enterData(Prompt(QStringLiteral("fall")) + warning, fall).trimmed();
-    if (!accept(a1, spring, QStringLiteral("Spring"), springKey) ||
-        !accept(a2, fall, QStringLiteral("Fall"), fallKey))
+    // Cancel on either prompt ends the whole set-up: the fall prompt is not asked after a cancelled spring
+    // one, and a rule typed before a Cancel is not stored.
+    const std::optional<QString> a1 = m_enterData(Prompt(QStringLiteral("spring")) + warning, spring);
+    if (!a1)
+        return DstEnd::Cancelled;
+    const std::optional<QString> a2 = m_enterData(Prompt(QStringLiteral("fall")) + warning, fall);
+    if (!a2)
+        return DstEnd::Cancelled;
+    if (!accept(a1->trimmed(), spring, QStringLiteral("Spring"), springKey) ||
+        !accept(a2->trimmed(), fall, QStringLiteral("Fall"), fallKey))
         return DstEnd::Malformed;
 
     const QString springRule = m_settings.read(springKey, springDefault);

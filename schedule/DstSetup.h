@@ -12,7 +12,8 @@ namespace hdv {
 
 /// The data-entry dialog: a prompt and the text its field starts with; the entered text, or empty when
 /// cancelled.
-using DataEntry = std::function<QString(const QString& prompt, const QString& initialText)>;
+/// Asks for one rule: the text after OK (which may be empty: keep the stored rule), nothing after Cancel.
+using DataEntry = std::function<std::optional<QString>(const QString& prompt, const QString& initialText)>;
 
 /// The operator's data-entry dialog, whose field starts empty: OK on an empty field keeps the stored rule,
 /// as Cancel does.
@@ -37,6 +38,7 @@ public:
         Sent,      // both rules accepted and the device told
         NotSent,   // the rules were accepted but do not make a command
         Malformed, // a typed rule was refused (the error frame says why); nothing was sent
+        Cancelled, // the operator cancelled a prompt: nothing stored, nothing sent
     };
 
     void mnu_dst_setup_Click() { setUpDst(); }

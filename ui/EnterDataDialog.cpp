@@ -45,11 +45,14 @@ EnterDataDialog::EnterDataDialog(const QString& question, QWidget* parent, const
     txtInput->setFocus();
 }
 
-QString EnterDataDialog::answer() const {
-    return result() == QDialog::Accepted ? txtInput->text() : QString();
+std::optional<QString> EnterDataDialog::answer() const {
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    return txtInput->text();
 }
 
-QString EnterDataDialog::ask(const QString& question, QWidget* parent, const QString& initialText) {
+std::optional<QString> EnterDataDialog::ask(const QString& question, QWidget* parent,
+                                            const QString& initialText) {
     EnterDataDialog dialog(question, parent, initialText);
     dialog.exec();
     return dialog.answer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -14,11 +15,12 @@ class EnterDataDialog : public QDialog {
 public:
     EnterDataDialog(const QString& question, QWidget* parent = nullptr, const QString& initialText = {});
 
-    /// The typed text after OK; empty after Cancel or the close box.
-    QString answer() const;
+    /// The typed text after OK; nothing after Cancel, Escape or the close box.
+    std::optional<QString> answer() const;
 
     /// Shows the dialog modally and returns the answer.
-    static QString ask(const QString& question, QWidget* parent = nullptr, const QString& initialText = {});
+    static std::optional<QString> ask(const QString& question, QWidget* parent = nullptr,
+                                      const QString& initialText = {});
 
     QLabel* LblQuestion = nullptr;
     QLineEdit* txtInput = nullptr;

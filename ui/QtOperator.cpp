@@ -23,7 +23,7 @@ void QtOperator::message(const QString& text, const QString& title) {
     QMessageBox::information(m_parent, title, text, QMessageBox::Ok);
 }
 
-QString QtOperator::enterData(const QString& question, const QString& initialText) {
+std::optional<QString> QtOperator::enterData(const QString& question, const QString& initialText) {
     return EnterDataDialog::ask(question, m_parent, initialText);
 }
 

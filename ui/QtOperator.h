@@ -16,7 +16,7 @@ public:
 
     bool askOkCancel(const QString& text, const QString& title) override;
     void message(const QString& text, const QString& title) override;
-    QString enterData(const QString& question, const QString& initialText = {}) override;
+    std::optional<QString> enterData(const QString& question, const QString& initialText = {}) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     void beep() override;

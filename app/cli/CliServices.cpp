@@ -15,8 +15,10 @@ void CliOperator::message(const QString& text, const QString& title) {
         onMessage(title, text);
 }
 
-QString CliOperator::enterData(const QString&, const QString&) {
-    return dataAnswers.isEmpty() ? QString() : dataAnswers.takeFirst();
+std::optional<QString> CliOperator::enterData(const QString&, const QString&) {
+    if (dataAnswers.isEmpty())
+        return std::nullopt;
+    return dataAnswers.takeFirst();
 }
 
 QString CliOperator::openFileName(const QString&, const QString&, const QString&) {

@@ -28,14 +28,20 @@ TEST_F(ColourSettingsTest, ColourKeyIsClampedStoredAndShown) {
         const char* answer;
         int level;
         const char* stored;
+        const char* note; // what the operator is told when the value was clamped
     };
     for (const Case& c :
-         {Case{"300", 255, "255"}, Case{"-5", 0, "-1"}, Case{"letters", 0, "-1"}, Case{"12.5", 12, "12"},
-          Case{"13.5", 14, "14"}, Case{" 7 px", 7, "7"}, Case{"255", 255, "255"}}) {
+         {Case{"300", 255, "255", "300 is outside 0-255: the Color Key is set to 255."},
+          Case{"-5", 0, "-1", "-5 is outside 0-255: the Color Key is set to 0."},
+          Case{"letters", 0, "-1", ""}, Case{"12.5", 12, "12", ""}, Case{"13.5", 14, "14", ""},
+          Case{" 7 px", 7, "7", ""}, Case{"255", 255, "255", ""}}) {
         SCOPED_TRACE(c.answer);
         state.ColourKey = {99, 98, 97, 96};
         ask.dataAnswers = {QString::fromLatin1(c.answer)};
+        errors.cmdErrOK_Click();
         colours.mnu_Transparent_Click();
+        EXPECT_EQ(form.error.frameError.visible ? form.error.lblErrMsg.caption : QString(),
+                  QString::fromLatin1(c.note));
         EXPECT_EQ(state.ColourKey, (std::array<std::int32_t, 4>{c.level, c.level, c.level, c.level}));
         for (const char* key : {"Transparent", "glColor_1_Key", "glColor_2_Key", "glColor_3_Key"})
             EXPECT_EQ(stored(key), QString::fromLatin1(c.stored)) << key;

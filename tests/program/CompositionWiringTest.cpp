@@ -201,6 +201,7 @@ TEST_F(CompositionWiring, DaylightSavingSetupComparesTheRulesWithThePcsZone) {
     time.setNow(QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone(QByteArrayLiteral("Europe/Berlin"))));
     startLinked();
     const QString plainPrompt = DstSetup::Prompt(QStringLiteral("spring"));
+    ask.dataAnswers = {QString(), QString()}; // OK on both: the stored rules are sent
     vistrel().handle([&] { vistrel().dst().mnu_dst_setup_Click(); });
     ASSERT_FALSE(ask.dataQuestions.isEmpty());
     EXPECT_NE(ask.dataQuestions.first(), plainPrompt) << "the prompt carries the differences";

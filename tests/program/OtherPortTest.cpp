@@ -16,6 +16,7 @@ protected:
         options.attachPort = [this](const QString& text, QString& error) {
             return map.attachTyped(text, error);
         };
+        options.portName = [this](int portNumber) { return map.deviceFor(portNumber); };
         port.present = {3, 16};
         store.set(QStringLiteral("ComPort"), QStringLiteral("3"));
     }
@@ -30,6 +31,7 @@ TEST_F(OtherPort, TypedPortIsOpenedAsPort16AndRememberedBesideTheNumberedOne) {
     ASSERT_EQ(port.openAttempts.last(), 3);
     ask.dataAnswers = {QStringLiteral(" rfc2217://ts1.studio:7001 ")};
     vistrel().mnuCOMother_Click();
+    EXPECT_EQ(ask.dataInitialTexts.last(), map.deviceFor(3)) << "the dialog offers the port in use";
     EXPECT_EQ(map.deviceFor(16), QStringLiteral("rfc2217://ts1.studio:7001"));
     EXPECT_EQ(port.openAttempts.last(), 16);
     EXPECT_TRUE(port.isOpen());

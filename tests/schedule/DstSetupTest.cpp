@@ -48,23 +48,25 @@ protected:
     MemorySettingsStore store;
     Settings settings{store};
     ErrorFrame errors{form.error};
-    QList<QString> answers;                   // empty answers cancel
+    QList<QString> answers;                   // OK with each text in turn; Cancel when none is left
     QList<std::pair<QString, QString>> asked; // prompt, initial text
     QList<QByteArray> sent;
     DstSetup dst{settings, errors,
-                 [this](const QString& prompt, const QString& initial) {
+                 [this](const QString& prompt, const QString& initial) -> std::optional<QString> {
                      asked << std::pair{prompt, initial};
-                     return answers.isEmpty() ? QString() : answers.takeFirst();
+                     if (answers.isEmpty())
+                         return std::nullopt;
+                     return answers.takeFirst();
                  },
                  [this](const QByteArray& text) { sent << text; }};
 };
 
 } // namespace
 
-TEST_F(DstSetupTest, CancellingBothPromptsSendsTheStoredRules) {
+TEST_F(DstSetupTest, EmptyAnswersSendTheStoredRules) {
     store.set(QStringLiteral("DST_FallDate"), QStringLiteral("10,6,5"));
-    run({});
-    const QString second = QStringLiteral("\n mm(0-12), Dow (0-7; 0=sunday), week of month (1-5)");
+    run({"", ""});
+    const QString second = QStringLiteral("\n mm(1-12), Dow (0-6; 0=sunday), week of month (1-5; 8=last)");
     EXPECT_EQ(asked, (QList<std::pair<QString, QString>>{
                          {QStringLiteral("Enter The spring Daylight Saving Time data:") + second,
                           QStringLiteral("3, 0, 2")},
@@ -73,6 +75,17 @@ TEST_F(DstSetupTest, CancellingBothPromptsSendsTheStoredRules) {
     EXPECT_EQ(sent, QList<QByteArray>{"ASC 20,83,50,0,82,10,6E,0,82,Z    "});
     EXPECT_EQ(store.value(QStringLiteral("DST_SpringDate")), QStringLiteral("3, 0, 2"))
         << "the dialog's own default is stored when it reads first";
+    EXPECT_FALSE(form.error.frameError.visible);
+}
+
+TEST_F(DstSetupTest, CancelOnEitherPromptEndsTheWholeSetUp) {
+    run({});
+    EXPECT_EQ(asked.size(), 1) << "no fall prompt after a cancelled spring one";
+    run({"4,0,1"});
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(store.value(QStringLiteral("DST_SpringDate")), QStringLiteral("3, 0, 2"))
+        << "the spring rule typed before the Cancel is not stored";
     EXPECT_FALSE(form.error.frameError.visible);
 }
 
@@ -124,7 +137,7 @@ TEST_F(DstSetupTest, InvalidAnswersAreRefusedByName) {
 
 TEST_F(DstSetupTest, AStoredRuleThatCannotBeReadEndsSilently) {
     store.set(QStringLiteral("DST_SpringDate"), QStringLiteral("3,,2"));
-    run({});
+    run({"", ""});
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_FALSE(form.error.frameError.visible);
 }

@@ -11,10 +11,12 @@ void ScriptedOperator::message(const QString& text, const QString& title) {
     questions.append({title, text});
 }
 
-QString ScriptedOperator::enterData(const QString& question, const QString& initialText) {
+std::optional<QString> ScriptedOperator::enterData(const QString& question, const QString& initialText) {
     dataQuestions.append(question);
     dataInitialTexts.append(initialText);
-    return dataAnswers.isEmpty() ? QString() : dataAnswers.takeFirst();
+    if (dataAnswers.isEmpty())
+        return std::nullopt;
+    return dataAnswers.takeFirst();
 }
 
 QString ScriptedOperator::openFileName(const QString&, const QString&, const QString&) {

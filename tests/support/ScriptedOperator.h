@@ -12,7 +12,7 @@ class ScriptedOperator final : public Operator, public Shell {
 public:
     bool askOkCancel(const QString& text, const QString& title) override;
     void message(const QString& text, const QString& title) override;
-    QString enterData(const QString& question, const QString& initialText = {}) override;
+    std::optional<QString> enterData(const QString& question, const QString& initialText = {}) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     void beep() override { ++beeps; }
@@ -21,7 +21,7 @@ public:
     bool startProgram(const QString& program, const QStringList& arguments) override;
 
     QList<bool> okAnswers;      // consumed in order; OK when empty
-    QList<QString> dataAnswers; // consumed in order; empty (cancel) when none left
+    QList<QString> dataAnswers; // consumed in order (OK with that text); Cancel when none is left
     QList<QString> fileAnswers; // consumed in order; empty (cancel) when none left
     bool documentsOpen = true;
     bool programsStart = true;

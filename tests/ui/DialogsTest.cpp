@@ -50,7 +50,7 @@ TEST(EnterData, AsksTheQuestionAndReturnsTheTypedTextOnEnterOrOk) {
     EXPECT_EQ(second.answer(), QStringLiteral("7"));
 }
 
-TEST(EnterData, CancelEscapeAndTheCloseBoxGiveAnEmptyAnswer) {
+TEST(EnterData, CancelEscapeAndTheCloseBoxGiveNoAnswer) {
     const std::function<void(QWidget*)> dismissals[] = {
         [](QWidget* m) {
             QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btn_Cancel")), Qt::LeftButton);
@@ -67,7 +67,7 @@ TEST(EnterData, CancelEscapeAndTheCloseBoxGiveAnEmptyAnswer) {
                              QStringLiteral("typed"));
             dismiss(modal);
         });
-        EXPECT_EQ(ask.enterData(QStringLiteral("Enter a colour")), QString());
+        EXPECT_EQ(ask.enterData(QStringLiteral("Enter a colour")), std::nullopt);
     }
 }
 

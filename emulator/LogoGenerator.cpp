@@ -81,6 +81,26 @@ bool isCompleteHdImage(const QByteArray& data) {
     return data.size() == 2 * width * height;
 }
 
+/// Changes the pixel at the centre of a stored image so that it shows: a visible HD pixel gets another
+/// luma, a keyed one becomes visible; a monochrome pixel is inverted.
+QByteArray withCentrePixelChanged(QByteArray image, bool hd) {
+    if (!hd) {
+        image[image.size() / 2] = char(image.at(image.size() / 2) ^ 0x80);
+        return image;
+    }
+    // The centre pixel of a word image (the first two words carry the size and are left alone).
+    const qsizetype at = (image.size() / 4) * 2;
+    const bool visible = image.at(at) != 0 && image.at(at + 1) != 0;
+    if (visible) {
+        const char luma = char(image.at(at + 1) ^ 0x40);
+        image[at + 1] = luma != 0 ? luma : char(0x10);
+    } else {
+        image[at] = char(0x80);
+        image[at + 1] = char(0x80);
+    }
+    return image;
+}
+
 /// The current slot's image; an empty slot reads as nothing stored, without adding it to the slots.
 QByteArray storedImage(const DeviceState& state) {
     const auto it = state.images.find(state.slot);
@@ -244,7 +264,8 @@ void LogoGenerator::apply(const Command& command) {
         answer(banner());
     } else if (name == "ALD") {
         if (!hd)
-            s.images[s.slot] = monochromeFromFields(p);
+            s.images[s.slot] = m_corruptPixel ? withCentrePixelChanged(monochromeFromFields(p), false)
+                                              : monochromeFromFields(p);
     } else if (name == "ARM") {
         if (!hd)
             answer(monochromeUploadAnswer(storedImage(s)));
@@ -258,7 +279,7 @@ void LogoGenerator::apply(const Command& command) {
         answer(replyLine("BGERA image " + QByteArray::number(s.slot) + " erased"));
     } else if (name == "BGW") {
         if (isCompleteHdImage(p)) {
-            s.images[s.slot] = p;
+            s.images[s.slot] = m_corruptPixel ? withCentrePixelChanged(p, true) : p;
             answer(replyLine("BGPGM image " + QByteArray::number(s.slot) + " stored"));
         } else {
             answer(replyLine("BGERR image transfer incomplete"));

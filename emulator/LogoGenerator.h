@@ -61,6 +61,9 @@ public:
     }
     bool hasVanished() const { return m_vanished; }
     void setGarbageSeed(quint32 seed) { m_random.seed(seed); }
+    /// Stores every logo with one pixel changed, the one at the image's centre: a faulty memory that a
+    /// read-back must catch.
+    void setCorruptStoredPixel(bool on) { m_corruptPixel = on; }
 
     /// The host clock the device clock runs from (local time); the default is the real one.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -82,6 +85,7 @@ private:
     Misbehaviour m_misbehaviour = Misbehaviour::None;
     qint64 m_vanishAfter = -1;
     bool m_vanished = false;
+    bool m_corruptPixel = false;
     QRandomGenerator m_random;
     Clock m_clock;
 };

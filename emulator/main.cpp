@@ -94,8 +94,12 @@ int main(int argc, char** argv) {
         QStringLiteral("vanish-after"),
         QStringLiteral("Misbehave: close the line after receiving this many bytes."),
         QStringLiteral("BYTES"));
+    const QCommandLineOption corruptOption(
+        QStringLiteral("corrupt-pixel"),
+        QStringLiteral("Misbehave: store every logo with the pixel at its centre changed (a read-back shows "
+                       "it)."));
     parser.addOptions({modelOption, quietOption, pacedOption, stdinOption, silentOption, garbageOption,
-                       shortOption, vanishOption});
+                       shortOption, vanishOption, corruptOption});
     parser.process(app);
 
     bool numeric = false;
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
     hdv::emu::LogoGenerator generator(model);
     generator.setMisbehaviour(misbehaviour);
     generator.setVanishAfter(vanishAfter);
+    generator.setCorruptStoredPixel(parser.isSet(corruptOption));
     hdv::emu::DeviceEmulator device;
     device.setResponder(&generator);
     if (!device.open()) {

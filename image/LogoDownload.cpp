@@ -121,6 +121,7 @@ bool LogoDownload::abortForShutdown() {
 void LogoDownload::sendPixelLine(const QByteArray& command, int number, const QByteArray& line) {
     if (m_pixelLineListener)
         m_pixelLineListener(command, number, line);
+    m_lastSent.bytes += line;
     send(line);
 }
 
@@ -342,6 +343,7 @@ void LogoDownload::transferCurrentImage() {
         m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
         qCInfo(lcImage) << "download to slot" << slot << (m_model.hdFlag() ? "(HD)" : "(monochrome)");
         m_end = DownloadEnd::Sent;
+        m_lastSent = SentLogo{};
         if (m_textFileRequested) {
             writeTextFile();
         } else {
@@ -390,6 +392,16 @@ void LogoDownload::hdProcedure() {
     const int width = m_images.ImageWidth;
     const int height = m_images.ImageHeight;
     const qint64 total = qint64(width) * height * 2;
+    const ConversionColours colours = ConversionColours::From(m_state);
+    m_lastSent = SentLogo{m_state.SelectedLogo,
+                          true,
+                          width,
+                          height,
+                          {},
+                          !m_conversion.sizeWordsWritten(),
+                          qRgb(std::clamp(colours.key[0], 0, 255), std::clamp(colours.key[1], 0, 255),
+                               std::clamp(colours.key[2], 0, 255))};
+    m_lastSent.bytes.reserve(total);
 
     send(kWriteImageCommand);
     m_linesRunning = true;
@@ -513,6 +525,8 @@ void LogoDownload::monochromeProcedure() {
         }
         return line;
     };
+    m_lastSent =
+        SentLogo{m_state.SelectedLogo, false, kMonochromeRowBytes * 8, kMonochromeRows, {}, false, 0};
     const char* fieldNames[] = {"Sending Odd Field", "Sending Even Field"};
     int lineNumber = 0;
     progress.bytesTotal = 2 * 1024;

@@ -8,6 +8,7 @@
 #include "core/time/TimerService.h"
 #include "image/ImageState.h"
 #include "image/PixelConversion.h"
+#include "image/ReadBackCheck.h"
 #include "link/DeviceEvents.h"
 #include "link/ErrorFrame.h"
 #include "link/LinkSession.h"
@@ -106,6 +107,9 @@ public:
     using PixelLineListener =
         std::function<void(const QByteArray& command, int number, const QByteArray& line)>;
     void setPixelLineListener(PixelLineListener listener) { m_pixelLineListener = std::move(listener); }
+    /// What the last transfer put on the line, for a read-back to be compared with; its bytes are empty
+    /// before the first line of a transfer.
+    const SentLogo& lastSent() const { return m_lastSent; }
     /// A download, an erase or the text file is in progress.
     bool busy() const { return m_running > 0; }
 
@@ -192,6 +196,7 @@ private:
     bool m_endOfImageSent = false;
     bool m_preconverted = false;
     QDateTime m_transferStart;
+    SentLogo m_lastSent;
     /// The slot this run has told the hooks it changes; 0 when none.
     int m_recordingSlot = 0;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace hdv {
 namespace {
@@ -49,7 +50,37 @@ void LogoUpload::resetHdCollection() {
 }
 
 void LogoUpload::prepareHdUpload() {
+    m_purpose = Purpose::Save;
     resetHdCollection();
+}
+
+bool LogoUpload::readBack(ReadBackDone done) {
+    if (m_model.modelNumber() <= 1 || m_download.busy() || m_link.transferring() || m_link.uploading() ||
+        !m_commands.canSend())
+        return false;
+    m_purpose = Purpose::Check;
+    m_readBackDone = std::move(done);
+    m_link.beginUpload(m_model.hdFlag() ? LinkSession::Upload::Hd : LinkSession::Upload::Standard);
+    resetHdCollection();
+    m_receiver.ReplyCountdown = kUploadWaitTicks;
+    m_commands.request(Operation::RetrieveLogo);
+    return true;
+}
+
+void LogoUpload::dropReadBack() {
+    if (m_purpose == Purpose::Check)
+        m_purpose = Purpose::Drop;
+    m_readBackDone = nullptr;
+}
+
+bool LogoUpload::endReadBack(const QByteArray& data) {
+    if (m_purpose == Purpose::Save)
+        return false;
+    const Purpose purpose = std::exchange(m_purpose, Purpose::Save);
+    ReadBackDone done = std::exchange(m_readBackDone, nullptr);
+    if (purpose == Purpose::Check && done)
+        done(data);
+    return true;
 }
 
 void LogoUpload::mnuUpLoadLogo_Click() {
@@ -76,9 +107,11 @@ void LogoUpload::mnuUpLoadLogo_Click() {
         status.caption = QStringLiteral("Waiting for Reply");
         m_link.beginUpload(LinkSession::Upload::Hd);
         resetHdCollection();
+        m_purpose = Purpose::Save;
     } else {
         status.caption = QStringLiteral("Waiting for Reply");
         m_link.beginUpload(LinkSession::Upload::Standard);
+        m_purpose = Purpose::Save;
     }
     // Both streams get the same time to begin; the receiver ends an upload that never starts.
     m_receiver.ReplyCountdown = kUploadWaitTicks;
@@ -108,13 +141,21 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
     try {
         m_link.endUploads();
         const int slot = targetSlot();
-        if (reply.size() < ReplyReceiver::kStandardUploadLength)
+        if (reply.size() < ReplyReceiver::kStandardUploadLength) {
+            endReadBack({});
             return;
+        }
         const qsizetype marker = reply.indexOf("SD");
-        if (marker < 0)
+        if (marker < 0) {
+            endReadBack({});
             return;
+        }
         const QByteArrayView data = QByteArrayView(reply).sliced(marker + 2);
-        if (data.size() < ImageState::kLogoBytes)
+        if (data.size() < ImageState::kLogoBytes) {
+            endReadBack({});
+            return;
+        }
+        if (endReadBack(data.first(ImageState::kLogoBytes).toByteArray()))
             return;
 
         step = Step::Merging;
@@ -174,6 +215,9 @@ void LogoUpload::CollectHdChunk(const QByteArray& chunk) {
         m_samples.reserve(kMaxSamples);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     m_samples.insert(m_samples.end(), bytes + from, bytes + from + count);
+    // A read-back for a check shows its own progress.
+    if (m_purpose != Purpose::Save)
+        return;
     const int percent = rules::ToInt32(double(m_samples.size()) / kSamplesPerPercent);
     m_form.ProgressBar1.value = std::min(100, percent);
 }
@@ -224,6 +268,15 @@ void LogoUpload::ConvertSamples(std::span<const std::uint8_t> s, int width, int 
 }
 
 void LogoUpload::Upload_YUV_2_RGB() {
+    if (m_purpose != Purpose::Save) {
+        const bool usable = m_markerFound && !m_overflow;
+        const QByteArray data =
+            usable ? QByteArray(reinterpret_cast<const char*>(m_samples.data()), qsizetype(m_samples.size()))
+                   : QByteArray();
+        resetHdCollection();
+        endReadBack(data);
+        return;
+    }
     try {
         Label& status = m_form.lblUpLoadStatus;
         status.caption = QStringLiteral("Saving Image");

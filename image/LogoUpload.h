@@ -57,6 +57,16 @@ public:
     void CollectHdChunk(const QByteArray& chunk);
     /// The HD stream has ended (the receiver's end-of-upload consumer): converts and offers to save.
     void Upload_YUV_2_RGB();
+    /// Gets the read-back for a check: called once with the data in the layout SentLogo keeps (an HD
+    /// image's samples after the marker, a monochrome logo's two fields), empty when no logo came.
+    using ReadBackDone = std::function<void(const QByteArray& data)>;
+    /// Reads the current slot back for a check instead of saving it: no question, no file, and the
+    /// progress left to the caller. False when the request cannot go out now (a transfer holds the line,
+    /// or the model has no upload); done is then never called. When the stream never begins, the
+    /// receiver ends the upload without calling done; watch LinkSession::uploading().
+    bool readBack(ReadBackDone done);
+    /// The check no longer waits: the rest of the stream is taken in and dropped, and nothing is saved.
+    void dropReadBack();
     /// Readies the HD collection for an upload requested elsewhere (the diagnostics menu).
     void prepareHdUpload();
     /// Writes the bitmap of the current save mode; an empty name writes nothing.
@@ -85,6 +95,8 @@ private:
     int targetSlot() const;
     QString askFileName(int slot);
     void endSave();
+    /// A read-back for a check has ended: hands the data over (or drops it); false for a normal upload.
+    bool endReadBack(const QByteArray& data);
 
     SharedState& m_state;
     const DeviceModel& m_model;
@@ -106,6 +118,10 @@ private:
     int m_slot = 1;
     SaveMode m_saveMode = SaveMode::None;
     SaveEnd m_lastSave = SaveEnd::NotOffered;
+    /// What the running upload is for.
+    enum class Purpose { Save, Check, Drop };
+    Purpose m_purpose = Purpose::Save;
+    ReadBackDone m_readBackDone;
 };
 
 } // namespace hdv

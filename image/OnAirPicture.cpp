@@ -14,6 +14,8 @@ constexpr QRgb kChequerLight = 0xFFFFFFFF;
 constexpr QRgb kChequerDark = 0xFFC8C8C8;
 constexpr QRgb kChangedMark = 0xFFFF0000;
 constexpr int kCodeLevelStep = 85;
+constexpr int kFieldsWidth = 256;
+constexpr int kFieldsHeight = 64;
 
 std::uint8_t Byte(int value) {
     return std::uint8_t(std::clamp(value, 0, 255));
@@ -37,10 +39,8 @@ std::vector<std::uint8_t> DownloadSamples(const std::vector<std::int32_t>& words
     return samples;
 }
 
-void ReadBackThroughUpload(const std::vector<std::int32_t>& words, int width, int height,
-                           const ConversionColours& colours, OnAirPicture& picture) {
-    const std::vector<std::uint8_t> samples = DownloadSamples(words, width, height);
-    const QRgb key = KeyColour(colours);
+void ReadBackThroughUpload(std::span<const std::uint8_t> samples, int width, int height, QRgb key,
+                           OnAirPicture& picture) {
     std::vector<std::uint8_t> bgr;
     LogoUpload::ConvertSamples(samples, width, height,
                                {std::uint8_t(qBlue(key)), std::uint8_t(qGreen(key)), std::uint8_t(qRed(key))},
@@ -59,16 +59,15 @@ void ReadBackThroughUpload(const std::vector<std::int32_t>& words, int width, in
     }
 }
 
-void ReadColourCodes(const std::vector<std::int32_t>& words, int width, int height,
-                     const ConversionColours& colours, OnAirPicture& picture) {
-    const QRgb key = KeyColour(colours);
+void ReadColourCodes(std::span<const std::uint8_t> samples, int width, int height, QRgb key,
+                     OnAirPicture& picture) {
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.colours.scanLine(y));
-        const std::int32_t* word = words.data() + std::size_t(height - 1 - y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
-            const int code = word[x] & 0xFF;
+            const std::size_t n = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            const int code = samples[2 * n];
             const bool visible = (code & 0x80) != 0;
-            picture.keyed[std::size_t(y) * std::size_t(width) + std::size_t(x)] = !visible;
+            picture.keyed[n] = !visible;
             line[x] = visible ? qRgb((code & 3) * kCodeLevelStep, ((code >> 2) & 3) * kCodeLevelStep,
                                      ((code >> 4) & 3) * kCodeLevelStep)
                               : key;
@@ -76,19 +75,32 @@ void ReadColourCodes(const std::vector<std::int32_t>& words, int width, int heig
     }
 }
 
-/// The monochrome models hold the one-bit rows as sent (inverted under "Negative"); the logo file shows
-/// a set bit white and a clear one black.
-void ReadOneBitRows(const BitmapImage& source, bool negative, OnAirPicture& picture) {
-    const int width = source.headers.width;
-    const int height = source.headers.height;
+/// One-bit rows as the logo file shows them: a set bit white, a clear one black. row(fileRow) gives a row
+/// of the image, bottom row first.
+template <typename RowOf>
+void PaintOneBitRows(int width, int height, RowOf row, std::uint8_t invert, OnAirPicture& picture) {
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.colours.scanLine(y));
-        const std::uint8_t* row = source.row(height - 1 - y);
+        const std::uint8_t* bits = row(height - 1 - y);
         for (int x = 0; x < width; ++x) {
-            const bool set = ((row[x >> 3] >> (7 - (x & 7))) & 1) != (negative ? 1 : 0);
+            const bool set = (((bits[x >> 3] ^ invert) >> (7 - (x & 7))) & 1) != 0;
             line[x] = set ? 0xFFFFFFFF : 0xFF000000;
         }
     }
+}
+
+OnAirPicture BlankPicture(int width, int height) {
+    OnAirPicture picture;
+    picture.colours = QImage(width, height, QImage::Format_RGB32);
+    picture.keyed.assign(std::size_t(std::max(0, width)) * std::size_t(std::max(0, height)), 0);
+    return picture;
+}
+
+/// The monochrome models hold the one-bit rows as sent (inverted under "Negative").
+void ReadOneBitRows(const BitmapImage& source, bool negative, OnAirPicture& picture) {
+    PaintOneBitRows(
+        source.headers.width, source.headers.height, [&source](int fileRow) { return source.row(fileRow); },
+        negative ? 0xFF : 0x00, picture);
 }
 
 } // namespace
@@ -106,9 +118,7 @@ OnAirOptions OnAirOptions::From(const SharedState& state, const DeviceModel& mod
 OnAirPicture ComputeOnAir(const BitmapImage& source, const OnAirOptions& options) {
     const int width = source.headers.width;
     const int height = source.headers.height;
-    OnAirPicture picture;
-    picture.colours = QImage(width, height, QImage::Format_RGB32);
-    picture.keyed.assign(std::size_t(width) * std::size_t(height), 0);
+    OnAirPicture picture = BlankPicture(width, height);
     if (width <= 0 || height <= 0)
         return picture;
     if (!options.hd) {
@@ -120,10 +130,32 @@ OnAirPicture ComputeOnAir(const BitmapImage& source, const OnAirOptions& options
     }
     std::vector<std::int32_t> words(std::max<std::size_t>(picture.keyed.size(), 2), 0);
     const bool sizeWords = ConvertPixels(source, options.format, options.colours, words, {});
-    if (options.format == PixelFormat::YCbCr || sizeWords)
-        ReadBackThroughUpload(words, width, height, options.colours, picture);
+    const std::vector<std::uint8_t> samples = DownloadSamples(words, width, height);
+    return PictureFromSamples(samples, width, height, options.format == PixelFormat::Rgb && !sizeWords,
+                              KeyColour(options.colours));
+}
+
+OnAirPicture PictureFromSamples(std::span<const std::uint8_t> samples, int width, int height,
+                                bool colourCodes, QRgb key) {
+    OnAirPicture picture = BlankPicture(width, height);
+    if (width <= 0 || height <= 0 || samples.size() < std::size_t(width) * std::size_t(height) * 2)
+        return picture;
+    if (colourCodes)
+        ReadColourCodes(samples, width, height, key, picture);
     else
-        ReadColourCodes(words, width, height, options.colours, picture);
+        ReadBackThroughUpload(samples, width, height, key, picture);
+    return picture;
+}
+
+OnAirPicture FieldsPicture(QByteArrayView fields) {
+    OnAirPicture picture = BlankPicture(kFieldsWidth, kFieldsHeight);
+    if (fields.size() < ImageState::kLogoBytes)
+        return picture;
+    const ImageState::LogoBytes rows = LogoUpload::MergeFields(fields);
+    PaintOneBitRows(
+        kFieldsWidth, kFieldsHeight,
+        [&rows](int fileRow) { return rows.data() + std::size_t(fileRow) * (kFieldsWidth / 8); }, 0x00,
+        picture);
     return picture;
 }
 
@@ -172,35 +204,51 @@ QImage OverBackdrop(const OnAirPicture& onAir, std::optional<QRgb> background) {
     return picture;
 }
 
-DifferenceFigures CompareWithSource(const QImage& source, const OnAirPicture& onAir, QImage* marks) {
+namespace {
+
+/// Pixel by pixel; a pixel keyed on one side only counts as changed whatever its colours.
+DifferenceFigures Compare(const QImage& was, const std::vector<std::uint8_t>* wasKeyed,
+                          const OnAirPicture& now, QImage* marks) {
     DifferenceFigures figures;
-    const QImage& device = onAir.colours;
-    const int width = std::min(source.width(), device.width());
-    const int height = std::min(source.height(), device.height());
+    const QImage& device = now.colours;
+    const int width = std::min(was.width(), device.width());
+    const int height = std::min(was.height(), device.height());
     if (marks)
         *marks = QImage(device.width(), device.height(), QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
-        const auto* was = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        const auto* now = reinterpret_cast<const QRgb*>(device.constScanLine(y));
+        const auto* before = reinterpret_cast<const QRgb*>(was.constScanLine(y));
+        const auto* after = reinterpret_cast<const QRgb*>(device.constScanLine(y));
         auto* mark = marks ? reinterpret_cast<QRgb*>(marks->scanLine(y)) : nullptr;
         for (int x = 0; x < width; ++x) {
-            const std::array<int, 3> change{std::abs(qRed(was[x]) - qRed(now[x])),
-                                            std::abs(qGreen(was[x]) - qGreen(now[x])),
-                                            std::abs(qBlue(was[x]) - qBlue(now[x]))};
-            const bool changed = change != std::array<int, 3>{};
+            const std::array<int, 3> change{std::abs(qRed(before[x]) - qRed(after[x])),
+                                            std::abs(qGreen(before[x]) - qGreen(after[x])),
+                                            std::abs(qBlue(before[x]) - qBlue(after[x]))};
+            const std::size_t n = std::size_t(y) * std::size_t(device.width()) + std::size_t(x);
+            const bool keyChanged = wasKeyed && (*wasKeyed)[n] != now.keyed[n];
+            const bool changed = keyChanged || change != std::array<int, 3>{};
             if (changed) {
                 ++figures.changedPixels;
                 for (std::size_t c = 0; c < 3; ++c)
                     figures.largest[c] = std::max(figures.largest[c], change[c]);
             }
             if (mark) {
-                const int faint = 160 + qGray(was[x]) / 4;
+                const int faint = 160 + qGray(before[x]) / 4;
                 mark[x] = changed ? kChangedMark : qRgb(faint, faint, faint);
             }
         }
     }
-    figures.keyedPixels = std::count(onAir.keyed.begin(), onAir.keyed.end(), std::uint8_t(1));
+    figures.keyedPixels = std::count(now.keyed.begin(), now.keyed.end(), std::uint8_t(1));
     return figures;
+}
+
+} // namespace
+
+DifferenceFigures CompareWithSource(const QImage& source, const OnAirPicture& onAir, QImage* marks) {
+    return Compare(source, nullptr, onAir, marks);
+}
+
+DifferenceFigures ComparePictures(const OnAirPicture& expected, const OnAirPicture& actual, QImage* marks) {
+    return Compare(expected.colours, &expected.keyed, actual, marks);
 }
 
 QString DifferenceLine(const DifferenceFigures& figures, qint64 pixels) {

@@ -6,11 +6,13 @@
 #include "image/BitmapFile.h"
 #include "image/PixelConversion.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace hdv {
@@ -46,6 +48,13 @@ struct OnAirPicture {
 
 OnAirPicture ComputeOnAir(const BitmapImage& source, const OnAirOptions& options);
 
+/// The picture of an HD image's words as the line carries them (top row first, each word low byte first):
+/// through the upload's conversion, or as colour-code levels. Blank when samples holds too few.
+OnAirPicture PictureFromSamples(std::span<const std::uint8_t> samples, int width, int height,
+                                bool colourCodes, QRgb key);
+/// The 256 x 64 picture of a monochrome logo's two fields (odd image rows first), as sent and read back.
+OnAirPicture FieldsPicture(QByteArrayView fields);
+
 /// The source's own colours, top row first.
 QImage SourceColours(const BitmapImage& source);
 
@@ -64,6 +73,10 @@ struct DifferenceFigures {
 /// Compares source and on-air colours pixel by pixel (a keyed pixel counts with the key colour). marks
 /// (when given) becomes the difference picture: changed pixels in red, the rest as a faint grey source.
 DifferenceFigures CompareWithSource(const QImage& source, const OnAirPicture& onAir, QImage* marks = nullptr);
+
+/// Compares two device pictures; a pixel keyed in one and shown in the other counts as changed.
+DifferenceFigures ComparePictures(const OnAirPicture& expected, const OnAirPicture& actual,
+                                  QImage* marks = nullptr);
 
 /// The line under the preview: "1 234 of 262 144 pixels change; largest change red 12, green 8, blue 30".
 QString DifferenceLine(const DifferenceFigures& figures, qint64 pixels);

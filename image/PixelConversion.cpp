@@ -258,6 +258,7 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
         setProgress(5);
         return false;
     }
+    m_sizeWords = false;
     try {
         if (buffer.size() < std::size_t(ImageState::kPixelBufferEntries))
             buffer.resize(ImageState::kPixelBufferEntries);
@@ -293,6 +294,7 @@ bool PixelConversion::FetchLogo(int slot, std::vector<std::int32_t>& buffer) {
             if (m_pump)
                 m_pump->pumpPending();
         });
+        m_sizeWords = complete;
         if (complete)
             setProgress(100);
         return true;

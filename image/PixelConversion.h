@@ -81,6 +81,9 @@ public:
     /// Width and height of the last conversion, from the same read of the file as its pixels.
     int convertedWidth() const { return m_images.ImageWidth; }
     int convertedHeight() const { return m_images.ImageHeight; }
+    /// Whether the last conversion wrote the size words (every format but the colour code of 4, 8 and 24
+    /// bits): only then can the device's read-back say the image's size.
+    bool sizeWordsWritten() const { return m_sizeWords; }
 
     PixelFormat format() const;
     /// "Data Type": 0 "RGB", 1 "YCbCr"; the choice applies from the next conversion.
@@ -95,6 +98,7 @@ private:
     ErrorFrame& m_errors;
     ImageState& m_images;
     EventPump* m_pump;
+    bool m_sizeWords = false;
 };
 
 } // namespace hdv

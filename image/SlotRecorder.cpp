@@ -128,6 +128,14 @@ void SlotRecorder::eraseEnded(int slot, bool confirmed) {
     put(stamped(slot, confirmed ? SlotRecord::Content::Empty : SlotRecord::Content::Unknown));
 }
 
+void SlotRecorder::verified(int slot) {
+    if (port().isEmpty())
+        return;
+    m_inventory.markVerified(m_sources.model.modelNumber(), port(), slot, m_sources.clock.now().toUTC());
+    if (m_changed)
+        m_changed();
+}
+
 std::optional<SlotRecord> SlotRecorder::current(int slot) {
     if (port().isEmpty())
         return std::nullopt;

@@ -44,6 +44,8 @@ public:
     void transferStarting(int slot);
     void transferEnded(int slot, bool everythingSent);
     void eraseEnded(int slot, bool confirmed);
+    /// A read-back of the slot matched what was sent into it.
+    void verified(int slot);
 
     /// The record of a slot of the device the program talks to now.
     std::optional<SlotRecord> current(int slot);

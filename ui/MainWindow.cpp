@@ -12,6 +12,7 @@
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
+#include "image/VerifiedDownload.h"
 #include "link/ConfirmedState.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
@@ -506,16 +507,16 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.MnuClockSlider, run([](Vistrel& p) { p.deviceClock().MnuClockSlider_Click(); }));
     m_menus->wire(menu.mnu_dst_setup, run([](Vistrel& p) { p.dst().mnu_dst_setup_Click(); }));
     m_menus->wire(menu.mnu_GPI_Setup, run([](Vistrel& p) { p.gpi().mnu_GPI_Setup_Click(); }));
-    m_menus->wire(menu.mnuDownloadLogotoRam,
-                  run([](Vistrel& p) { p.download().mnuDownloadLogotoRam_Click(); }));
+    m_menus->wire(menu.mnuDownloadLogotoRam, run([](Vistrel& p) { p.verifiedDownload().sendLogo(); }));
+    m_menus->wire(menu.mnuVerifyAfterDownload,
+                  run([](Vistrel& p) { p.verifiedDownload().mnuVerifyAfterDownload_Click(); }));
     m_menus->wire(menu.mnuXilinxLogo, run([](Vistrel& p) { p.download().mnuXilinxLogo_Click(); }));
     m_menus->wire(menu.mnu_Erase_RORU_Logo,
                   run([](Vistrel& p) { p.download().mnu_Erase_RORU_Logo_Click(); }));
     m_menus->wire(menu.mnuUpLoadLogo, run([](Vistrel& p) { p.upload().mnuUpLoadLogo_Click(); }));
     m_menus->wire(menu.mnuZoom, run([](Vistrel& p) { p.preview().mnuZoom_Click(); }));
     m_menus->wire(menu.mnuPaintBrush, run([](Vistrel& p) { p.preview().mnuPaintBrush_Click(); }));
-    m_controls->onClick(m_form.transfer.btn_download,
-                        run([](Vistrel& p) { p.download().btn_download_Click(); }));
+    m_controls->onClick(m_form.transfer.btn_download, run([](Vistrel& p) { p.verifiedDownload().cancel(); }));
     m_menus->wire(menu.mnuScheduleEdit,
                   [&v](int i) { v.handle([&v, i] { v.scheduleMenu().mnuScheduleEdit_Click(i); }); });
     m_menus->wire(menu.MnuSyncSlider, run([](Vistrel& p) { p.scheduleMenu().MnuSyncSlider_Click(); }));

@@ -41,6 +41,7 @@ MenuBinder::MenuBinder(QMenuBar* bar, MenuBarForm& m, Handler afterEvent)
     for (MenuItem& mode : m.mnuShowMode)
         addItem(logo, mode);
     addItem(logo, m.mnu_Transparent);
+    addItem(logo, m.mnuVerifyAfterDownload);
 
     QMenu* schedule = addMenu(bar, m.mnuSchedule);
     for (MenuItem& edit : m.mnuScheduleEdit)

@@ -45,7 +45,7 @@ const std::array<CommandShape, 26> kCommands{{
     {"on-time", 1, "on-time S"},
     {"cycle-time", 1, "cycle-time S"},
     {"status", 0, "status", false, false, false, true},
-    {"send-logo", 1, "send-logo [--slot N] FILE", true},
+    {"send-logo", 1, "send-logo [--slot N] [--verify] FILE", true},
     {"get-logo", 1, "get-logo [--slot N] FILE", true},
     {"erase", 0, "erase [--slot N]", true},
     {"send-schedule", 1, "send-schedule [FILE.json]", false, false, false, false, false, true},
@@ -377,9 +377,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("accept-conflicts"),
         QStringLiteral("schedule-import: store the schedule even though entries in it are on at the same "
                        "time."));
+    const QCommandLineOption verify(
+        QStringLiteral("verify"),
+        QStringLiteral("send-logo: once the device has stored the logo, read it back and compare it with "
+                       "what was sent (at 9600 baud this takes about as long as the download); exit 1 when "
+                       "it differs or cannot be read back."));
     parser.addOptions({port,    portsFile, model,      settings,   format, negate,          json,
                        timeout, noConfirm, slot,       offset,     clear,  output,          from,
-                       count,   weekOf,    background, difference, dryRun, acceptConflicts, pngCompression});
+                       count,   weekOf,    background, difference, dryRun, acceptConflicts, pngCompression,
+                       verify});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -541,6 +547,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                     usage);
     if (parser.isSet(pngCompression) && !previewing && run.command != QLatin1String("schedule-timeline"))
         return fail(QStringLiteral("--png-compression") + usage);
+    run.verify = parser.isSet(verify);
+    if (run.verify && run.command != QLatin1String("send-logo"))
+        return fail(QStringLiteral("--verify") + usage);
     run.dryRun = parser.isSet(dryRun);
     run.acceptConflicts = parser.isSet(acceptConflicts);
     if ((run.dryRun || run.acceptConflicts) && run.command != QLatin1String("schedule-import"))

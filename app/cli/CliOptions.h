@@ -53,6 +53,7 @@ struct Invocation {
     QDate weekOf;                 // schedule-timeline --week-of DATE
     bool dryRun = false;          // schedule-import --dry-run
     bool acceptConflicts = false; // schedule-import --accept-conflicts
+    bool verify = false;          // send-logo --verify
 };
 
 struct ParsedCommandLine {

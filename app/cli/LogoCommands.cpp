@@ -8,6 +8,7 @@
 #include "image/LogoLoader.h"
 #include "image/LogoUpload.h"
 #include "image/PixelConversion.h"
+#include "image/VerifiedDownload.h"
 
 #include <QFileInfo>
 
@@ -97,6 +98,11 @@ int Session::selectOnDevice(int slot) {
 int Session::sendLogo() {
     if (!inputFileFound(arg(0)))
         return kBadInput;
+    if (const QString why = VerifiedDownload::CannotReadBack(program().deviceModel());
+        m_run.verify && !why.isEmpty()) {
+        say(QStringLiteral("--verify: %1; nothing was sent.").arg(why));
+        return kNoSuchOperation;
+    }
     const int slot = targetSlot();
     if (!prepareSlot(slot))
         return kBadInput;
@@ -110,7 +116,8 @@ int Session::sendLogo() {
     m_reportProgress = true;
     using DownloadEnd = LogoDownload::DownloadEnd;
     DownloadEnd end = DownloadEnd::NothingSent;
-    program().handle([this, &end] { end = program().download().sendLogo(); });
+    VerifiedDownload& verified = program().verifiedDownload();
+    program().handle([&end, &verified] { end = verified.sendLogo(); });
     endProgress();
     if (m_port.failed() || !m_port.isOpen()) {
         say(QStringLiteral("The port failed during the download."));
@@ -124,6 +131,10 @@ int Session::sendLogo() {
         return kBadInput;
     if (end == DownloadEnd::Failed || eventSince<TransferFailed>(eventMark))
         return kRefused;
+    if (const std::optional<VerifyResult>& result = verified.lastResult()) {
+        print(result->text());
+        return result->kind == VerifyResult::Kind::Identical ? kDone : kRefused;
+    }
     // The monochrome models store the two fields without a word back.
     if (!program().deviceModel().hdFlag())
         return kDone;

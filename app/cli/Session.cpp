@@ -1,5 +1,7 @@
 #include "app/cli/Session.h"
 
+#include "image/VerifiedDownload.h"
+
 #include "app/cli/ScheduleFileCommands.h"
 #include "app/cli/SlotsCommand.h"
 #include "app/cli/TimeCommands.h"
@@ -10,6 +12,7 @@
 #include "control/ControlPanel.h"
 #include "image/LogoDownload.h"
 #include "image/PixelConversion.h"
+#include "image/VerifiedDownload.h"
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 #include "link/PortAccess.h"
@@ -134,6 +137,9 @@ int Session::exec() {
                          m_endedChanges.append({title, outcome});
                      });
     m_program->download().setEraseWaitTicks(int((m_run.timeoutMs + 24) / 25));
+    // The tool verifies only when asked to, whatever the window's stored choice.
+    m_program->verifiedDownload().overrideChoice(m_run.verify);
+    m_program->verifiedDownload().setConfirmWaitMs(m_run.timeoutMs);
 
     m_program->Form_Load();
     // One command, then the run ends: the PC-side schedule stays with the window, whose own timer runs it.

@@ -17,6 +17,7 @@
 #include "image/PixelConversion.h"
 #include "image/PreviewCommands.h"
 #include "image/SlotRecorder.h"
+#include "image/VerifiedDownload.h"
 #include "link/AsRunLog.h"
 #include "link/ConfirmedState.h"
 #include "link/DeviceEvents.h"
@@ -131,6 +132,14 @@ struct Vistrel::Impl final : public StartupHooks {
         airActions.logAction(QStringLiteral("Send Logo %1").arg(slot),
                              QStringLiteral("download started") +
                                  (path.isEmpty() ? QString() : QStringLiteral(": ") + path));
+    }
+    /// The outcome of a verification goes into the message log; one that is not identical is shown too.
+    void verificationReported(int slot, const VerifyResult& result) {
+        const QString title = QStringLiteral("Send Logo %1").arg(slot);
+        if (result.kind == VerifyResult::Kind::Identical)
+            messages.add(io.clock.now(), title, result.text(), MessageKind::TaskDone);
+        else
+            errors.ShowError(result.text(), title);
     }
     ~Impl() override {
         // The modules that outlive the log (destroyed after it) must no longer reach it.
@@ -276,6 +285,19 @@ struct Vistrel::Impl final : public StartupHooks {
         {state, model, images, conversion, form.panel.NEGATE, io.clock, [this] { return inventoryPort(); }},
         events,
         options.source};
+    VerifiedDownload verifiedDownload{
+        model,
+        link,
+        download,
+        upload,
+        receiver,
+        events,
+        {form.transfer, form.link.lblUpLoadStatus, form.menus.mnuVerifyAfterDownload},
+        settings,
+        io.pump,
+        io.clock,
+        {[this](int slot) { slotRecords.verified(slot); },
+         [this](int slot, const VerifyResult& result) { verificationReported(slot, result); }}};
 
     std::unique_ptr<AsRunLog> asRun;
     std::unique_ptr<Timer> tmrAsRun;
@@ -390,6 +412,7 @@ void Vistrel::Form_Load() {
                            m->settings, *m,       m->options};
     const bool splash = RunLoadStep(context);
     m->terminal.readViewOptions();
+    m->verifiedDownload.loadChoice();
     m->tmrSplash->setEnabled(splash);
     Q_EMIT changed();
 }
@@ -495,6 +518,9 @@ SlotRecorder& Vistrel::slotRecords() {
 
 LogoDownload& Vistrel::download() {
     return m->download;
+}
+VerifiedDownload& Vistrel::verifiedDownload() {
+    return m->verifiedDownload;
 }
 LogoUpload& Vistrel::upload() {
     return m->upload;

@@ -50,6 +50,7 @@ class SlotRecorder;
 class TakeScheduler;
 class Terminal;
 class TimingUpload;
+class VerifiedDownload;
 
 /// The outside world as the main window sees it: real adapters in the program, doubles in tests.
 struct ProgramServices {
@@ -109,6 +110,8 @@ public:
     DstSetup& dst();
     GpiSetup& gpi();
     LogoDownload& download();
+    /// "Send Logo to RORU" with its read-back when "Verify after download" is on, and its CANCEL.
+    VerifiedDownload& verifiedDownload();
     /// What the program put into the device's slots (the slot inventory) and its keeper.
     SlotRecorder& slotRecords();
     LogoUpload& upload();

@@ -59,6 +59,7 @@ void designMenus(MenuBarForm& m) {
     m.mnuShowMode = {item(QStringLiteral("Show &Intensity")), item(QStringLiteral("Show &Mix")),
                      item(QStringLiteral("Show &Fade"))};
     m.mnu_Transparent = item(QStringLiteral("Color Key R,G,B = (0,0,0)"));
+    m.mnuVerifyAfterDownload = item(QStringLiteral("&Verify after download"));
 
     m.mnuSchedule = item(QStringLiteral("&Schedule"));
     m.mnuScheduleEdit = {item(QStringLiteral("Schedule &View")), item(QStringLiteral("Schedule &Lock"))};

@@ -41,6 +41,7 @@ struct MenuBarForm {
     std::array<MenuItem, kSlotPlaces> mnuLogoSel; // entries 1..15 are shown; 0 never
     std::array<MenuItem, 3> mnuShowMode;
     MenuItem mnu_Transparent;
+    MenuItem mnuVerifyAfterDownload; // checked: each download is read back and compared
     // "&Schedule"
     MenuItem mnuSchedule;
     std::array<MenuItem, 2> mnuScheduleEdit; // 0 "Schedule &View", 1 "Schedule &Lock"

@@ -102,6 +102,9 @@ inline constexpr Key AsRunDayLimit{"AsRunDayLimit", "64"};
 // How the terminal shows its log: the time of each line, and bytes as hex pairs (TRUE-tests).
 inline constexpr Key TerminalTimes{"TerminalTimes", "False"};
 inline constexpr Key TerminalHex{"TerminalHex", "False"};
+// "Verify after download": read each downloaded logo back and compare it (TRUE-test, off by default: the
+// read-back takes about as long as the download).
+inline constexpr Key VerifyAfterDownload{"VerifyAfterDownload", "False"};
 inline constexpr const char* g_clock_slider_visible = "g_clock_slider_visible";
 inline constexpr const char* g_sched_slider_visible = "g_sched_slider_visible";
 

@@ -28,6 +28,7 @@ TEST(CliOptions, AcceptsEveryCommandInItsDocumentedForm) {
         {"cycle-time", "1:03:45"},
         {"status", "--json"},
         {"send-logo", "--slot", "2", "logo.bmp"},
+        {"send-logo", "--verify", "logo.bmp"},
         {"get-logo", "out.bmp", "--slot", "4"},
         {"erase"},
         {"send-schedule"},
@@ -65,6 +66,7 @@ TEST(CliOptions, RefusesWhatTheWindowWouldNotAcceptBeforeAnyDeviceIsTouched) {
         {"position", "50"},
         {"position", "101", "0"},
         {"standard", "secam"},
+        {"get-logo", "--verify", "out.bmp"},
         {"on-time", "10"},
         {"on-time", "20"},
         {"on-time", "3840"},
@@ -135,7 +137,7 @@ TEST(CliOptions, HelpAndVersionAreAnsweredWithoutRunning) {
     const ParsedCommandLine help = parse({"--help"});
     EXPECT_EQ(help.action, ParsedCommandLine::Action::Help);
     for (const char* command :
-         {"send-logo [--slot N] FILE", "convert FILE -o OUT", "raw TEXT", "gpi MODE TYPE"})
+         {"send-logo [--slot N] [--verify] FILE", "convert FILE -o OUT", "raw TEXT", "gpi MODE TYPE"})
         EXPECT_TRUE(help.text.contains(QLatin1String(command))) << command;
     EXPECT_EQ(parse({"--version"}).action, ParsedCommandLine::Action::Version);
 }

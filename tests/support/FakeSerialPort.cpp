@@ -25,6 +25,8 @@ bool FakeSerialPort::write(const QByteArray& bytes) {
     if (!m_open || failWrites)
         return false;
     m_written += bytes;
+    if (onWrite)
+        onWrite(bytes);
     return true;
 }
 

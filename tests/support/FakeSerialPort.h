@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSet>
+#include <functional>
 
 namespace hdv::test {
 
@@ -35,6 +36,8 @@ public:
     QSet<int> present; // port numbers that can be opened
     QSet<int> busy;    // port numbers in use by another process
     bool failWrites = false;
+    /// Told of every write that went out (a scripted device listens here; it should answer later, on a tick).
+    std::function<void(const QByteArray&)> onWrite;
     int openCount = 0;
     int closeCount = 0;
     int purgeCount = 0;

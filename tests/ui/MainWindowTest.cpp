@@ -92,7 +92,9 @@ TEST_F(MainWindowUi, MenusHoldTheFormsItemsInFormOrder) {
     const QList<QAction*> ports = window->menus().menu(m.mnuCOM)->actions();
     EXPECT_EQ(ports.size(), 12 + 1) << "port entry 0 has no place";
     EXPECT_EQ(ports.last()->text(), QStringLiteral("Other Port\u2026"));
-    EXPECT_EQ(window->menus().menu(m.mnuLogo)->actions().size(), 15 + 3 + 1) << "logo entry 0 has no place";
+    const QList<QAction*> logo = window->menus().menu(m.mnuLogo)->actions();
+    EXPECT_EQ(logo.size(), 15 + 3 + 1 + 1) << "logo entry 0 has no place";
+    EXPECT_EQ(logo.last()->text(), QStringLiteral("&Verify after download"));
 }
 
 TEST_F(MainWindowUi, RecentFilesShowTheStoredPaths) {

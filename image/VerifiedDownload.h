@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/form/MainForm.h"
+#include "core/settings/Settings.h"
+#include "core/state/DeviceModel.h"
+#include "core/time/Clock.h"
+#include "core/time/TimerService.h"
+#include "image/LogoDownload.h"
+#include "image/LogoUpload.h"
+#include "image/ReadBackCheck.h"
+#include "link/DeviceEvents.h"
+#include "link/LinkSession.h"
+#include "link/ReplyReceiver.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace hdv {
+
+/// "Send Logo to RORU" with, when "Verify after download" is on, proof of what the device then holds:
+/// once the device has confirmed it stored the image (the monochrome models never confirm; theirs is
+/// read once the last field went out), the slot is read back through the upload and compared with what
+/// was sent. The read-back is the transfer's second phase in the progress row, and CANCEL ends either.
+class VerifiedDownload {
+public:
+    struct FormParts {
+        TransferForm& transfer;
+        Label& lblUpLoadStatus;
+        MenuItem& mnuVerifyAfterDownload;
+    };
+    struct Hooks {
+        /// The read-back of the slot matched what was sent.
+        std::function<void(int slot)> verified;
+        /// Every verification's outcome, whatever it was.
+        std::function<void(int slot, const VerifyResult& result)> reported;
+    };
+
+    VerifiedDownload(const DeviceModel& model, LinkSession& link, LogoDownload& download, LogoUpload& upload,
+                     const ReplyReceiver& receiver, DeviceEvents& events, FormParts form, Settings& settings,
+                     EventPump& pump, Clock& clock, Hooks hooks);
+
+    /// Puts the stored choice on the menu item (the load step).
+    void loadChoice();
+    /// "Verify after download": toggles and stores the choice.
+    void mnuVerifyAfterDownload_Click();
+    /// The tool's choice (--verify or not) for its run, over the window's stored one; nothing is stored.
+    void overrideChoice(bool on) { m_override = on; }
+    bool verifying() const { return m_override.value_or(m_form.mnuVerifyAfterDownload.checked); }
+    /// How long the device has to confirm it stored the image before the read-back is given up.
+    void setConfirmWaitMs(std::int64_t ms) { m_confirmWaitMs = ms; }
+
+    /// "Send Logo to RORU", then the read-back when verifying.
+    LogoDownload::DownloadEnd sendLogo();
+    /// "CANCEL Download": stops the download between lines, or the read-back at once.
+    void cancel();
+    /// The outcome of the last download's verification; none when it was not verified.
+    const std::optional<VerifyResult>& lastResult() const { return m_result; }
+
+    /// Whether a model can give its logo back (the ZO-1 cannot), and if not, why.
+    static QString CannotReadBack(const DeviceModel& model);
+    static constexpr std::int64_t kConfirmWaitMs = 10000;
+
+private:
+    VerifyResult verifyAfterDownload();
+    /// Waits for the device's word on the stored image; empty when it stored it, otherwise why not.
+    QString awaitStored();
+    VerifyResult readBackAndCompare(const SentLogo& sent);
+    void showProgress(qint64 done, qint64 total);
+
+    const DeviceModel& m_model;
+    LinkSession& m_link;
+    LogoDownload& m_download;
+    LogoUpload& m_upload;
+    const ReplyReceiver& m_receiver;
+    FormParts m_form;
+    Settings& m_settings;
+    EventPump& m_pump;
+    Clock& m_clock;
+    Hooks m_hooks;
+    QObject m_subscriber;
+
+    enum class StoreWord { None, Stored, Refused };
+    StoreWord m_storeWord = StoreWord::None;
+    std::optional<bool> m_override;
+    bool m_cancel = false;
+    bool m_verifying = false;
+    std::int64_t m_confirmWaitMs = kConfirmWaitMs;
+    std::optional<VerifyResult> m_result;
+};
+
+} // namespace hdv

@@ -40,6 +40,7 @@
 #include "ui/TallyView.h"
 #include "ui/TerminalWindow.h"
 #include "ui/Twips.h"
+#include "ui/VerifyResultWindow.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
@@ -151,6 +152,19 @@ void MainWindow::setPortNames(std::function<QString(int)> deviceOf) {
 
 void MainWindow::addPermanentStatusWidget(QWidget* widget) {
     m_status->addPermanentWidget(widget);
+}
+
+VerifyResultWindow& MainWindow::verifyResult() {
+    if (!m_verifyResult)
+        m_verifyResult = new VerifyResultWindow(this);
+    return *m_verifyResult;
+}
+
+void MainWindow::showVerifyResult() {
+    const VerifiedDownload& verified = m_vistrel.verifiedDownload();
+    const std::optional<VerifyResult>& result = verified.lastResult();
+    if (result && result->kind == VerifyResult::Kind::Differs)
+        verifyResult().showResult(m_vistrel.download().lastSent().slot, *result);
 }
 
 MessageLogWindow& MainWindow::messageLog() {
@@ -507,7 +521,10 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.MnuClockSlider, run([](Vistrel& p) { p.deviceClock().MnuClockSlider_Click(); }));
     m_menus->wire(menu.mnu_dst_setup, run([](Vistrel& p) { p.dst().mnu_dst_setup_Click(); }));
     m_menus->wire(menu.mnu_GPI_Setup, run([](Vistrel& p) { p.gpi().mnu_GPI_Setup_Click(); }));
-    m_menus->wire(menu.mnuDownloadLogotoRam, run([](Vistrel& p) { p.verifiedDownload().sendLogo(); }));
+    m_menus->wire(menu.mnuDownloadLogotoRam, run([this](Vistrel& p) {
+                      p.verifiedDownload().sendLogo();
+                      showVerifyResult();
+                  }));
     m_menus->wire(menu.mnuVerifyAfterDownload,
                   run([](Vistrel& p) { p.verifiedDownload().mnuVerifyAfterDownload_Click(); }));
     m_menus->wire(menu.mnuXilinxLogo, run([](Vistrel& p) { p.download().mnuXilinxLogo_Click(); }));

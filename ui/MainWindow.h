@@ -25,6 +25,7 @@ class MainStatusBar;
 class MenuBinder;
 class OnAirView;
 class MessageLogWindow;
+class VerifyResultWindow;
 class PictureView;
 class PreviewPane;
 class TallyView;
@@ -54,6 +55,8 @@ public:
     void addPermanentStatusWidget(QWidget* widget);
     /// The message log window, made when first asked for.
     MessageLogWindow& messageLog();
+    /// The difference picture of the last verification whose read-back differed.
+    VerifyResultWindow& verifyResult();
     MainStatusBar& status() { return *m_status; }
     /// The operator's lock on the air controls.
     AirLock& airLock() { return *m_airLock; }
@@ -67,6 +70,8 @@ private:
     /// The scrolling controls; returns the transfer's row, which lies below them.
     QWidget* buildControls();
     void wireHandlers();
+    /// After "Send Logo": a read-back that differed shows its difference picture.
+    void showVerifyResult();
     void addOperatorAids();
     void renderWindow();
     void renderThumbnails();
@@ -97,6 +102,7 @@ private:
     QLabel* m_lockedStatus = nullptr;
     MainStatusBar* m_status = nullptr;
     MessageLogWindow* m_log = nullptr;
+    VerifyResultWindow* m_verifyResult = nullptr;
     std::array<PictureView*, kStripButtons + 1> m_thumbnails{};
     std::array<std::optional<std::pair<QString, int>>, kStripButtons + 1> m_thumbnailLoaded{};
     std::unique_ptr<FormBinder> m_controls;

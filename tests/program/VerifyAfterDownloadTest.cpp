@@ -7,6 +7,7 @@
 #include "image/SlotRecorder.h"
 #include "image/VerifiedDownload.h"
 #include "support/ProgramFixture.h"
+#include "support/ScriptedLogoDevice.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,21 +29,6 @@ protected:
         ticks(90);
         ASSERT_TRUE(link().ready());
         ASSERT_TRUE(form().menus.mnuVerifyAfterDownload.checked) << "the stored choice";
-        // The device answers on the next tick, as a real one answers after the command has arrived.
-        port.onWrite = [this](const QByteArray& bytes) {
-            if (bytes.contains("BGE    "))
-                answer += "BGERA image 1 erased\r\n";
-            else if (bytes.contains("end of transfer"))
-                answer += storeWord;
-            else if (bytes.contains("BGU"))
-                answer += readBack(vistrel().download().lastSent().bytes);
-        };
-        deviceTimer->setHandler([this] {
-            if (!answer.isEmpty())
-                port.feed(std::exchange(answer, {}));
-        });
-        deviceTimer->setEnabled(true);
-
         const std::vector<std::uint8_t> colour(16 * 8 * 3, 90);
         const QString path = dir.filePath(QStringLiteral("logo.bmp"));
         QString error;
@@ -57,12 +43,7 @@ protected:
     VerifiedDownload& verified() { return vistrel().verifiedDownload(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<Timer> deviceTimer = time.createTimer(QStringLiteral("device"), 25);
-    QByteArray answer;
-    QByteArray storeWord = "BGPGM image 1 stored\r\n";
-    std::function<QByteArray(const QByteArray& stored)> readBack = [](const QByteArray& stored) {
-        return QByteArray("BGLOGO:") + stored + char(0xFF);
-    };
+    ScriptedLogoDevice device{*this};
 };
 
 TEST_F(VerifyAfterDownload, AFaithfulReadBackIsLoggedAndMarksTheSlotVerified) {
@@ -89,21 +70,22 @@ TEST_F(VerifyAfterDownload, WhatTheDeviceDidNotConfirmOrSentBackIsNotVerifiedAnd
         QString text;
     };
     const Case cases[] = {
-        {"refused", "BGERR image transfer incomplete\r\n", readBack,
+        {"refused", "BGERR image transfer incomplete\r\n", ScriptedLogoDevice::Stream,
          QStringLiteral("not verified: the device did not store the image")},
         {"never confirmed",
          {},
-         readBack,
+         ScriptedLogoDevice::Stream,
          QStringLiteral("not verified: the device did not confirm it stored the image within 10 s")},
-        {"stream broke off", storeWord, [](const QByteArray& stored) { return "BGLOGO:" + stored.left(100); },
+        {"stream broke off", device.storeWord,
+         [](const QByteArray& stored) { return "BGLOGO:" + stored.left(100); },
          QStringLiteral("not verified: the read-back ended after 100 of 256 bytes")},
-        {"nothing back", storeWord, [](const QByteArray&) { return QByteArray(); },
+        {"nothing back", device.storeWord, [](const QByteArray&) { return QByteArray(); },
          QStringLiteral("not verified: the device sent no logo")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        storeWord = c.storeWord;
-        readBack = c.readBack;
+        device.storeWord = c.storeWord;
+        device.readBack = c.readBack;
         vistrel().handle([&] { verified().sendLogo(); });
         ASSERT_TRUE(verified().lastResult());
         EXPECT_EQ(verified().lastResult()->text(), c.text);
@@ -116,7 +98,7 @@ TEST_F(VerifyAfterDownload, WhatTheDeviceDidNotConfirmOrSentBackIsNotVerifiedAnd
 
 TEST_F(VerifyAfterDownload, CancelDuringTheReadBackEndsItAndTheRestOfTheStreamIsDropped) {
     QByteArray rest;
-    readBack = [&rest](const QByteArray& stored) {
+    device.readBack = [&rest](const QByteArray& stored) {
         rest = stored.mid(100) + char(0xFF);
         return "BGLOGO:" + stored.left(100);
     };

@@ -1,5 +1,8 @@
 // Writes a picture of every window for the documentation when HDV_SCREENSHOT_DIR names a folder; skipped
 // otherwise. Run once plainly and once with QT_SCALE_FACTOR=2 (the pictures get an "@2x" suffix).
+#include "image/LogoDownload.h"
+#include "image/PixelConversion.h"
+#include "image/ReadBackCheck.h"
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 #include "schedule/ScheduleTable.h"
@@ -11,6 +14,7 @@
 #include "ui/MenuBinder.h"
 #include "ui/MessageLogWindow.h"
 #include "ui/TerminalWindow.h"
+#include "ui/VerifyResultWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -129,6 +133,19 @@ TEST_F(Screenshots, EveryWindow) {
     form().transfer.btn_download.visible = false;
     form().link.lblUpLoadStatus.caption.clear();
     window.render();
+
+    // A read-back in which the device holds a short run of pixels of the logo wrong.
+    std::vector<std::int32_t> words;
+    ASSERT_TRUE(vistrel().conversion().FetchLogo(state().SelectedLogo, words));
+    SentLogo sent{state().SelectedLogo, true, 256, 64, {}, false, 0};
+    for (int row = 63; row >= 0; --row)
+        sent.bytes += LogoDownload::ImageLine(words, 256, row);
+    QByteArray held = sent.bytes;
+    for (int x = 100; x < 108; ++x)
+        held[(20 * 256 + x) * 2 + 1] = char(held[(20 * 256 + x) * 2 + 1] ^ 0x20);
+    window.verifyResult().showResult(sent.slot, CompareReadBack(sent, held));
+    save(&window.verifyResult(), QStringLiteral("verify-differs"));
+    window.verifyResult().close();
 
     // A station's week for the editor's picture: news logos on weekdays, a promo cycling in the evenings,
     // a weekend sponsor that runs into the promo.

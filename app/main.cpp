@@ -1,3 +1,5 @@
+#include "api/ApiConfig.h"
+#include "api/ApiService.h"
 #include "app/program/DataFiles.h"
 #include "app/program/ProgramOptions.h"
 #include "app/program/SingleInstance.h"
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 using namespace hdv;
@@ -146,6 +149,25 @@ int main(int argc, char** argv) {
                   << (start.otherInstanceRunning ? "another instance runs" : "");
     vistrel.Form_Load();
     vistrel.checkDstRules();
+    // The automation interface serves once the program has loaded; one that cannot start is told, and the
+    // window runs on without it.
+    std::unique_ptr<api::ApiService> automation;
+    const api::ApiConfig apiConfig =
+        api::ReadApiConfig(vistrel.settings(), options.apiPort, options.settingsFile);
+    if (!apiConfig.error.isEmpty()) {
+        std::fprintf(stderr, "hdvistrel: %s\n", qPrintable(apiConfig.error));
+        vistrel.logNote(QStringLiteral("Automation interface"), apiConfig.error);
+    } else if (apiConfig.enabled) {
+        automation = std::make_unique<api::ApiService>(vistrel, apiConfig, clock, timers);
+        if (QString error; !automation->start(error)) {
+            std::fprintf(stderr, "hdvistrel: %s\n", qPrintable(error));
+            vistrel.logNote(QStringLiteral("Automation interface"), error);
+            automation.reset();
+        } else {
+            std::fprintf(stderr, "hdvistrel: automation interface on %s port %u\n",
+                         qPrintable(apiConfig.address.toString()), unsigned(automation->port()));
+        }
+    }
     window.render();
     window.show();
     return app.exec();

@@ -68,7 +68,13 @@ AirActions::AirActions(CommandBuilder& commands, ConfirmedState& state, MessageL
 }
 
 void AirActions::logAction(const QString& title, const QString& text) {
-    m_log.add(m_clock.now(), title, text, MessageKind::Action, source());
+    log(title, text, Actor{source(), client()});
+}
+
+void AirActions::log(const QString& title, const QString& text, const Actor& by) {
+    m_log.add(m_clock.now(), title, text, MessageKind::Action, by.source, by.client);
+    if (m_actionListener && m_log.latest())
+        m_actionListener(*m_log.latest());
 }
 
 void AirActions::sent(Operation operation, const QByteArray& text) {
@@ -146,10 +152,10 @@ void AirActions::sent(Operation operation, const QByteArray& text) {
 }
 
 void AirActions::ask(DeviceValue value, const QString& title, ConfirmedState::Accepts accepts) {
-    const ActionSource who = source();
+    const Actor who{source(), client()};
     // The change asked for before ends first, under its own title.
     m_state.supersede(value);
-    logAction(title, QStringLiteral("sent"));
+    log(title, QStringLiteral("sent"), who);
     // The expectation may end at once (no link): the title must be known by then.
     m_asked[std::size_t(value)] = Asked{title, who};
     Q_EMIT actionAsked(title, value);
@@ -161,7 +167,7 @@ void AirActions::ended(const ChangeOutcome& outcome) {
     if (!asked)
         return;
     const Asked done = *std::exchange(asked, std::nullopt);
-    m_log.add(m_clock.now(), done.title, OutcomeText(outcome, m_state), MessageKind::Action, done.source);
+    log(done.title, OutcomeText(outcome, m_state), done.by);
     Q_EMIT actionEnded(done.title, outcome);
 }
 

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -32,10 +33,12 @@ public:
 
     /// Who asks when no one says otherwise: the operator in the window, the tool in hdvistrel-cli.
     void setDefaultSource(ActionSource source) { m_defaultSource = source; }
-    ActionSource source() const { return m_acting.value_or(m_defaultSource); }
-    /// Everything sent until the returned guard goes out of scope is asked for by this source.
-    [[nodiscard]] auto actingFor(ActionSource source) {
-        auto previous = std::exchange(m_acting, source);
+    ActionSource source() const { return m_acting ? m_acting->source : m_defaultSource; }
+    QString client() const { return m_acting ? m_acting->client : QString(); }
+    /// Everything sent until the returned guard goes out of scope is asked for by this source (and, where a
+    /// source has many clients, by this one: "127.0.0.1:53122").
+    [[nodiscard]] auto actingFor(ActionSource source, QString client = {}) {
+        auto previous = std::exchange(m_acting, Actor{source, std::move(client)});
         return qScopeGuard([this, previous] { m_acting = previous; });
     }
     void setConfirmWithin(std::chrono::milliseconds within) { m_within = within; }
@@ -43,6 +46,10 @@ public:
 
     /// An action that has no device value to confirm, logged as asked for by the current source.
     void logAction(const QString& title, const QString& text);
+    /// Hears every action as it is logged (the as-run log keeps them beside the bytes they caused).
+    void setActionListener(std::function<void(const LoggedMessage&)> listener) {
+        m_actionListener = std::move(listener);
+    }
 
     /// The device's figure in the words the panel uses ("on", "logo 2", "fade 40", "45 %").
     static QString Describe(DeviceValue value, const QVariant& figure);
@@ -62,10 +69,15 @@ Q_SIGNALS:
     void actionEnded(const QString& title, const hdv::ChangeOutcome& outcome);
 
 private:
+    struct Actor {
+        ActionSource source = ActionSource::Operator;
+        QString client;
+    };
     struct Asked {
         QString title;
-        ActionSource source = ActionSource::Operator;
+        Actor by;
     };
+    void log(const QString& title, const QString& text, const Actor& by);
     void sent(Operation operation, const QByteArray& text);
     void ask(DeviceValue value, const QString& title, ConfirmedState::Accepts accepts);
     void ended(const ChangeOutcome& outcome);
@@ -75,7 +87,8 @@ private:
     const Clock& m_clock;
     const ControlPanelForm& m_panel;
     ActionSource m_defaultSource = ActionSource::Operator;
-    std::optional<ActionSource> m_acting;
+    std::optional<Actor> m_acting;
+    std::function<void(const LoggedMessage&)> m_actionListener;
     std::chrono::milliseconds m_within = kConfirmWithin;
     std::array<std::optional<Asked>, kDeviceValueCount> m_asked{};
 };

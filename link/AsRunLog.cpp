@@ -227,13 +227,21 @@ void AsRunLog::record(TrafficDirection direction, const QString& port, const QBy
         }
         m_pixelLine.reset();
     }
+    keep(std::move(record), bytes.size());
+}
+
+void AsRunLog::action(const QString& port, const QString& text) {
+    keep(Record{m_clock.now(), Kind::Action, port, text.toUtf8(), {}, 0}, 0);
+}
+
+void AsRunLog::keep(Record record, qint64 bytes) {
     if (record.kind != Kind::PixelLine && record.bytes.size() > kLineChars) {
         record.more = record.bytes.size() - kLineChars;
         record.bytes.truncate(kLineChars);
     }
     const qint64 weight = Weight(record);
     if (m_writer->held + weight > kHeldBytes) {
-        m_unlogged += bytes.size();
+        m_unlogged += bytes;
         return;
     }
     if (m_unlogged > 0) {
@@ -306,6 +314,9 @@ QString AsRunLog::FormatLine(const Record& record) {
         line += QStringLiteral(" # logging paused for the rest of the day: this day's file reached its limit "
                                "of %1")
                     .arg(QLocale::c().formattedDataSize(record.more, 0, QLocale::DataSizeIecFormat));
+        break;
+    case Kind::Action:
+        line += QStringLiteral(" * ") + ShownBytes(record.bytes, record.more);
         break;
     case Kind::PixelLine:
         line += QStringLiteral(" # pixel line %1 of %2, %3 bytes, CRC-16 %4")

@@ -45,6 +45,9 @@ public:
     AsRunLog& operator=(const AsRunLog&) = delete;
 
     void record(TrafficDirection direction, const QString& port, const QByteArray& bytes);
+    /// Something done to the device and who asked for it ("TAKE ON: sent (api 127.0.0.1:53122)"), logged
+    /// as "... PORT * TEXT" among the bytes it caused.
+    void action(const QString& port, const QString& text);
     /// The logo download is about to send this pixel line: when exactly these bytes are the next ones sent,
     /// they are summarised. `number` counts the lines of the download from 1.
     void pixelLineAhead(const QByteArray& command, int number, const QByteArray& line);
@@ -69,8 +72,9 @@ public:
     /// Deletes the daily files of the folder that are older than `keepDays` days before `today`.
     static void DeleteOldFiles(const QString& folder, QDate today, int keepDays);
 
-    /// Unlogged: bytes the writer could not keep up with; Paused: the day's file reached its limit.
-    enum class Kind { Sent, Received, PixelLine, Unlogged, Paused };
+    /// Unlogged: bytes the writer could not keep up with; Paused: the day's file reached its limit; Action:
+    /// an action's text in bytes.
+    enum class Kind { Sent, Received, PixelLine, Unlogged, Paused, Action };
     struct Record {
         QDateTime at;
         Kind kind = Kind::Sent;
@@ -85,6 +89,7 @@ public:
 
 private:
     struct Writer;
+    void keep(Record record, qint64 bytes);
 
     const Clock& m_clock;
     QString m_folder;

@@ -13,22 +13,6 @@ namespace {
 /// Past the confirmation time, what the wait allows for the tick that ends an expectation.
 constexpr std::int64_t kOutcomeMarginMs = 1000;
 
-QString resultKey(ChangeOutcome::Result result) {
-    switch (result) {
-    case ChangeOutcome::Result::Confirmed:
-        return QStringLiteral("confirmed");
-    case ChangeOutcome::Result::Differs:
-        return QStringLiteral("differs");
-    case ChangeOutcome::Result::NotConfirmed:
-        return QStringLiteral("not confirmed");
-    case ChangeOutcome::Result::NoLink:
-        return QStringLiteral("no link");
-    case ChangeOutcome::Result::Superseded:
-        return QStringLiteral("superseded");
-    }
-    return {};
-}
-
 } // namespace
 
 void Session::requestSettings() {
@@ -102,14 +86,7 @@ void Session::printAirReport(bool allConfirmed, qsizetype fromEnded) {
     QJsonArray changes;
     for (qsizetype i = fromEnded; i < m_endedChanges.size(); ++i) {
         const EndedChange& change = m_endedChanges[i];
-        QJsonObject c;
-        c.insert(QStringLiteral("action"), change.title);
-        c.insert(QStringLiteral("value"), ConfirmedState::Key(change.outcome.value));
-        c.insert(QStringLiteral("result"), resultKey(change.outcome.result));
-        c.insert(QStringLiteral("elapsedMs"), qint64(change.outcome.elapsed.count()));
-        if (change.outcome.reported.isValid())
-            c.insert(QStringLiteral("reported"), QJsonValue::fromVariant(change.outcome.reported));
-        changes.append(c);
+        changes.append(ChangeJson(change.title, change.outcome));
     }
     o.insert(QStringLiteral("changes"), changes);
     o.insert(QStringLiteral("device"), DeviceStateJson(program().deviceState()));

@@ -1,5 +1,6 @@
 #include "app/cli/Session.h"
 
+#include "app/program/AirRequests.h"
 #include "app/program/DeviceStateJson.h"
 
 #include "control/ControlPanel.h"
@@ -48,15 +49,7 @@ bool Session::slotOffered(int slot) {
 }
 
 int Session::selectSlot(int slot) {
-    return airCommand([this, slot] {
-        if (program().state().SelectedLogo != slot) {
-            program().panel().optLOGO_Click(slot);
-            return;
-        }
-        // The strip ignores a click on the slot it already shows, but the device may be elsewhere: the
-        // selection goes out as the Diag menu's "Select Logo" sends it.
-        program().request(Operation::SelectLogo, decimalDigits(slot));
-    });
+    return airCommand([this, slot] { SendSlot(program(), slot); });
 }
 
 int Session::take() {
@@ -71,10 +64,10 @@ int Session::take() {
                     .arg(m_run.timeoutMs / 1000.0));
             return kRefused;
         }
-        return airCommand([this] { program().panel().optTAKE_Click(); });
+        return airCommand([this] { SendTake(program(), TakeChoice::Toggle); });
     }
-    const Operation take = arg(0) == QLatin1String("on") ? Operation::TakeOn : Operation::TakeOff;
-    return airCommand([this, take] { program().request(take); });
+    const TakeChoice take = arg(0) == QLatin1String("on") ? TakeChoice::On : TakeChoice::Off;
+    return airCommand([this, take] { SendTake(program(), take); });
 }
 
 int Session::selectLogo() {
@@ -88,32 +81,19 @@ int Session::level() {
     if (panelLocked())
         return kRefused;
     const int value = arg(0).toInt();
-    ControlPanelForm& p = program().form().panel;
-    ControlPanel& panel = program().panel();
     const QString& c = m_run.command;
-    if (c == QLatin1String("fade")) {
-        p.hscrFade.value = value;
-        return airCommand([&panel] { panel.hscrFade_Change(); });
-    }
-    if (c == QLatin1String("mix")) {
-        p.hscrMix.value = value;
-        return airCommand([&panel] { panel.hscrMix_Change(); });
-    }
-    p.hscrIntensity.value = value;
-    return airCommand([&panel] { panel.hscrIntensity_Change(); });
+    const Level level = c == QLatin1String("fade")  ? Level::Fade
+                        : c == QLatin1String("mix") ? Level::Mix
+                                                    : Level::Intensity;
+    return airCommand([this, level, value] { SendLevel(program(), level, value); });
 }
 
 int Session::position() {
     if (panelLocked())
         return kRefused;
-    ControlPanelForm& p = program().form().panel;
-    ControlPanel& panel = program().panel();
-    return airCommand([&] {
-        p.txtHPOS.text = arg(0);
-        panel.txtHPOS_KeyUp();
-        p.txtVPOS.text = arg(1);
-        panel.txtVPOS_KeyUp();
-    });
+    const int horizontal = arg(0).toInt();
+    const int vertical = arg(1).toInt();
+    return airCommand([this, horizontal, vertical] { SendPosition(program(), horizontal, vertical); });
 }
 
 int Session::standard() {

@@ -70,4 +70,31 @@ QJsonObject DeviceStateJson(const ConfirmedState& state) {
     return all;
 }
 
+QString ChangeResultName(ChangeOutcome::Result result) {
+    switch (result) {
+    case ChangeOutcome::Result::Confirmed:
+        return QStringLiteral("confirmed");
+    case ChangeOutcome::Result::Differs:
+        return QStringLiteral("differs");
+    case ChangeOutcome::Result::NotConfirmed:
+        return QStringLiteral("not confirmed");
+    case ChangeOutcome::Result::NoLink:
+        return QStringLiteral("no link");
+    case ChangeOutcome::Result::Superseded:
+        return QStringLiteral("superseded");
+    }
+    return {};
+}
+
+QJsonObject ChangeJson(const QString& title, const ChangeOutcome& outcome) {
+    QJsonObject c;
+    c.insert(QStringLiteral("action"), title);
+    c.insert(QStringLiteral("value"), ConfirmedState::Key(outcome.value));
+    c.insert(QStringLiteral("result"), ChangeResultName(outcome.result));
+    c.insert(QStringLiteral("elapsedMs"), qint64(outcome.elapsed.count()));
+    if (outcome.reported.isValid())
+        c.insert(QStringLiteral("reported"), QJsonValue::fromVariant(outcome.reported));
+    return c;
+}
+
 } // namespace hdv

@@ -15,4 +15,10 @@ QString ConfirmationName(Confirmation confirmation);
 /// device's own figure in "reported"; a value the device never reported has none.
 QJsonObject DeviceStateJson(const ConfirmedState& state);
 
+/// "confirmed", "differs", "not confirmed", "no link", "superseded".
+QString ChangeResultName(ChangeOutcome::Result result);
+/// One change asked for and how it ended: {"action": "TAKE ON", "value": "take", "result": "confirmed",
+/// "elapsedMs": 400, "reported": 1}.
+QJsonObject ChangeJson(const QString& title, const ChangeOutcome& outcome);
+
 } // namespace hdv

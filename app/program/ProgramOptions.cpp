@@ -35,7 +35,12 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         QStringLiteral(
             "Start the built-in emulated device on a pseudo-terminal and use it as the port. An optional "
             "model code (1, 3, 4, 5, 7, 15, 31) may follow as the first word."));
-    parser.addOptions({settingsOption, portOption, emulatorOption});
+    const QCommandLineOption apiPortOption(
+        QStringLiteral("api-port"),
+        QStringLiteral("Serve the automation interface on this TCP port for the run (0 switches it off); the "
+                       "address is the setting ApiAddress, 127.0.0.1 unless set."),
+        QStringLiteral("PORT"));
+    parser.addOptions({settingsOption, portOption, emulatorOption, apiPortOption});
     parser.addPositionalArgument(QStringLiteral("[MODEL] [SKIPCOMn]"),
                                  QStringLiteral("Emulator model code; the port-search switch."));
 
@@ -85,6 +90,16 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         } else {
             options.portDevice = port;
         }
+    }
+    if (parser.isSet(apiPortOption)) {
+        bool isNumber = false;
+        const int port = parser.value(apiPortOption).toInt(&isNumber);
+        if (!isNumber || port < 0 || port > 65535) {
+            options.error = QStringLiteral("--api-port takes a TCP port from 0 to 65535: %1")
+                                .arg(parser.value(apiPortOption));
+            return options;
+        }
+        options.apiPort = port;
     }
     options.commandLine = words.join(QLatin1Char(' '));
     return options;

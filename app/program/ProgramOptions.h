@@ -13,6 +13,8 @@ struct ProgramOptions {
     QString portDevice;            // --port DEVICE
     bool emulator = false;         // --emulator [MODEL]
     int emulatorModel = 5;
+    /// --api-port N: the automation interface listens on this port for the run (0: off).
+    std::optional<int> apiPort;
     /// The remaining words, searched for the "SKIPCOM" switch.
     QString commandLine;
     QString error;        // non-empty: the command line is wrong

@@ -145,6 +145,7 @@ struct Vistrel::Impl final : public StartupHooks {
         // The modules that outlive the log (destroyed after it) must no longer reach it.
         tap.setListener({});
         download.setPixelLineListener({});
+        airActions.setActionListener({});
     }
 
     DownloadHooks downloadHooks() {
@@ -224,6 +225,10 @@ struct Vistrel::Impl final : public StartupHooks {
     }
 
     void startAsRunLog();
+    QString asRunPort(int portNumber) const {
+        const QString port = options.portName ? options.portName(portNumber) : QString();
+        return port.isEmpty() ? QStringLiteral("port %1").arg(portNumber) : port;
+    }
     void tmr_Delay_Timer();
     void tmrSplash_Timer();
     void bannerCountdownTick();
@@ -344,8 +349,13 @@ void Vistrel::Impl::startAsRunLog() {
         asRun->pixelLineAhead(command, number, line);
     });
     tap.setListener([this](TrafficDirection direction, int portNumber, const QByteArray& bytes) {
-        const QString port = options.portName ? options.portName(portNumber) : QString();
-        asRun->record(direction, port.isEmpty() ? QStringLiteral("port %1").arg(portNumber) : port, bytes);
+        asRun->record(direction, asRunPort(portNumber), bytes);
+    });
+    // Who asked for what stands among the bytes it caused.
+    airActions.setActionListener([this](const LoggedMessage& action) {
+        asRun->action(asRunPort(state.ComPortNumber), action.title + QStringLiteral(": ") + action.text +
+                                                          QStringLiteral(" (") + action.sourceText() +
+                                                          QLatin1Char(')'));
     });
     // The files are written off the window's tick, by the log's own writer.
     tmrAsRun = io.timers.createTimer(QStringLiteral("tmrAsRun"), 500);

@@ -14,19 +14,27 @@ QString LoggedMessage::repeats() const {
         .arg(time.toString(format), lastTime.toString(format));
 }
 
+QString LoggedMessage::sourceText() const {
+    if (!source)
+        return {};
+    return client.isEmpty() ? ActionSourceName(*source)
+                            : ActionSourceName(*source) + QLatin1Char(' ') + client;
+}
+
 QString LoggedMessage::kindText() const {
     const QString name = MessageLog::KindName(kind);
-    return source ? name + QStringLiteral(" (") + ActionSourceName(*source) + QLatin1Char(')') : name;
+    return source ? name + QStringLiteral(" (") + sourceText() + QLatin1Char(')') : name;
 }
 
 void MessageLog::add(const QDateTime& time, const QString& title, const QString& text, MessageKind kind,
-                     std::optional<ActionSource> source) {
+                     std::optional<ActionSource> source, const QString& client) {
     LoggedMessage* last = m_entries.isEmpty() ? nullptr : &m_entries.last();
-    if (last && last->title == title && last->text == text && last->kind == kind && last->source == source) {
+    if (last && last->title == title && last->text == text && last->kind == kind && last->source == source &&
+        last->client == client) {
         ++last->count;
         last->lastTime = time;
     } else {
-        m_entries.append({time, title, text, kind, source, 1, time});
+        m_entries.append({time, title, text, kind, source, 1, time, client});
         ++m_started;
         if (m_entries.size() > kCapacity)
             m_entries.remove(0, m_entries.size() - kCapacity);

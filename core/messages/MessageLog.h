@@ -25,11 +25,15 @@ struct LoggedMessage {
     /// How many identical messages in a row this entry stands for, and when the last of them came.
     int count = 1;
     QDateTime lastTime;
+    /// Which one of its kind asked, where there are many (an interface client: "127.0.0.1:53122").
+    QString client;
 
     /// "× 37, 14:02:10 to 14:08:11" for a folded entry; empty for a single message.
     QString repeats() const;
-    /// The kind as the log shows it: "action (operator)".
+    /// The kind as the log shows it: "action (operator)", "action (api 127.0.0.1:53122)".
     QString kindText() const;
+    /// Who asked, as the logs name them: "operator", "api 127.0.0.1:53122"; empty when no one did.
+    QString sourceText() const;
     bool operator==(const LoggedMessage&) const = default;
 };
 
@@ -42,7 +46,7 @@ public:
     static constexpr qsizetype kCapacity = 2000;
 
     void add(const QDateTime& time, const QString& title, const QString& text, MessageKind kind,
-             std::optional<ActionSource> source = std::nullopt);
+             std::optional<ActionSource> source = std::nullopt, const QString& client = {});
     const QList<LoggedMessage>& entries() const { return m_entries; }
     /// The most recent entry, or null when there is none.
     const LoggedMessage* latest() const { return m_entries.isEmpty() ? nullptr : &m_entries.last(); }

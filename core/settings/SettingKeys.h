@@ -105,6 +105,12 @@ inline constexpr Key TerminalHex{"TerminalHex", "False"};
 // "Verify after download": read each downloaded logo back and compare it (TRUE-test, off by default: the
 // read-back takes about as long as the download).
 inline constexpr Key VerifyAfterDownload{"VerifyAfterDownload", "False"};
+// The automation interface: off while ApiPort is empty or 0 (a --api-port on the command line switches it on
+// for the run); it listens on ApiAddress, loopback unless set otherwise, where any other address needs the
+// token. ApiRate is each client's requests per second (its burst twice that); 0 lifts the limit.
+inline constexpr Key ApiPort{"ApiPort", ""};
+inline constexpr Key ApiAddress{"ApiAddress", "127.0.0.1"};
+inline constexpr Key ApiRate{"ApiRate", "50"};
 inline constexpr const char* g_clock_slider_visible = "g_clock_slider_visible";
 inline constexpr const char* g_sched_slider_visible = "g_sched_slider_visible";
 

@@ -1,0 +1,86 @@
+#include "api/StatusJson.h"
+
+#include "app/program/DeviceStateJson.h"
+#include "app/program/Vistrel.h"
+#include "core/settings/SettingKeys.h"
+#include "image/LogoDownload.h"
+#include "link/LinkSession.h"
+#include "schedule/ScheduleForecast.h"
+
+#include <QJsonValue>
+#include <QTimeZone>
+
+namespace hdv::api {
+
+QJsonObject LinkJson(const Vistrel& program) {
+    const LinkSession& link = program.link();
+    QJsonObject o;
+    o.insert(QStringLiteral("state"), LinkStateName(link.state()));
+    o.insert(QStringLiteral("ready"), link.ready());
+    o.insert(QStringLiteral("transferring"), link.transferring());
+    o.insert(QStringLiteral("port"), program.state().ComPortNumber);
+    if (!link.reason().portError.isEmpty())
+        o.insert(QStringLiteral("portError"), link.reason().portError);
+    if (link.reason().silentSeconds > 0)
+        o.insert(QStringLiteral("silentSeconds"), link.reason().silentSeconds);
+    return o;
+}
+
+QJsonValue TransferJson(Vistrel& program) {
+    if (!program.download().busy())
+        return QJsonValue::Null;
+    const ProgressBar& bar = program.form().transfer.ProgressBar1;
+    QJsonObject o;
+    o.insert(QStringLiteral("kind"), QStringLiteral("download"));
+    o.insert(QStringLiteral("slot"), program.state().SelectedLogo);
+    o.insert(QStringLiteral("percent"), bar.max > bar.min ? 100 * (bar.value - bar.min) / (bar.max - bar.min) : 0);
+    o.insert(QStringLiteral("bytesDone"), bar.bytesDone);
+    o.insert(QStringLiteral("bytesTotal"), bar.bytesTotal);
+    o.insert(QStringLiteral("cancelRequested"), program.download().cancelRequested());
+    return o;
+}
+
+namespace {
+
+QJsonObject schedulerJson(Vistrel& program) {
+    QJsonObject o;
+    o.insert(QStringLiteral("running"), program.state().SchedulerRunning);
+    const QDateTime now = program.pcClock().now();
+    const std::vector<ScheduledTake> next =
+        NextScheduledTakes(program.schedule(), program.state().SyncAdjust, QTimeZone::systemTimeZone(), now, 1);
+    if (next.empty()) {
+        o.insert(QStringLiteral("next"), QJsonValue::Null);
+        return o;
+    }
+    QJsonObject take;
+    take.insert(QStringLiteral("time"), next.front().time.toOffsetFromUtc(next.front().time.offsetFromUtc())
+                                            .toString(Qt::ISODate));
+    take.insert(QStringLiteral("entry"), next.front().entry + 1);
+    take.insert(QStringLiteral("logo"), next.front().logo);
+    take.insert(QStringLiteral("action"), next.front().on ? QStringLiteral("on") : QStringLiteral("off"));
+    o.insert(QStringLiteral("next"), take);
+    return o;
+}
+
+} // namespace
+
+QJsonObject StatusJson(Vistrel& program) {
+    const DeviceModel& model = program.deviceModel();
+    QJsonObject o;
+    o.insert(QStringLiteral("device"), DeviceStateJson(program.deviceState()));
+    o.insert(QStringLiteral("link"), LinkJson(program));
+    o.insert(QStringLiteral("transfer"), TransferJson(program));
+    o.insert(QStringLiteral("scheduler"), schedulerJson(program));
+    QJsonObject m;
+    m.insert(QStringLiteral("code"), model.modelNumber());
+    m.insert(QStringLiteral("name"), model.modelName());
+    m.insert(QStringLiteral("hd"), model.hdFlag());
+    m.insert(QStringLiteral("slots"), model.slotLimit());
+    o.insert(QStringLiteral("model"), m);
+    o.insert(QStringLiteral("selectedSlot"), program.state().SelectedLogo);
+    o.insert(QStringLiteral("operatorLock"), program.settings().readTrueTest(settings::AirControlsLocked));
+    o.insert(QStringLiteral("panelLock"), program.state().PanelLocked);
+    return o;
+}
+
+} // namespace hdv::api

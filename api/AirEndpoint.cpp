@@ -19,7 +19,8 @@ namespace hdv::api {
 namespace {
 
 /// A whole number in [low, high] from a JSON member, or the refusal naming it.
-std::optional<int> wholeMember(const QJsonObject& body, const QString& name, int low, int high, QString& error) {
+std::optional<int> wholeMember(const QJsonObject& body, const QString& name, int low, int high,
+                               QString& error) {
     const QJsonValue value = body.value(name);
     const double number = value.toDouble(std::nan(""));
     if (!value.isDouble() || std::floor(number) != number || number < low || number > high) {
@@ -30,8 +31,8 @@ std::optional<int> wholeMember(const QJsonObject& body, const QString& name, int
 }
 
 /// The command to send, read from the body, or the refusal.
-std::function<void(Vistrel&)> commandFrom(const QString& command, const QJsonObject& body, const Vistrel& program,
-                                          QString& error) {
+std::function<void(Vistrel&)> commandFrom(const QString& command, const QJsonObject& body,
+                                          const Vistrel& program, QString& error) {
     if (command == QLatin1String("take")) {
         const QString state = body.value(QStringLiteral("state")).toString();
         if (state == QLatin1String("on"))
@@ -58,14 +59,16 @@ std::function<void(Vistrel&)> commandFrom(const QString& command, const QJsonObj
     }
     if (command == QLatin1String("position")) {
         const std::optional<int> h = wholeMember(body, QStringLiteral("horizontal"), 0, 100, error);
-        const std::optional<int> v = h ? wholeMember(body, QStringLiteral("vertical"), 0, 100, error) : std::nullopt;
+        const std::optional<int> v =
+            h ? wholeMember(body, QStringLiteral("vertical"), 0, 100, error) : std::nullopt;
         if (!v)
             return {};
         return [h = *h, v = *v](Vistrel& p) { SendPosition(p, h, v); };
     }
     const bool fade = command == QLatin1String("fade");
     const Level level = fade ? Level::Fade : command == QLatin1String("mix") ? Level::Mix : Level::Intensity;
-    const std::optional<int> value = wholeMember(body, QStringLiteral("value"), fade ? 1 : 0, fade ? 100 : 99, error);
+    const std::optional<int> value =
+        wholeMember(body, QStringLiteral("value"), fade ? 1 : 0, fade ? 100 : 99, error);
     if (!value)
         return {};
     return [level, value = *value](Vistrel& p) { SendLevel(p, level, value); };
@@ -87,12 +90,14 @@ AirEndpoint::~AirEndpoint() = default;
 
 std::optional<ApiReply> AirEndpoint::refusal() const {
     if (m_program.settings().readTrueTest(settings::AirControlsLocked))
-        return ErrorReply(423, code::OperatorLock,
-                          QStringLiteral("The operator has locked the air controls in the window; nothing was sent."));
+        return ErrorReply(
+            423, code::OperatorLock,
+            QStringLiteral("The operator has locked the air controls in the window; nothing was sent."));
     if (m_program.state().PanelLocked)
         return ErrorReply(
             423, code::PanelLocked,
-            QStringLiteral("The control panel is locked (\"Control Panel Lock\" in the window); nothing was sent."));
+            QStringLiteral(
+                "The control panel is locked (\"Control Panel Lock\" in the window); nothing was sent."));
     const LinkSession& link = m_program.link();
     if (m_program.download().busy() || (link.transferring() && !link.terminalPaused()))
         return ErrorReply(409, code::TransferInProgress,
@@ -104,7 +109,8 @@ std::optional<ApiReply> AirEndpoint::refusal() const {
         return ErrorReply(409, code::LineHeld,
                           QStringLiteral("The terminal's Pause holds the line; nothing was sent."));
     if (!link.canSend())
-        return ErrorReply(409, code::Busy, QStringLiteral("The program is busy starting up; nothing was sent."));
+        return ErrorReply(409, code::Busy,
+                          QStringLiteral("The program is busy starting up; nothing was sent."));
     return std::nullopt;
 }
 
@@ -118,10 +124,11 @@ void AirEndpoint::handle(const QString& command, const ApiRequest& request, cons
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (!document.isObject())
-        return answer(ErrorReply(400, code::BadRequest,
-                                 parseError.error != QJsonParseError::NoError
-                                     ? QStringLiteral("The body is no JSON: %1.").arg(parseError.errorString())
-                                     : QStringLiteral("The body must be a JSON object.")));
+        return answer(
+            ErrorReply(400, code::BadRequest,
+                       parseError.error != QJsonParseError::NoError
+                           ? QStringLiteral("The body is no JSON: %1.").arg(parseError.errorString())
+                           : QStringLiteral("The body must be a JSON object.")));
     const QJsonObject body = document.object();
     QString error;
     const auto send = commandFrom(command, body, m_program, error);
@@ -131,8 +138,8 @@ void AirEndpoint::handle(const QString& command, const ApiRequest& request, cons
     if (!waitValue.isUndefined() && !waitValue.isBool())
         return answer(ErrorReply(400, code::BadRequest, QStringLiteral("\"wait\" must be true or false.")));
     const bool wait = waitValue.toBool();
-    const auto confirmWithin = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_program.airActions().confirmWithin());
+    const auto confirmWithin =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_program.airActions().confirmWithin());
     int waitMs = int(confirmWithin.count()) + 1000;
     if (body.contains(QStringLiteral("timeoutMs"))) {
         const std::optional<int> given = wholeMember(body, QStringLiteral("timeoutMs"), 1, kMaxWaitMs, error);
@@ -157,19 +164,22 @@ void AirEndpoint::handle(const QString& command, const ApiRequest& request, cons
     if (changes.isEmpty()) {
         // The program turned it down; its own words say why.
         const MessageLog& log = m_program.messages();
-        const qsizetype fresh = qsizetype(std::min<quint64>(log.startedCount() - messagesBefore, quint64(log.entries().size())));
+        const qsizetype fresh =
+            qsizetype(std::min<quint64>(log.startedCount() - messagesBefore, quint64(log.entries().size())));
         QString reason = QStringLiteral("The program declined the request; nothing was sent.");
         for (qsizetype i = log.entries().size() - fresh; i < log.entries().size(); ++i)
             if (log.entries()[i].kind == MessageKind::Error)
                 reason = log.entries()[i].text;
         return answer(ErrorReply(422, code::Refused, reason));
     }
-    const bool open = std::any_of(changes.cbegin(), changes.cend(), [](const Change& c) { return !c.outcome; });
+    const bool open =
+        std::any_of(changes.cbegin(), changes.cend(), [](const Change& c) { return !c.outcome; });
     if (!wait || !open)
         return answer(report(command, changes));
     // The device is asked for its settings at once, as the tool does, rather than at the poll's next turn.
     m_program.handle([this] { m_program.request(Operation::RetrieveSettings); });
-    m_waits.push_back(Wait{command, changes, answer, m_timers.createTimer(QStringLiteral("tmrApiWait"), waitMs)});
+    m_waits.push_back(
+        Wait{command, changes, answer, m_timers.createTimer(QStringLiteral("tmrApiWait"), waitMs)});
     const auto added = std::prev(m_waits.end());
     added->timer->setHandler([this, added] { finish(added); });
     added->timer->setEnabled(true);
@@ -189,7 +199,8 @@ void AirEndpoint::actionEnded(const QString& title, const ChangeOutcome& outcome
     for (auto wait = m_waits.begin(); wait != m_waits.end(); ++wait) {
         if (!settle(wait->changes))
             continue;
-        if (std::all_of(wait->changes.cbegin(), wait->changes.cend(), [](const Change& c) { return c.outcome.has_value(); }))
+        if (std::all_of(wait->changes.cbegin(), wait->changes.cend(),
+                        [](const Change& c) { return c.outcome.has_value(); }))
             finish(wait);
         return;
     }

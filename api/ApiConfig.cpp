@@ -28,7 +28,8 @@ ApiConfig ReadApiConfig(Settings& settings, std::optional<int> portOverride, con
         bool ok = false;
         port = stored.toInt(&ok);
         if (!ok || port < 0 || port > 65535) {
-            config.error = QStringLiteral("The stored interface port (ApiPort) is no port number: %1").arg(stored);
+            config.error =
+                QStringLiteral("The stored interface port (ApiPort) is no port number: %1").arg(stored);
             return config;
         }
     }
@@ -37,7 +38,8 @@ ApiConfig ReadApiConfig(Settings& settings, std::optional<int> portOverride, con
     config.port = quint16(port);
     const QString address = settings.read(settings::ApiAddress).trimmed();
     if (!config.address.setAddress(address)) {
-        config.error = QStringLiteral("The stored interface address (ApiAddress) is no IP address: %1").arg(address);
+        config.error =
+            QStringLiteral("The stored interface address (ApiAddress) is no IP address: %1").arg(address);
         return config;
     }
     bool ok = false;

@@ -9,6 +9,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <utility>
 
 namespace hdv::api {
 namespace {
@@ -39,8 +40,8 @@ QString peerOf(const QTcpSocket& socket) {
 
 } // namespace
 
-ApiServer::ApiServer(StationApi& api, ApiConfig config, QByteArray token, const Clock& clock, TimerService& timers,
-                     QObject* parent)
+ApiServer::ApiServer(StationApi& api, ApiConfig config, QByteArray token, const Clock& clock,
+                     TimerService& timers, QObject* parent)
     : QAbstractHttpServer(parent), m_api(api), m_config(std::move(config)), m_token(std::move(token)),
       m_clock(clock), m_rate(m_config.ratePerSecond),
       m_tcp(new GuardedTcpServer(GuardedTcpServer::Limits{}, clock, timers, this)) {}
@@ -49,7 +50,8 @@ ApiServer::~ApiServer() = default;
 
 bool ApiServer::start(QString& error) {
     if (m_config.needsToken() && m_token.isEmpty()) {
-        error = QStringLiteral("The interface listens beyond this machine only with a token, and there is none.");
+        error =
+            QStringLiteral("The interface listens beyond this machine only with a token, and there is none.");
         return false;
     }
     if (!m_tcp->listen(m_config.address, m_config.port)) {
@@ -71,8 +73,9 @@ std::optional<ApiReply> ApiServer::gate(const QHttpServerRequest& request, const
     // A page in a browser may send requests here (and on this machine's loopback too); the automation this
     // serves never sends an Origin.
     if (!request.value("origin").isEmpty())
-        return ErrorReply(403, code::ForbiddenOrigin,
-                          QStringLiteral("Requests from web pages are not served (the request has an Origin)."));
+        return ErrorReply(
+            403, code::ForbiddenOrigin,
+            QStringLiteral("Requests from web pages are not served (the request has an Origin)."));
     if (m_config.needsToken() && !BearerMatches(request.value("authorization"), m_token))
         return ErrorReply(401, code::Unauthorized,
                           QStringLiteral("This interface needs its token: \"Authorization: Bearer TOKEN\"."));
@@ -89,6 +92,17 @@ std::optional<ApiReply> ApiServer::gate(const QHttpServerRequest& request, const
 }
 
 bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        // Accepted, the WebSocket server takes the socket and cuts every connection of its signals, so
+        // nothing here may keep it; refused, missingHandler() answers with the refusal.
+        m_refusedUpgrade = gate(request, peerOf(*socket));
+        if (!m_refusedUpgrade && request.url().path() != QLatin1String("/api/v1/events"))
+            m_refusedUpgrade = ErrorReply(404, code::NotFound, QStringLiteral("No such event stream."));
+        if (m_refusedUpgrade)
+            return false;
+        m_tcp->release(socket);
+        return true;
+    }
     m_tcp->requestTaken(socket);
     auto found = m_connections.find(socket);
     if (found == m_connections.end()) {
@@ -121,7 +135,9 @@ bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 }
 
 void ApiServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    write(socket, request, ErrorReply(404, code::NotFound, QStringLiteral("No such resource.")));
+    write(socket, request,
+          std::exchange(m_refusedUpgrade, std::nullopt)
+              .value_or(ErrorReply(404, code::NotFound, QStringLiteral("No such resource."))));
 }
 
 void ApiServer::flush(QTcpSocket* socket) {

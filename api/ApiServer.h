@@ -62,6 +62,8 @@ private:
     RateLimiter m_rate;
     GuardedTcpServer* m_tcp = nullptr;
     QHash<QTcpSocket*, Connection> m_connections;
+    /// Why the WebSocket upgrade being handled is refused, for missingHandler() to answer.
+    std::optional<ApiReply> m_refusedUpgrade;
 };
 
 } // namespace hdv::api

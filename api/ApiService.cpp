@@ -2,6 +2,7 @@
 
 #include "api/ApiServer.h"
 #include "api/ApiToken.h"
+#include "api/EventStream.h"
 #include "api/StationApi.h"
 
 namespace hdv::api {
@@ -20,8 +21,10 @@ bool ApiService::start(QString& error) {
             return false;
     }
     m_server = std::make_unique<ApiServer>(*m_api, m_config, token, m_clock, m_timers);
-    if (m_server->start(error))
+    if (m_server->start(error)) {
+        m_events = std::make_unique<EventStream>(m_program, *m_server, m_config, token);
         return true;
+    }
     m_server.reset();
     return false;
 }

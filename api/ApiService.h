@@ -13,10 +13,11 @@ class Vistrel;
 namespace hdv::api {
 
 class ApiServer;
+class EventStream;
 class StationApi;
 
-/// The automation interface on a running program (window or headless): the station's API and its HTTP
-/// server, started once the program has loaded.
+/// The automation interface on a running program (window or headless): the station's API, its HTTP
+/// server and the live events, started once the program has loaded.
 class ApiService {
 public:
     ApiService(Vistrel& program, ApiConfig config, const Clock& clock, TimerService& timers);
@@ -35,6 +36,7 @@ private:
     TimerService& m_timers;
     std::unique_ptr<StationApi> m_api;
     std::unique_ptr<ApiServer> m_server;
+    std::unique_ptr<EventStream> m_events;
 };
 
 } // namespace hdv::api

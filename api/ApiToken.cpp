@@ -21,8 +21,8 @@ QByteArray newToken() {
 }
 
 bool othersCanRead(const QString& path) {
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     return QFileInfo(path).permissions() & others;
 }
 
@@ -44,7 +44,8 @@ QByteArray LoadOrCreateToken(const QString& path, QString& error) {
     // The file is the user's alone before the secret is in it.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kUserOnly) ||
         file.write(token + '\n') != token.size() + 1 || !file.flush() || !file.commit()) {
-        error = QStringLiteral("The interface's token could not be stored in %1: %2").arg(path, file.errorString());
+        error = QStringLiteral("The interface's token could not be stored in %1: %2")
+                    .arg(path, file.errorString());
         return {};
     }
     return token;

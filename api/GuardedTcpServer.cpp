@@ -49,8 +49,8 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
         return;
     }
     if (m_connections.size() >= m_limits.maxConnections) {
-        socket->write(RawReply(ErrorReply(503, code::TooManyConnections,
-                                          QStringLiteral("Too many connections; try again."))));
+        socket->write(RawReply(
+            ErrorReply(503, code::TooManyConnections, QStringLiteral("Too many connections; try again."))));
         socket->disconnectFromHost();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         return;
@@ -82,8 +82,10 @@ void GuardedTcpServer::bytesArrived(QTcpSocket* socket) {
         c.firstByteMs = now;
     c.held += socket->bytesAvailable();
     if (c.held > m_limits.maxRequestBytes)
-        refuse(socket, ErrorReply(413, code::PayloadTooLarge,
-                                  QStringLiteral("The request is larger than %1 bytes.").arg(m_limits.maxRequestBytes)));
+        refuse(
+            socket,
+            ErrorReply(413, code::PayloadTooLarge,
+                       QStringLiteral("The request is larger than %1 bytes.").arg(m_limits.maxRequestBytes)));
     else if (heldTotal() > m_limits.maxHeldBytes)
         refuse(socket, ErrorReply(503, code::Busy,
                                   QStringLiteral("The interface holds too many large requests; try again.")));
@@ -95,6 +97,13 @@ void GuardedTcpServer::requestTaken(QTcpSocket* socket) {
         return;
     found->held = 0;
     found->lastActivityMs = m_clock.steadyMilliseconds();
+}
+
+void GuardedTcpServer::release(QTcpSocket* socket) {
+    if (m_connections.remove(socket) == 0)
+        return;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->setReadBufferSize(64 * 1024);
 }
 
 void GuardedTcpServer::refuse(QTcpSocket* socket, const ApiReply& reply) {

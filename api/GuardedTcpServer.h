@@ -42,6 +42,8 @@ public:
 
     /// The HTTP server took a whole request from this connection: its bytes no longer count.
     void requestTaken(QTcpSocket* socket);
+    /// The connection became a WebSocket: its bounds are the WebSocket server's from now on.
+    void release(QTcpSocket* socket);
     int connectionCount() const { return int(m_connections.size()); }
     /// An answer as bytes on the line, for a refusal made before the HTTP server has a request.
     static QByteArray RawReply(const ApiReply& reply);

@@ -34,7 +34,8 @@ bool RateLimiter::admit(const QString& client, std::int64_t nowMs, std::int64_t*
 
 void RateLimiter::forgetFullBuckets(std::int64_t nowMs) {
     for (auto it = m_buckets.begin(); it != m_buckets.end();) {
-        const double refilled = it->tokens + double(std::max<std::int64_t>(0, nowMs - it->at)) * m_rate / 1000.0;
+        const double refilled =
+            it->tokens + double(std::max<std::int64_t>(0, nowMs - it->at)) * m_rate / 1000.0;
         it = refilled >= m_burst ? m_buckets.erase(it) : std::next(it);
     }
 }

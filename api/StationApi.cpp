@@ -7,9 +7,9 @@ namespace hdv::api {
 namespace {
 
 bool isAirCommand(const QString& name) {
-    static const QStringList kAir{QStringLiteral("take"),      QStringLiteral("slot"), QStringLiteral("fade"),
-                                  QStringLiteral("mix"),       QStringLiteral("intensity"),
-                                  QStringLiteral("position")};
+    static const QStringList kAir{QStringLiteral("take"),      QStringLiteral("slot"),
+                                  QStringLiteral("fade"),      QStringLiteral("mix"),
+                                  QStringLiteral("intensity"), QStringLiteral("position")};
     return kAir.contains(name);
 }
 
@@ -30,10 +30,12 @@ qsizetype StationApi::BodyLimit(const QString& path) {
 
 void StationApi::handle(const ApiRequest& request, const Answer& answer) {
     if (request.body.size() > BodyLimit(request.path))
-        return answer(ErrorReply(413, code::PayloadTooLarge,
-                                 QStringLiteral("The body is larger than %1 bytes.").arg(BodyLimit(request.path))));
+        return answer(
+            ErrorReply(413, code::PayloadTooLarge,
+                       QStringLiteral("The body is larger than %1 bytes.").arg(BodyLimit(request.path))));
     if (!request.path.startsWith(QLatin1String(kPrefix)))
-        return answer(ErrorReply(404, code::NotFound, QStringLiteral("No such resource: %1").arg(request.path)));
+        return answer(
+            ErrorReply(404, code::NotFound, QStringLiteral("No such resource: %1").arg(request.path)));
     const QString name = request.path.mid(qsizetype(sizeof(kPrefix)) - 1);
     if (name == QLatin1String("health"))
         return answer(onlyGet(request, [] {

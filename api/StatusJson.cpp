@@ -33,7 +33,8 @@ QJsonValue TransferJson(Vistrel& program) {
     QJsonObject o;
     o.insert(QStringLiteral("kind"), QStringLiteral("download"));
     o.insert(QStringLiteral("slot"), program.state().SelectedLogo);
-    o.insert(QStringLiteral("percent"), bar.max > bar.min ? 100 * (bar.value - bar.min) / (bar.max - bar.min) : 0);
+    o.insert(QStringLiteral("percent"),
+             bar.max > bar.min ? 100 * (bar.value - bar.min) / (bar.max - bar.min) : 0);
     o.insert(QStringLiteral("bytesDone"), bar.bytesDone);
     o.insert(QStringLiteral("bytesTotal"), bar.bytesTotal);
     o.insert(QStringLiteral("cancelRequested"), program.download().cancelRequested());
@@ -46,15 +47,15 @@ QJsonObject schedulerJson(Vistrel& program) {
     QJsonObject o;
     o.insert(QStringLiteral("running"), program.state().SchedulerRunning);
     const QDateTime now = program.pcClock().now();
-    const std::vector<ScheduledTake> next =
-        NextScheduledTakes(program.schedule(), program.state().SyncAdjust, QTimeZone::systemTimeZone(), now, 1);
+    const std::vector<ScheduledTake> next = NextScheduledTakes(program.schedule(), program.state().SyncAdjust,
+                                                               QTimeZone::systemTimeZone(), now, 1);
     if (next.empty()) {
         o.insert(QStringLiteral("next"), QJsonValue::Null);
         return o;
     }
     QJsonObject take;
-    take.insert(QStringLiteral("time"), next.front().time.toOffsetFromUtc(next.front().time.offsetFromUtc())
-                                            .toString(Qt::ISODate));
+    take.insert(QStringLiteral("time"),
+                next.front().time.toOffsetFromUtc(next.front().time.offsetFromUtc()).toString(Qt::ISODate));
     take.insert(QStringLiteral("entry"), next.front().entry + 1);
     take.insert(QStringLiteral("logo"), next.front().logo);
     take.insert(QStringLiteral("action"), next.front().on ? QStringLiteral("on") : QStringLiteral("off"));

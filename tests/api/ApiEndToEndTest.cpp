@@ -28,7 +28,9 @@ protected:
     QString errorCode(const CurlReply& reply) const {
         return reply.json.value(QStringLiteral("error")).toObject().value(QStringLiteral("code")).toString();
     }
-    std::optional<int> confirmedTake() const { return program->deviceState().confirmedNumber(DeviceValue::Take); }
+    std::optional<int> confirmedTake() const {
+        return program->deviceState().confirmedNumber(DeviceValue::Take);
+    }
 };
 
 } // namespace
@@ -46,7 +48,8 @@ TEST_F(ApiEndToEnd, HealthAndStatusTellTheConfirmedStateAndTheLink) {
     const QJsonObject take = status.json[QStringLiteral("device")][QStringLiteral("take")].toObject();
     EXPECT_EQ(take[QStringLiteral("state")].toString(), QStringLiteral("confirmed"));
     EXPECT_EQ(take[QStringLiteral("value")].toBool(), false);
-    EXPECT_EQ(status.json[QStringLiteral("link")][QStringLiteral("state")].toString(), QStringLiteral("answered"));
+    EXPECT_EQ(status.json[QStringLiteral("link")][QStringLiteral("state")].toString(),
+              QStringLiteral("answered"));
     EXPECT_TRUE(status.json[QStringLiteral("link")][QStringLiteral("ready")].toBool());
     EXPECT_TRUE(status.json[QStringLiteral("transfer")].isNull());
     EXPECT_EQ(status.json[QStringLiteral("model")][QStringLiteral("slots")].toInt(), 4);
@@ -74,18 +77,21 @@ TEST_F(ApiEndToEnd, TakeAnswersAtOnceOrOnceTheDeviceConfirmedAndIsLoggedWithItsC
     ASSERT_TRUE(tickUntil([&] { return confirmedTake() == 1; }, 400));
 
     // With wait: the answer comes once the device reported TAKE off.
-    const CurlReply waited = callTicking(QStringLiteral("/api/v1/take"), post(R"({"state":"off","wait":true})"));
+    const CurlReply waited =
+        callTicking(QStringLiteral("/api/v1/take"), post(R"({"state":"off","wait":true})"));
     ASSERT_EQ(waited.status, 200) << waited.body.toStdString();
     EXPECT_TRUE(waited.json[QStringLiteral("confirmed")].toBool()) << waited.body.toStdString();
     const QJsonObject done = waited.json[QStringLiteral("changes")].toArray().at(0).toObject();
     EXPECT_EQ(done[QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
-    EXPECT_EQ(waited.json[QStringLiteral("device")][QStringLiteral("take")][QStringLiteral("value")].toBool(), false);
+    EXPECT_EQ(waited.json[QStringLiteral("device")][QStringLiteral("take")][QStringLiteral("value")].toBool(),
+              false);
     EXPECT_EQ(confirmedTake(), 0);
 
     // Both are actions of the interface's client, in the message log and in the as-run log.
     const QStringList logged = actions();
     ASSERT_GE(logged.size(), 4) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("TAKE ON: sent (api 127.0.0.1:"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("TAKE ON: sent (api 127.0.0.1:")))
+        << logged[0].toStdString();
     EXPECT_TRUE(logged.last().startsWith(QStringLiteral("TAKE OFF: TAKE off confirmed by the device after ")))
         << logged.last().toStdString();
     EXPECT_TRUE(logged.last().contains(QStringLiteral("(api 127.0.0.1:")));
@@ -169,8 +175,8 @@ TEST_F(ApiEndToEnd, ARequestPastTheLargestBodyIsAnsweredBeforeItIsHeldWhole) {
     ASSERT_TRUE(big.resize(12 * 1024 * 1024));
     big.close();
     const CurlReply reply =
-        call(QStringLiteral("/api/v1/take"), {"-X", "POST", "-H", "Content-Type: application/json",
-                                               "--data-binary", "@" + big.fileName()});
+        call(QStringLiteral("/api/v1/take"),
+             {"-X", "POST", "-H", "Content-Type: application/json", "--data-binary", "@" + big.fileName()});
     EXPECT_EQ(reply.status, 413) << reply.body.toStdString();
     EXPECT_TRUE(reply.body.contains("payload_too_large"));
 }
@@ -212,7 +218,8 @@ TEST_F(ApiEndToEnd, BeyondLoopbackEveryRequestNeedsTheTokenKeptForTheUserAlone) 
     ASSERT_TRUE(tokenFile.open(QIODevice::ReadOnly));
     const QByteArray token = tokenFile.readAll().trimmed();
     EXPECT_GE(token.size(), 43);
-    EXPECT_EQ(tokenFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(tokenFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 
     for (const QStringList& arguments : {QStringList{}, QStringList{"-H", "Authorization: Bearer wrong"},
                                          QStringList{"-H", "Authorization: Basic " + token}}) {

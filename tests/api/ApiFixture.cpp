@@ -13,10 +13,11 @@ bool Curl::available() {
 
 Curl::Curl(const QStringList& arguments) {
     // Headers and body to standard output; the status alone on the last line.
-    m_process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"),
-                                                        QStringLiteral("--max-time"), QStringLiteral("20"),
-                                                        QStringLiteral("-w"), QStringLiteral("\n%{http_code}")} +
-                                                arguments);
+    m_process.start(QStringLiteral("curl"),
+                    QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
+                                QStringLiteral("20"), QStringLiteral("-w"),
+                                QStringLiteral("\n%{http_code}")} +
+                        arguments);
 }
 
 CurlReply Curl::reply() {
@@ -76,8 +77,11 @@ CurlReply ApiFixture::callTicking(const QString& path, const QStringList& argume
 }
 
 QStringList ApiFixture::post(const QByteArray& json) {
-    return {QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-H"),
-            QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+    return {QStringLiteral("-X"),
+            QStringLiteral("POST"),
+            QStringLiteral("-H"),
+            QStringLiteral("Content-Type: application/json"),
+            QStringLiteral("--data-binary"),
             QString::fromUtf8(json)};
 }
 

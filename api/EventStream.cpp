@@ -108,7 +108,8 @@ void EventStream::programChanged() {
         broadcast(typed("transfer", QJsonObject{{QStringLiteral("transfer"), transfer}}));
     }
     const MessageLog& log = m_program.messages();
-    const quint64 fresh = std::min<quint64>(log.startedCount() - m_messagesSeen, quint64(log.entries().size()));
+    const quint64 fresh =
+        std::min<quint64>(log.startedCount() - m_messagesSeen, quint64(log.entries().size()));
     m_messagesSeen = log.startedCount();
     for (qsizetype i = log.entries().size() - qsizetype(fresh); i < log.entries().size(); ++i)
         broadcast(messageJson(log.entries()[i]));

@@ -16,7 +16,8 @@ QString pythonWithWebsockets() {
     for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess probe;
         probe.start(python, {QStringLiteral("-c"), QStringLiteral("import websockets")});
-        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0)
             return python;
     }
     return {};
@@ -60,7 +61,9 @@ protected:
             GTEST_SKIP() << "no Python with the websockets package (python3-websockets)";
         ApiFixture::SetUp();
     }
-    QString eventsUrl() const { return QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(service->port()); }
+    QString eventsUrl() const {
+        return QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(service->port());
+    }
     QString python;
 };
 
@@ -68,18 +71,21 @@ protected:
 
 TEST_F(ApiEvents, APanelSeesTheStatusThenTakeSentAndConfirmedWithoutPolling) {
     startApi();
-    ASSERT_TRUE(tickUntil([&] { return vistrel().deviceState().confirmedNumber(DeviceValue::Take) == 0; }, 400));
+    ASSERT_TRUE(
+        tickUntil([&] { return vistrel().deviceState().confirmedNumber(DeviceValue::Take) == 0; }, 400));
     EventsClient panel(python, eventsUrl());
     ASSERT_TRUE(lineUntil([&] { return !panel.messages().isEmpty() || panel.finished(); }, 15000))
         << panel.errors().toStdString();
     const QJsonObject hello = panel.messages().first();
     EXPECT_EQ(hello[QStringLiteral("type")].toString(), QStringLiteral("status"));
-    EXPECT_EQ(hello[QStringLiteral("device")][QStringLiteral("take")][QStringLiteral("value")].toBool(), false);
+    EXPECT_EQ(hello[QStringLiteral("device")][QStringLiteral("take")][QStringLiteral("value")].toBool(),
+              false);
 
     const test::CurlReply sent = call(QStringLiteral("/api/v1/take"), post(R"({"state":"on"})"));
     ASSERT_EQ(sent.status, 200);
     // The program's tick brings the device's report; the panel ends once it has seen TAKE on confirmed.
-    ASSERT_TRUE(tickUntil([&] { return vistrel().deviceState().confirmedNumber(DeviceValue::Take) == 1; }, 600));
+    ASSERT_TRUE(
+        tickUntil([&] { return vistrel().deviceState().confirmedNumber(DeviceValue::Take) == 1; }, 600));
     ASSERT_TRUE(lineUntil([&] { return panel.finished(); }, 15000)) << panel.errors().toStdString();
 
     const QList<QJsonObject> seen = panel.messages();
@@ -88,7 +94,8 @@ TEST_F(ApiEvents, APanelSeesTheStatusThenTakeSentAndConfirmedWithoutPolling) {
     };
     auto type = [](const QJsonObject& m) { return m[QStringLiteral("type")].toString(); };
     EXPECT_TRUE(has([&](const QJsonObject& m) {
-        return type(m) == QLatin1String("message") && m[QStringLiteral("title")].toString() == QLatin1String("TAKE ON") &&
+        return type(m) == QLatin1String("message") &&
+               m[QStringLiteral("title")].toString() == QLatin1String("TAKE ON") &&
                m[QStringLiteral("text")].toString() == QLatin1String("sent") &&
                m[QStringLiteral("source")].toString().startsWith(QLatin1String("api 127.0.0.1:"));
     }));

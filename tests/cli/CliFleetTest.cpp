@@ -222,7 +222,7 @@ TEST_F(FleetAgainstDevices, EveryPortGetsTheCommandAndALineOfItsOwn) {
         lines += QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     static const QRegularExpression kLine(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (\\S+) [<>#] "));
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (\\S+) [<>#*] "));
     QMap<QString, QSet<QChar>> seen; // the directions each port's lines show
     for (const QString& line : lines) {
         const QRegularExpressionMatch match = kLine.match(line);

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/settings/SettingKeys.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,13 +11,16 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace hdv {
@@ -225,8 +229,26 @@ bool QSettingsStore::writeLocked(const QString& path, const QString& key, const 
 
 bool QSettingsStore::writeChecked(const QString& path, const QString& key, const QString& value,
                                   Replace replace) {
-    // What the file holds now, plus the new value, is what the file must hold afterwards.
-    QSettings current(path, QSettings::IniFormat);
+    // What the file holds now, plus the new value, is what the file must hold afterwards. QSettings keeps a
+    // parsed file per name and parses it again only when its size or time stamp changed, so another
+    // program's write of the same size within the stamp's resolution would go unseen and be undone here:
+    // the file is read under a name of its own (a hard link, or a copy where links cannot be made), which
+    // QSettings has never parsed.
+    static std::atomic<unsigned> readSerial{0};
+    const QString alias =
+        path +
+        QStringLiteral(".read-%1-%2").arg(QCoreApplication::applicationPid()).arg(readSerial.fetch_add(1));
+    const bool exists = QFileInfo::exists(path);
+    const bool aliased =
+        exists && (::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()) == 0 ||
+                   QFile::copy(path, alias));
+    const auto dropAlias = qScopeGuard([&] {
+        if (aliased)
+            QFile::remove(alias);
+    });
+    if (exists && !aliased)
+        return false;
+    QSettings current(aliased ? alias : path, QSettings::IniFormat);
     if (current.status() == QSettings::AccessError)
         return false;
     // A default found missing a moment ago may have been written by another program since.

@@ -3,6 +3,9 @@
 #include "core/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
@@ -68,6 +71,42 @@ TEST(SettingsRace, TwoProgramsWritingOneFileKeepEveryKey) {
                 lost << key;
         }
     EXPECT_TRUE(lost.isEmpty()) << lost.join(QLatin1Char(' ')).toStdString();
+}
+
+// Another program's write of the same size and time stamp as the file this program last read: QSettings'
+// cache of parsed files took the file for unchanged, and the next write here put the old value back (the
+// last lost change of the two-programs race, about one pair in a hundred).
+TEST(SettingsRace, AWriteKeepsAnotherProgramsChangeOfTheSameSizeAndTime) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("HDVistrel.ini"));
+    QSettingsStore store(file);
+    ASSERT_TRUE(store.write(Address(QStringLiteral("Fade")), QStringLiteral("3")));
+    const QDateTime stamp = QFileInfo(file).lastModified();
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    ASSERT_TRUE(
+        store.write(Address(QStringLiteral("Fade")), QStringLiteral("4"))); // reads (and caches) the 3
+
+    // The other program: Fade 3 becomes 7, the file as long as before and with the same time stamp.
+    QByteArray changed = before;
+    changed.replace("Fade=3", "Fade=7");
+    ASSERT_EQ(changed.size(), before.size());
+    QFile other(file);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(other.write(changed), changed.size());
+    other.close();
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(other.setFileTime(stamp, QFileDevice::FileModificationTime));
+    other.close();
+
+    ASSERT_TRUE(store.write(Address(QStringLiteral("Mix")), QStringLiteral("1")));
+    const QSettings written(file, QSettings::IniFormat);
+    EXPECT_EQ(written.value(QLatin1String(settings::kSection) + QStringLiteral("/Fade")),
+              QStringLiteral("7"));
+    EXPECT_EQ(written.value(QLatin1String(settings::kSection) + QStringLiteral("/Mix")), QStringLiteral("1"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no name left behind";
 }
 
 // A program that keeps the file locked past the wait: the write fails once the wait is over, the message

@@ -1,5 +1,8 @@
 #include "schedule/ConflictScan.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -213,6 +216,42 @@ ConflictMarks MarksOf(const std::vector<ConflictSpan>& spans) {
             if (span.entries & (1u << i))
                 marks.day[std::size_t(i)][std::size_t(span.day)] = true;
     return marks;
+}
+
+namespace {
+
+QString timeOfDay(std::int32_t seconds) {
+    const QString hm = QStringLiteral("%1:%2")
+                           .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                           .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'));
+    return seconds % 60 == 0 ? hm : hm + QStringLiteral(":%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString ConflictSentence(const ConflictSpan& span) {
+    QStringList numbers;
+    for (int i = 0; i < ScheduleTable::kEntries; ++i)
+        if (span.entries & (1u << i))
+            numbers << QString::number(i + 1);
+    const QString last = numbers.isEmpty() ? QString() : numbers.takeLast();
+    const QString named = numbers.isEmpty()
+                              ? QStringLiteral("Entry ") + last
+                              : QStringLiteral("Entries ") + numbers.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" and ") + last;
+    // Day 0 is Sunday; QLocale counts from Monday = 1 to Sunday = 7.
+    const QString day = QLocale(QLocale::English).dayName(span.day == 0 ? 7 : span.day);
+    return QStringLiteral("%1 overlap on %2 %3-%4").arg(named, day, timeOfDay(span.from), timeOfDay(span.to));
+}
+
+QList<int> NeverOnAirEntries(const ScheduleTable& table) {
+    QList<int> entries;
+    for (int i = 0; i < ScheduleTable::kEntries; ++i) {
+        const ScheduleEntry& e = table[i];
+        if (e.TOn == 0 && e.Start != -1 && e.Logo >= 1 && e.dayMask() != 0)
+            entries << i;
+    }
+    return entries;
 }
 
 } // namespace hdv

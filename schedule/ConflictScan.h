@@ -2,6 +2,8 @@
 
 #include "schedule/ScheduleTable.h"
 
+#include <QList>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -47,5 +49,12 @@ std::vector<ConflictSpan> ConflictSpans(const ScheduleTable& table);
 
 /// The marks that a set of stretches amounts to.
 ConflictMarks MarksOf(const std::vector<ConflictSpan>& spans);
+
+/// One stretch in words: "Entries 2 and 4 overlap on Saturday 19:30-20:00" (entries counted from 1; the
+/// seconds shown only where a time has them).
+QString ConflictSentence(const ConflictSpan& span);
+/// Entries with a logo, a start and days of their own whose on-phase lasts nothing (T-ON 0): the editor
+/// accepts them, yet they never go on air.
+QList<int> NeverOnAirEntries(const ScheduleTable& table);
 
 } // namespace hdv

@@ -6,6 +6,7 @@
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleImport.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTime>
@@ -235,6 +236,44 @@ void ScheduleEditor::VScroll_Do(int slider) {
     });
 }
 
+bool ScheduleEditor::typeTime(int row, int field, const QString& text) {
+    static const char* const kFieldNames[] = {"start", "T-ON", "Repeat", "end"};
+    if (row < 0 || row > lastRow() || field < kStart || field > kEnd || m_state.ScheduleLocked)
+        return false;
+    const ScrollBar& bar = m_form.VScroll1[std::size_t(field)];
+    const QString name = QLatin1String(kFieldNames[field]);
+    const auto refuse = [&](const QString& why) {
+        m_ask.message(why + QStringLiteral(" The entry is unchanged."), QStringLiteral("Schedule time"));
+        return false;
+    };
+    const QString typed = text.trimmed();
+    int steps = 0;
+    if (typed.compare(QLatin1String("Off"), Qt::CaseInsensitive) == 0 && bar.min < 0) {
+        steps = -1;
+    } else {
+        static const QRegularExpression kTime(QStringLiteral("^(\\d{1,2}):([0-5]\\d)(?::([0-5]\\d))?$"));
+        const QRegularExpressionMatch m = kTime.match(typed);
+        if (!m.hasMatch())
+            return refuse(QStringLiteral("'%1' is no time: type the %2 as H:MM:SS, such as 19:30:00.")
+                              .arg(typed.left(20), name));
+        const int seconds = m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+        if (seconds % 15 != 0)
+            return refuse(QStringLiteral("Times go in steps of 15 seconds: %1 or %2, not %3.")
+                              .arg(FormatScheduleTime(seconds / 15).trimmed(),
+                                   FormatScheduleTime(seconds / 15 + 1).trimmed(), typed));
+        steps = seconds / 15;
+        if (steps < std::max(bar.min, 0) || steps > bar.max)
+            return refuse(QStringLiteral("The %1 goes from %2 to %3.")
+                              .arg(name, FormatScheduleTime(std::max(bar.min, 0)).trimmed(),
+                                   FormatScheduleTime(bar.max).trimmed()));
+    }
+    if (m_row != row)
+        selectRow(row);
+    trap("typeTime", [&] { setVScroll(field, steps); });
+    notifyChanged();
+    return true;
+}
+
 void ScheduleEditor::txtStart_Click(int row) {
     selectRow(row);
 }
@@ -305,7 +344,10 @@ void ScheduleEditor::cmdButtons_Click(int index) {
     if (index == 0) {
         mnuExit_Click();
     } else if (index == 1) {
-        trap("Save_Settings", [&] { m_table.Save_Settings(m_settings, m_state.SyncAdjust); });
+        trap("Save_Settings", [&] {
+            m_table.Save_Settings(m_settings, m_state.SyncAdjust);
+            m_savedAt = m_clock.now().toString(QStringLiteral("HH:mm:ss"));
+        });
     }
 }
 
@@ -402,7 +444,10 @@ void ScheduleEditor::ScanForConflicts() {
         day.backColour = kDayClear;
     for (TextBox& logo : m_form.txtLogo)
         logo.foreColour = kLogoClear;
-    const ConflictMarks marks = hdv::ScanForConflicts(m_table);
+    // One scan gives both the marks and the words for them, so the two always agree.
+    m_conflicts = ConflictSpans(m_table);
+    m_neverOnAir = NeverOnAirEntries(m_table);
+    const ConflictMarks marks = MarksOf(m_conflicts);
     for (int i = 0; i <= lastRow(); ++i)
         for (int d = 0; d < kDays; ++d)
             if (marks.day[std::size_t(i)][std::size_t(d)]) {
@@ -410,6 +455,31 @@ void ScheduleEditor::ScanForConflicts() {
                 m_form.txtLogo[std::size_t(i)].foreColour = kLogoConflict;
             }
     m_form.chkAutoScanForeColour = kScanIdle;
+}
+
+QStringList ScheduleEditor::notes() const {
+    // The first few overlaps in words; the marks show the rest, each day button's tooltip its own.
+    constexpr std::size_t kListed = 3;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min(m_conflicts.size(), kListed); ++i)
+        lines << ConflictSentence(m_conflicts[i]);
+    if (m_conflicts.size() > kListed)
+        lines
+            << QStringLiteral("and %1 more overlaps (see the marked days)").arg(m_conflicts.size() - kListed);
+    for (int entry : m_neverOnAir)
+        lines << QStringLiteral("Entry %1 is never on air: its T-ON is 0").arg(entry + 1);
+    if (!m_savedAt.isEmpty())
+        lines << QStringLiteral("Schedule saved at ") + m_savedAt;
+    return lines;
+}
+
+QStringList ScheduleEditor::conflictsOf(int entry, int day) const {
+    QStringList sentences;
+    for (const ConflictSpan& span : m_conflicts)
+        if (span.day == day && entry >= 0 && entry < ScheduleTable::kEntries &&
+            (span.entries & (1u << entry)))
+            sentences << ConflictSentence(span);
+    return sentences;
 }
 
 void ScheduleEditor::setRowColours(int entry, Colour txtTON, Colour txtOFF) {

@@ -8,6 +8,7 @@
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
+#include "schedule/ConflictScan.h"
 #include "schedule/ScheduleTable.h"
 
 #include <functional>
@@ -72,10 +73,22 @@ public:
 
     /// Applies slider k to the selected row, keeping Start below End and Repeat at or above T-ON.
     void VScroll_Do(int slider);
+    /// The operator typed a time into a row's field (0 Start, 1 T-ON, 2 Repeat, 3 End): H:MM:SS or H:MM in
+    /// 15-second steps within the slider's range ("Off" where the slider has it). Taken as a move of the
+    /// slider to that step would be, so the row and the stored values are exactly the slider's; otherwise
+    /// the operator is told why and nothing changes. False when refused.
+    bool typeTime(int row, int field, const QString& text);
     /// Advances the logo of a row: Off, 1 .. the model's slot limit, Off.
     void txtLogo_Do(int row);
     /// Marks the day buttons and logo fields of entries that are on together with another entry.
     void ScanForConflicts();
+    /// What the last scan found, in words, and when the schedule was last saved: the lines under the
+    /// table ("Entries 2 and 4 overlap on Saturday 19:30-20:00", "Entry 3 is never on air: its T-ON is 0",
+    /// "Schedule saved at 14:02:31").
+    QStringList notes() const;
+    /// The overlaps the last scan found for an entry on a day (0 = Sunday), one sentence each: the day
+    /// button's tooltip.
+    QStringList conflictsOf(int entry, int day) const;
 
     /// The take scheduler's colours for an entry's T-ON and Repeat fields.
     void setRowColours(int entry, Colour txtTON, Colour txtOFF);
@@ -129,6 +142,9 @@ private:
     bool m_refreshing = false;
     int m_scanCountdown = 0;
     bool m_scanning = false;
+    std::vector<ConflictSpan> m_conflicts; // as the last scan found them
+    QList<int> m_neverOnAir;               // likewise
+    QString m_savedAt;                     // "14:02:31" after a SAVE
     bool m_logoPress = false;
     bool m_loaded = false;
     bool m_closed = false;

@@ -143,7 +143,9 @@ public:
     TextBoxBinding(QLineEdit* w, TextBox& m) : Binding(w), edit(w), member(m) {}
     void render() override {
         const QSignalBlocker blocker(edit);
-        if (edit->text() != member.text)
+        // What the operator is typing stays until they finish it; the form's text comes back after.
+        const bool typing = !edit->isReadOnly() && edit->hasFocus() && edit->isModified();
+        if (edit->text() != member.text && !typing)
             edit->setText(member.text);
         applyColour(edit, QPalette::Base, member.backColour, m_applied.back);
         applyColour(edit, QPalette::Text, member.foreColour, m_applied.fore);

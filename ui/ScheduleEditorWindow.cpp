@@ -204,22 +204,31 @@ void ScheduleEditorWindow::buildControls() {
         for (int k = 0; k < int(std::size(columns)); ++k) {
             auto* edit = new FieldEdit(c, QLatin1String(columns[k].sample));
             edit->setObjectName(indexed(columns[k].name, i));
-            // The fields only show the table; the sliders and logo presses change it. The time fields
-            // only select their row, as the row's selector does for the keyboard; the logo field takes
-            // Space as a press.
-            edit->setReadOnly(true);
+            // A click on a field selects its row. A time may also be typed (Enter or leaving the field
+            // takes it, as the slider would set it); the logo field takes Space as a press.
             const bool logo = columns[k].boxes == &m_form.txtLogo;
-            edit->setFocusPolicy(logo ? Qt::StrongFocus : Qt::NoFocus);
-            if (logo)
-                order << edit;
+            edit->setReadOnly(logo);
+            edit->setFocusPolicy(Qt::StrongFocus);
+            order << edit;
+            if (!logo)
+                connect(edit, &QLineEdit::editingFinished, this, [this, edit, row = int(i), field = k] {
+                    if (!edit->isModified())
+                        return;
+                    edit->setModified(false);
+                    m_editor.typeTime(row, field, edit->text());
+                    afterEvent();
+                });
             b.bind(edit, (*columns[k].boxes)[i]);
             const QString what = QLatin1String(columns[k].what);
-            Describe(
-                edit, QStringLiteral("%1 %2").arg(entry, what),
-                k < 4
-                    ? QStringLiteral("The %1 of entry %2; click to select the entry").arg(what).arg(i + 1)
-                    : QStringLiteral("The logo of entry %1; each click (or Space) moves on to the next logo")
-                          .arg(i + 1));
+            Describe(edit, QStringLiteral("%1 %2").arg(entry, what),
+                     k < 4 ? QStringLiteral(
+                                 "The %1 of entry %2; click to select the entry, or type a time (H:MM:SS, "
+                                 "15-second steps) and press Enter")
+                                 .arg(what)
+                                 .arg(i + 1)
+                           : QStringLiteral(
+                                 "The logo of entry %1; each click (or Space) moves on to the next logo")
+                                 .arg(i + 1));
             grid.addWidget(edit, row, kFirstTimeColumn + k);
         }
         for (std::size_t d = 0; d < ScheduleEditorForm::kDays; ++d) {
@@ -233,6 +242,7 @@ void ScheduleEditorWindow::buildControls() {
                 day, QStringLiteral("%1 %2").arg(entry, dayName),
                 QStringLiteral("Entry %1 runs on %2 when marked x; click to change").arg(i + 1).arg(dayName));
             grid.addWidget(day, row, kFirstDayColumn + int(d));
+            m_dayTips.push_back({day, day->toolTip()});
             order << day;
         }
         auto* all = named<QPushButton>(c, indexed("Command2", i));
@@ -334,8 +344,13 @@ void ScheduleEditorWindow::buildControls() {
             afterEvent();
         },
         c);
-    grid.addWidget(m_timeline, std::max(row + 2, kFirstRow + int(ScheduleEditorForm::kRows)), kSelectorColumn,
-                   1, kFirstSliderColumn + kSliders);
+    const int timelineRow = std::max(row + 2, kFirstRow + int(ScheduleEditorForm::kRows));
+    grid.addWidget(m_timeline, timelineRow, kSelectorColumn, 1, kFirstSliderColumn + kSliders);
+    // What the marks mean and whether SAVE stored the table, in words, under the week picture.
+    m_notes = named<QLabel>(c, QStringLiteral("lblScheduleNotes"));
+    m_notes->setWordWrap(true);
+    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid.addWidget(m_notes, timelineRow + 1, kSelectorColumn, 1, kFirstSliderColumn + kSliders);
     order << buttons[1] << buttons[0];
     // The panel's texts are short: one line each, which the layout gives room for at any size.
     for (QLabel* label : {caption, time, locked, syncCaption, syncText})
@@ -400,6 +415,7 @@ void ScheduleEditorWindow::afterEvent() {
 
 void ScheduleEditorWindow::render() {
     m_controls->render();
+    renderNotes();
     renderAutoScanColours();
     m_timeline->refresh();
     if (windowTitle() != m_form.window.caption)
@@ -407,6 +423,26 @@ void ScheduleEditorWindow::render() {
     m_import->setEnabled(m_form.mnuImport.enabled);
     m_help->setEnabled(bool(m_links.openHelp));
     m_about->setEnabled(bool(m_links.openAbout));
+}
+
+void ScheduleEditorWindow::renderNotes() {
+    const QString notes = m_editor.notes().join(QLatin1Char('\n'));
+    if (m_notes->text() != notes) {
+        m_notes->setText(notes);
+        m_notes->setAccessibleName(notes.isEmpty() ? QStringLiteral("No schedule notes") : notes);
+        m_notes->setVisible(!notes.isEmpty());
+    }
+    // A marked day says which entries it overlaps with, and when.
+    for (std::size_t k = 0; k < m_dayTips.size(); ++k) {
+        const int entry = int(k / ScheduleEditorForm::kDays);
+        const int day = int(k % ScheduleEditorForm::kDays);
+        const QStringList overlaps = m_editor.conflictsOf(entry, day);
+        const QString tip = overlaps.isEmpty()
+                                ? m_dayTips[k].second
+                                : m_dayTips[k].second + QLatin1Char('\n') + overlaps.join(QLatin1Char('\n'));
+        if (m_dayTips[k].first->toolTip() != tip)
+            m_dayTips[k].first->setToolTip(tip);
+    }
 }
 
 void ScheduleEditorWindow::renderAutoScanColours() {

@@ -8,10 +8,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QGridLayout;
+class QLabel;
+class QPushButton;
 
 namespace hdv {
 class ScheduleEditor;
@@ -58,6 +62,7 @@ private:
     /// After every operator event: render, and close once the editor is closed.
     void afterEvent();
     void renderAutoScanColours();
+    void renderNotes();
 
     ScheduleEditor& m_editor;
     ScheduleEditorForm& m_form;
@@ -66,6 +71,9 @@ private:
     QGridLayout* m_grid = nullptr;
     QCheckBox* m_autoScan = nullptr;
     WeekTimelineView* m_timeline = nullptr;
+    QLabel* m_notes = nullptr;
+    /// Each day button with its own tooltip, to which the overlaps found for it are added.
+    std::vector<std::pair<QPushButton*, QString>> m_dayTips;
     QAction* m_import = nullptr;
     QAction* m_export = nullptr;
     QAction* m_exit = nullptr;

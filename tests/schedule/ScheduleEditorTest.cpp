@@ -556,3 +556,59 @@ TEST_F(ScheduleEditorTest, AFaultyFileIsNamedWithItsLineAndChangesNothing) {
     EXPECT_EQ(table.columns(), before.columns());
     EXPECT_FALSE(store.value(QStringLiteral("S_Start")));
 }
+
+TEST_F(ScheduleEditorTest, NotesSayWhichEntriesOverlapWhenWhichNeverGoOnAirAndWhenSaveStored) {
+    // Saturday 19:30 to 20:00 (steps of 15 s): entries 2 and 4 are both on throughout.
+    table[1] = entry(4680, 4800, 120, 120, 1, 0b1000000);
+    table[3] = entry(4680, 4800, 120, 120, 2, 0b1000000);
+    // Entry 6 has a logo, a start and a day, yet an on-phase of nothing.
+    table[5] = entry(0, 5760, 0, 8, 3, 0b0000001);
+    open();
+    const QString overlap = QStringLiteral("Entries 2 and 4 overlap on Saturday 19:30-20:00");
+    EXPECT_EQ(editor->notes(),
+              (QStringList{overlap, QStringLiteral("Entry 6 is never on air: its T-ON is 0")}));
+    EXPECT_EQ(editor->conflictsOf(3, 6), QStringList{overlap}) << "the marked day button's tooltip";
+    EXPECT_TRUE(editor->conflictsOf(3, 5).isEmpty());
+    EXPECT_TRUE(editor->conflictsOf(0, 6).isEmpty());
+
+    editor->cmdButtons_Click(1);
+    EXPECT_EQ(editor->notes().last(), QStringLiteral("Schedule saved at 09:05:07"));
+}
+
+TEST_F(ScheduleEditorTest, ATypedTimeIsTakenAsTheSliderWouldSetItOrRefusedWithTheReason) {
+    open();
+    struct Case {
+        int field;
+        const char* typed;
+        int value;           // the row's value afterwards, in 15-second steps
+        const char* refusal; // the start of the message, or nullptr when taken
+    };
+    const Case cases[] = {
+        {kStart, "19:30", 4680, nullptr},
+        {kEnd, " 20:00:15 ", 4801, nullptr},
+        {kTOn, "0:07:45", 31, nullptr},
+        {kTOn, "0:07:40", 31, "Times go in steps of 15 seconds: 0:07:30 or 0:07:45, not 0:07:40."},
+        {kTOn, "3:00:00", 31, "The T-ON goes from 0:00:00 to 2:00:00."},
+        {kStart, "24:00", 4680, "The start goes from 0:00:00 to 23:59:45."},
+        {kRepeat, "soon", 31, "'soon' is no time"},
+        {kEnd, "off", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ask.questions.clear();
+        EXPECT_EQ(editor->typeTime(1, c.field, QLatin1String(c.typed)), c.refusal == nullptr);
+        EXPECT_EQ(editor->selectedRow(), 1);
+        EXPECT_EQ(sliders()[std::size_t(c.field)], c.value);
+        if (c.refusal)
+            EXPECT_TRUE(!ask.questions.isEmpty() &&
+                        ask.questions.last().second.startsWith(QLatin1String(c.refusal)))
+                << (ask.questions.isEmpty() ? std::string() : ask.questions.last().second.toStdString());
+        else
+            EXPECT_TRUE(ask.questions.isEmpty());
+    }
+    // The row is what the sliders made of it: Repeat followed T-ON up, an end of Off took the start with it.
+    EXPECT_EQ(table[1].TOn, 31);
+    EXPECT_EQ(table[1].Repeat, 31);
+    EXPECT_EQ(table[1].End, -1);
+    EXPECT_EQ(form().txtTON[1].text, FormatScheduleTime(31));
+}

@@ -158,6 +158,10 @@ void ControlPanel::selectSlot(int index, bool fromOperator) {
             } catch (const std::exception& failure) {
                 m_errors.ShowError(QString::fromLocal8Bit(failure.what()), QStringLiteral("optLOGO_Click"));
             }
+        } else {
+            // An empty slot has no image: the figures of the slot shown before it would describe another.
+            m_form.strip.lblImgSize.caption.clear();
+            m_form.strip.lblImageSettings.caption = QStringLiteral("Image Parameters:");
         }
     }
 

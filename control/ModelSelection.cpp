@@ -86,7 +86,7 @@ void ModelSelection::deviceNamedHdModel() {
 void ModelSelection::deviceIdentified(const Identity& identity) {
     m_model.setHdFlag(true);
     becomeHdModel();
-    m_form.window.caption = QStringLiteral("HDVistrel - Model DIRU001D");
+    m_form.window.caption = QStringLiteral("HDVistrel - Model ") + QLatin1String(DeviceModel::kHdDesignation);
     m_form.link.lblFirmware.caption = QStringLiteral("Firmware: ") + QString::fromLatin1(identity.firmware);
     applyHdSet();
 }

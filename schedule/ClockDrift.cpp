@@ -66,6 +66,18 @@ QString ClockDriftMonitor::DriftText(double seconds) {
         .arg(seconds > 0 ? QStringLiteral("fast") : QStringLiteral("slow"));
 }
 
+QString ClockDriftMonitor::Comparison(const QDateTime& now, const std::optional<ClockDriftReport>& last) {
+    const QString pc = QStringLiteral("PC ") + now.toString(QStringLiteral("HH:mm:ss"));
+    if (!last)
+        return pc + QStringLiteral(" \u00b7 device not reported yet");
+    // The device keeps its own time of day: the PC's plus the offset it was set with plus its drift.
+    const qint64 aheadMs = qRound64((last->offsetSeconds + last->driftSeconds) * 1000.0);
+    const qint64 ageSeconds = std::max<qint64>(0, last->pc.secsTo(now));
+    return pc + QStringLiteral(" \u00b7 device ") +
+           now.addMSecs(aheadMs).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(", ") +
+           DriftText(last->driftSeconds) + QStringLiteral(", reported %1 s ago").arg(ageSeconds);
+}
+
 void ClockDriftMonitor::clockReplyReceived(const QByteArray& line) {
     const std::optional<ClockDriftReport> report = ReadClockReply(line, m_clock.now(), m_state.ClockAdjust);
     if (!report)

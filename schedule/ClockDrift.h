@@ -45,6 +45,10 @@ public:
     double limitSeconds();
 
     static QString DriftText(double seconds);
+    /// The PC's time and the device's beside it, for a live line: the device's clock runs on from its last
+    /// report with the drift it showed then ("PC 14:02:31 · device 14:02:29, 2.0 s slow, reported 40 s
+    /// ago"); "device not reported yet" before any report.
+    static QString Comparison(const QDateTime& now, const std::optional<ClockDriftReport>& last);
 
 private:
     const SharedState& m_state;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace hdv::ui {
 namespace {
@@ -21,9 +22,10 @@ template <class W> W* named(QWidget* parent, const QString& name) {
 
 } // namespace
 
-ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent)
+ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent,
+                                     std::function<QString()> comparison)
     : ModalFormDialog([&window] { return window.closed(); }, [&window] { window.btn_Exit_Click(); }, parent),
-      m_window(window), m_form(window.form()) {
+      m_window(window), m_form(window.form()), m_comparison(std::move(comparison)) {
     setObjectName(QStringLiteral("frmClock"));
     m_client = addClientArea(ClientScroll::Never);
 
@@ -63,6 +65,19 @@ void ClockWindowDialog::buildControls() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->addWidget(label("LblQuestion", m_form.LblQuestion), 0, 0, 1, 2);
+    if (m_comparison) {
+        // Both clocks, live, so the operator sees what setting the clock will change.
+        m_clocks = named<QLabel>(c, QStringLiteral("lblClocks"));
+        m_clocks->setText(m_comparison());
+        m_clocks->setAccessibleName(m_clocks->text());
+        grid->addWidget(m_clocks, 9, 0, 1, 2);
+        auto* refresh = new QTimer(this);
+        connect(refresh, &QTimer::timeout, this, [this] {
+            m_clocks->setText(m_comparison());
+            m_clocks->setAccessibleName(m_clocks->text());
+        });
+        refresh->start(1000);
+    }
     QPushButton* ok = button("btn_OK", m_form.btn_OK,
                              QStringLiteral("Set the device's clock to the PC's time, "
                                             "with the logo offset below"));
@@ -139,10 +154,10 @@ void ClockWindowDialog::afterEvent() {
     acceptIfClosed();
 }
 
-void ShowClockWindow(ClockWindow& window, QWidget* parent) {
+void ShowClockWindow(ClockWindow& window, QWidget* parent, std::function<QString()> comparison) {
     if (window.closed())
         return;
-    ClockWindowDialog dialog(window, parent);
+    ClockWindowDialog dialog(window, parent, std::move(comparison));
     dialog.exec();
 }
 

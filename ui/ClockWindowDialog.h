@@ -3,7 +3,10 @@
 #include "ui/ModalFormDialog.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
+
+class QLabel;
 
 namespace hdv {
 class ClockWindow;
@@ -19,7 +22,10 @@ class FormBinder;
 class ClockWindowDialog : public ModalFormDialog {
     Q_OBJECT
 public:
-    explicit ClockWindowDialog(ClockWindow& window, QWidget* parent = nullptr);
+    /// comparison: the line with the PC's and the device's time, refreshed each second while open (none:
+    /// no such line).
+    explicit ClockWindowDialog(ClockWindow& window, QWidget* parent = nullptr,
+                               std::function<QString()> comparison = {});
     ~ClockWindowDialog() override;
 
     FormBinder& controls() { return *m_controls; }
@@ -34,9 +40,11 @@ private:
     ClockForm& m_form;
     QWidget* m_client = nullptr;
     std::unique_ptr<FormBinder> m_controls;
+    std::function<QString()> m_comparison;
+    QLabel* m_clocks = nullptr;
 };
 
 /// Shows the clock window modally until it closes; the program passes this to "Send Time and Date".
-void ShowClockWindow(ClockWindow& window, QWidget* parent);
+void ShowClockWindow(ClockWindow& window, QWidget* parent, std::function<QString()> comparison = {});
 
 } // namespace hdv::ui

@@ -103,13 +103,18 @@ QString MainStatusBar::linkText() const {
 }
 
 QString MainStatusBar::deviceText() const {
+    // The device named once: the model, its designation when it identified itself, and its firmware, as
+    // in "RORU (DIRU001D), firmware DO001D 2.1".
     QString text = m_vistrel.deviceModel().modelName();
     // The firmware as the device last named it; once the link has gone it may be another device.
     const DeviceReading& firmware = m_vistrel.deviceState().reading(DeviceValue::Firmware);
     const QString name = firmware.value.toString().simplified();
-    if (firmware.everReported() && !name.isEmpty())
-        text += QStringLiteral(", Firmware: ") + name +
+    if (firmware.everReported() && !name.isEmpty()) {
+        if (m_vistrel.deviceModel().modelNumber() == DeviceModel::kHdModel)
+            text += QStringLiteral(" (") + QLatin1String(DeviceModel::kHdDesignation) + QLatin1Char(')');
+        text += QStringLiteral(", firmware ") + name +
                 (firmware.confirmed() ? QString() : QStringLiteral(" (not current)"));
+    }
     return text;
 }
 

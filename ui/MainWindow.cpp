@@ -14,6 +14,7 @@
 #include "image/PreviewCommands.h"
 #include "image/VerifiedDownload.h"
 #include "link/ConfirmedState.h"
+#include "schedule/ClockDrift.h"
 #include "schedule/DeviceClock.h"
 #include "schedule/DstSetup.h"
 #include "schedule/GpiSetup.h"
@@ -26,6 +27,7 @@
 #include "ui/ClockWindowDialog.h"
 #include "ui/ControlHelp.h"
 #include "ui/ControlWidgets.h"
+#include "ui/DarkTheme.h"
 #include "ui/FocusMarkedScrollBar.h"
 #include "ui/FormBinder.h"
 #include "ui/GpiWindowDialog.h"
@@ -540,7 +542,11 @@ void MainWindow::wireHandlers() {
     // The modal windows the core opens. The busy pointer is drawn before the editor takes over.
     const ScheduleEditorLinks scheduleLinks{[](QWidget* parent) { ScheduleHelpWindow::open(parent); },
                                             [&v](QWidget* parent) { AboutWindow::open(v, parent); }};
-    v.setWindowHooks({[this](ClockWindow& clock) { ShowClockWindow(clock, this); },
+    v.setWindowHooks({[this, &v](ClockWindow& clock) {
+                          ShowClockWindow(clock, this, [&v] {
+                              return ClockDriftMonitor::Comparison(v.pcClock().now(), v.clockDrift().last());
+                          });
+                      },
                       [this](GpiWindow& gpi) { ShowGpiWindow(gpi, this); },
                       [this, scheduleLinks](ScheduleEditor& editor) {
                           render();
@@ -617,6 +623,10 @@ void MainWindow::addAirLock() {
     auto* view = new QMenu(QStringLiteral("&View"), this);
     view->setObjectName(QStringLiteral("mnuView"));
     view->addAction(m_airLock->action());
+    m_darkTheme = new DarkTheme(m_vistrel.settings(), this);
+    view->addAction(m_darkTheme->action());
+    // Colours the window draws itself (the strip's thumbnails, the tally) follow the new palette.
+    connect(m_darkTheme, &DarkTheme::changed, this, [this] { renderAll(); });
     menuBar()->insertMenu(m_menus->action(m_form.menus.mnuHelp), view);
     m_lockedStatus = named<QLabel>(m_status, QStringLiteral("statusLocked"));
     m_lockedStatus->setText(QStringLiteral("LOCKED"));

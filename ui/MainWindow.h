@@ -20,6 +20,7 @@ class QScrollArea;
 namespace hdv::ui {
 
 class AirLock;
+class DarkTheme;
 class FormBinder;
 class MainStatusBar;
 class MenuBinder;
@@ -60,6 +61,7 @@ public:
     MainStatusBar& status() { return *m_status; }
     /// The operator's lock on the air controls.
     AirLock& airLock() { return *m_airLock; }
+    DarkTheme& darkTheme() { return *m_darkTheme; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +101,7 @@ private:
     std::array<QLabel*, kStripButtons + 1> m_onAirMarks{};
     QAction* m_logAction = nullptr;
     AirLock* m_airLock = nullptr;
+    DarkTheme* m_darkTheme = nullptr;
     QLabel* m_lockedStatus = nullptr;
     MainStatusBar* m_status = nullptr;
     MessageLogWindow* m_log = nullptr;

@@ -66,6 +66,8 @@ inline constexpr Key PanelLock{"PanelLock", "False"}; // FALSE-test
 inline constexpr Key Simulate{"Simulate", "False"};   // FALSE-test, no effect
 /// The operator's lock on the window's air controls, so a station can start locked (TRUE-test).
 inline constexpr Key AirControlsLocked{"AirControlsLocked", "False"};
+/// The window's dark theme, for dark control rooms (TRUE-test).
+inline constexpr Key DarkTheme{"DarkTheme", "False"};
 
 // Colour key (Number clamped to 0..255) and 1-bit colour (Number)
 inline constexpr Key Transparent{"Transparent", "0"};

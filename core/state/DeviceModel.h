@@ -14,6 +14,8 @@ class DeviceModel : public QObject {
 public:
     /// The HD model's code; it has 4 slots.
     static constexpr int kHdModel = 5;
+    /// The designation of the HD model once the device has identified itself.
+    static constexpr char kHdDesignation[] = "DIRU001D";
 
     explicit DeviceModel(QObject* parent = nullptr) : QObject(parent) {}
 

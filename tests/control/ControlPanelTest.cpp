@@ -369,6 +369,8 @@ TEST_F(ControlPanelTest, LogoClickSelectsSendsStoresAndShowsItsPreview) {
     form.link.lblUpLoadStatus.caption = QStringLiteral("Reading Data 100");
     form.menus.mnuLogoSel[1].checked = true;
     form.strip.optLOGO[1].value = true;
+    form.strip.lblImgSize.caption = QStringLiteral("Image:\r\n64 Wide X 32 High\r\n2048 Pixels");
+    form.strip.lblImageSettings.caption = QStringLiteral("Image Parameters: 000 000 000 000 000 0C8");
     panel->optLOGO_Click(3);
 
     EXPECT_EQ(requests.calls, (Requests{{Operation::SelectLogo, "03"}}));
@@ -382,6 +384,9 @@ TEST_F(ControlPanelTest, LogoClickSelectsSendsStoresAndShowsItsPreview) {
     EXPECT_FALSE(form.strip.picPicture2[1].visible);
     EXPECT_TRUE(form.strip.picPicture2[3].visible);
     EXPECT_TRUE(loads.empty()) << "no bitmap recorded for the slot";
+    EXPECT_TRUE(form.strip.lblImgSize.caption.isEmpty())
+        << "an empty slot keeps no figures of the slot before";
+    EXPECT_EQ(form.strip.lblImageSettings.caption, QStringLiteral("Image Parameters:"));
 
     requests.calls.clear();
     panel->mnuLogoSel_Click(12);

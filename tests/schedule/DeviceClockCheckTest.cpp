@@ -138,3 +138,16 @@ TEST(DstRule, ComparedWithThePcsZone) {
     EXPECT_EQ(later.spring.pc, QDate(2027, 3, 28));
     EXPECT_TRUE(later.matches());
 }
+
+TEST(ClockComparison, ThePcsTimeAndTheDevicesRunOnFromItsLastReport) {
+    const QDateTime now(QDate(2026, 12, 4), QTime(14, 2, 31));
+    EXPECT_EQ(ClockDriftMonitor::Comparison(now, std::nullopt),
+              QStringLiteral("PC 14:02:31 \u00b7 device not reported yet"));
+    ClockDriftReport report;
+    report.pc = now.addSecs(-40);
+    report.offsetSeconds = 5;
+    report.driftSeconds = -2;
+    EXPECT_EQ(ClockDriftMonitor::Comparison(now, report),
+              QStringLiteral("PC 14:02:31 \u00b7 device 14:02:34, 2.0 s slow, reported 40 s ago"))
+        << "the device's clock holds the offset it was set with, less its drift";
+}

@@ -5,18 +5,21 @@
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 #include "support/ProgramFixture.h"
+#include "ui/DarkTheme.h"
 #include "ui/FormBinder.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBinder.h"
 #include "ui/TallyView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -181,4 +184,28 @@ TEST_F(AirLockWindow, QuittingAsksFirstOnlyWhileTheDeviceConfirmsTheLogoOnAir) {
         window->menus().action(form().menus.mnuExit)->trigger();
         EXPECT_FALSE(window->isVisible()) << "OK quits, leaving the logo on air";
     }
+}
+
+// Dark control rooms: the theme is the View menu's choice, stored, and taken back whole.
+TEST_F(AirLockWindow, DarkThemeIsStoredAndTurnsBackToTheStartingLook) {
+    const QPalette light = QApplication::palette();
+    const QString lightStyle = QApplication::style()->name();
+    auto* dark = window->findChild<QAction*>(QStringLiteral("mnuDarkTheme"));
+    ASSERT_NE(dark, nullptr);
+    EXPECT_FALSE(dark->isChecked());
+    dark->trigger();
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_EQ(store.value(QStringLiteral("DarkTheme")), QStringLiteral("True"));
+
+    restart();
+    EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuDarkTheme"))->isChecked());
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80) << "the window starts dark";
+
+    // A window opened while dark does not take the dark look for the program's own.
+    window->darkTheme().set(false);
+    EXPECT_EQ(store.value(QStringLiteral("DarkTheme")), QStringLiteral("False"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), light.color(QPalette::Window));
+    EXPECT_EQ(QApplication::style()->name(), lightStyle);
 }

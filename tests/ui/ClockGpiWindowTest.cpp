@@ -69,7 +69,9 @@ protected:
                       ask,
                       time,
                       [this](const QByteArray& text) { sent << text; },
-                      [](ClockWindow& window) { ui::ShowClockWindow(window, nullptr); }};
+                      [](ClockWindow& window) {
+                          ui::ShowClockWindow(window, nullptr, [] { return QStringLiteral("PC 14:30:07"); });
+                      }};
 };
 
 class GpiWindowUi : public ::testing::Test {
@@ -90,6 +92,7 @@ TEST_F(ClockWindowUi, TrimsAtOnceAndSetsTheClockWithTheOffsetChosenOnTheSlider) 
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("RORU Clock Set"));
         EXPECT_EQ(in<QLabel>(modal, QStringLiteral("LblQuestion"))->text(),
                   QStringLiteral("RORU Clock Will Be Set To PC Time"));
+        EXPECT_EQ(in<QLabel>(modal, QStringLiteral("lblClocks"))->text(), QStringLiteral("PC 14:30:07"));
         auto* slider = in<QScrollBar>(modal, QStringLiteral("HS_Clock_adjust"));
         EXPECT_TRUE(slider->isVisible());
         EXPECT_EQ(slider->value(), -2);

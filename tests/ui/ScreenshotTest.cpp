@@ -9,6 +9,7 @@
 #include "support/EventLoopWait.h"
 #include "support/ProgramFixture.h"
 #include "ui/AirLock.h"
+#include "ui/DarkTheme.h"
 #include "ui/EnterDataDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBinder.h"
@@ -101,6 +102,11 @@ TEST_F(Screenshots, EveryWindow) {
     vistrel().deviceEvents().ParseReply("Logo1,230,90,40,128,128,1,19,");
     window.render();
     save(&window, QStringLiteral("tally-on-air"));
+    window.darkTheme().set(true);
+    window.render();
+    save(&window, QStringLiteral("main-window-dark"));
+    window.darkTheme().set(false);
+    window.render();
     window.airLock().lock();
     save(&window, QStringLiteral("main-window-locked"));
     ask.okAnswers = {true};

@@ -443,14 +443,14 @@ TEST_F(WindowLayout, StatusBarNamesTheLinkAndTheDevice) {
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 ready"));
     // The firmware is the device's own word while the link holds, and marked once it no longer does.
     vistrel().deviceEvents().ParseReply("DO001D 2.1\r");
-    EXPECT_EQ(window->status().deviceText(),
-              deviceModel().modelName() + QStringLiteral(", Firmware: DO001D 2.1"));
+    EXPECT_EQ(window->status().deviceText(), QStringLiteral("RORU (DIRU001D), firmware DO001D 2.1"))
+        << "the model named once, with its designation and firmware";
     vistrel().link().silent(20);
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 no reply for 20 s"));
     vistrel().link().portClosed({QStringLiteral("Permission denied")});
     EXPECT_EQ(window->status().linkText(), QStringLiteral("/dev/ttyS0 \u2014 closed: Permission denied"));
     EXPECT_EQ(window->status().deviceText(),
-              deviceModel().modelName() + QStringLiteral(", Firmware: DO001D 2.1 (not current)"));
+              QStringLiteral("RORU (DIRU001D), firmware DO001D 2.1 (not current)"));
 }
 
 TEST_F(WindowLayout, ALongMessageDoesNotWidenTheWindow) {

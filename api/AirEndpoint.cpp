@@ -1,14 +1,13 @@
 #include "api/AirEndpoint.h"
 
+#include "api/LineRefusal.h"
+#include "api/LoggedReason.h"
 #include "app/program/AirRequests.h"
 #include "app/program/DeviceStateJson.h"
 #include "app/program/Vistrel.h"
 #include "control/AirActions.h"
 #include "core/messages/MessageLog.h"
-#include "core/settings/SettingKeys.h"
 #include "core/time/TimerService.h"
-#include "image/LogoDownload.h"
-#include "link/LinkSession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,32 +87,6 @@ AirEndpoint::AirEndpoint(Vistrel& program, TimerService& timers, QObject* parent
 
 AirEndpoint::~AirEndpoint() = default;
 
-std::optional<ApiReply> AirEndpoint::refusal() const {
-    if (m_program.settings().readTrueTest(settings::AirControlsLocked))
-        return ErrorReply(
-            423, code::OperatorLock,
-            QStringLiteral("The operator has locked the air controls in the window; nothing was sent."));
-    if (m_program.state().PanelLocked)
-        return ErrorReply(
-            423, code::PanelLocked,
-            QStringLiteral(
-                "The control panel is locked (\"Control Panel Lock\" in the window); nothing was sent."));
-    const LinkSession& link = m_program.link();
-    if (m_program.download().busy() || (link.transferring() && !link.terminalPaused()))
-        return ErrorReply(409, code::TransferInProgress,
-                          QStringLiteral("A logo download holds the line; nothing was sent."));
-    if (link.uploading())
-        return ErrorReply(409, code::TransferInProgress,
-                          QStringLiteral("A logo upload from the device is in progress; nothing was sent."));
-    if (link.terminalPaused())
-        return ErrorReply(409, code::LineHeld,
-                          QStringLiteral("The terminal's Pause holds the line; nothing was sent."));
-    if (!link.canSend())
-        return ErrorReply(409, code::Busy,
-                          QStringLiteral("The program is busy starting up; nothing was sent."));
-    return std::nullopt;
-}
-
 void AirEndpoint::handle(const QString& command, const ApiRequest& request, const Answer& answer) {
     m_spentTimers.clear();
     if (request.method != ApiRequest::Method::Post)
@@ -147,7 +120,7 @@ void AirEndpoint::handle(const QString& command, const ApiRequest& request, cons
             return answer(ErrorReply(400, code::BadRequest, error));
         waitMs = *given;
     }
-    if (const std::optional<ApiReply> refused = refusal())
+    if (const std::optional<ApiReply> refused = LineRefusal(m_program))
         return answer(*refused);
     if (wait && waiting() >= kMaxWaiting)
         return answer(ErrorReply(503, code::Busy,
@@ -163,14 +136,10 @@ void AirEndpoint::handle(const QString& command, const ApiRequest& request, cons
     }
     if (changes.isEmpty()) {
         // The program turned it down; its own words say why.
-        const MessageLog& log = m_program.messages();
-        const qsizetype fresh =
-            qsizetype(std::min<quint64>(log.startedCount() - messagesBefore, quint64(log.entries().size())));
-        QString reason = QStringLiteral("The program declined the request; nothing was sent.");
-        for (qsizetype i = log.entries().size() - fresh; i < log.entries().size(); ++i)
-            if (log.entries()[i].kind == MessageKind::Error)
-                reason = log.entries()[i].text;
-        return answer(ErrorReply(422, code::Refused, reason));
+        return answer(ErrorReply(
+            422, code::Refused,
+            LastErrorSince(m_program.messages(), messagesBefore,
+                           QStringLiteral("The program declined the request; nothing was sent."))));
     }
     const bool open =
         std::any_of(changes.cbegin(), changes.cend(), [](const Change& c) { return !c.outcome; });

@@ -51,8 +51,6 @@ private:
         std::unique_ptr<Timer> timer;
     };
 
-    /// What may keep a request from going out now, as the refusal.
-    std::optional<ApiReply> refusal() const;
     void actionEnded(const QString& title, const ChangeOutcome& outcome);
     void finish(std::list<Wait>::iterator wait);
     ApiReply report(const QString& command, const QList<Change>& changes) const;

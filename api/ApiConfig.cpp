@@ -18,9 +18,18 @@ QString ApiTokenFile(const QString& settingsFile) {
            QStringLiteral("/Morva/HDVistrel-api-token");
 }
 
+QString ApiLogoFolder(const QString& settingsFile) {
+    if (!settingsFile.isEmpty()) {
+        const QFileInfo settings(settingsFile);
+        return settings.absoluteDir().filePath(settings.completeBaseName() + QStringLiteral("-api-logos"));
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/api-logos");
+}
+
 ApiConfig ReadApiConfig(Settings& settings, std::optional<int> portOverride, const QString& settingsFile) {
     ApiConfig config;
     config.tokenFile = ApiTokenFile(settingsFile);
+    config.logoFolder = ApiLogoFolder(settingsFile);
     int port = 0;
     if (portOverride) {
         port = *portOverride;

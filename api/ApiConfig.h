@@ -20,6 +20,8 @@ struct ApiConfig {
     int ratePerSecond = 50;
     /// Where the token for listening beyond this machine is kept.
     QString tokenFile;
+    /// Where the logos clients send into the slots are kept (the slots record their files).
+    QString logoFolder;
     /// Non-empty: the settings hold something that is no address or port; the interface stays off.
     QString error;
 
@@ -29,6 +31,9 @@ struct ApiConfig {
 
 /// The settings ApiPort, ApiAddress and ApiRate, with the command line's port over the stored one.
 ApiConfig ReadApiConfig(Settings& settings, std::optional<int> portOverride, const QString& settingsFile);
+
+/// The received logos' folder: beside the settings file when one is given, in the user's data otherwise.
+QString ApiLogoFolder(const QString& settingsFile);
 
 /// The token's file: beside the settings file when one is given, beside the user's settings otherwise.
 QString ApiTokenFile(const QString& settingsFile);

@@ -47,6 +47,8 @@ inline constexpr char OperatorLock[] = "operator_lock";
 inline constexpr char PanelLocked[] = "panel_locked";
 inline constexpr char Refused[] = "refused";
 inline constexpr char TooManyConnections[] = "too_many_connections";
+inline constexpr char TransferEnded[] = "transfer_ended";
+inline constexpr char StorageFailed[] = "storage_failed";
 } // namespace code
 
 /// {"error": {"code": "...", "message": "..."}} with the status.

@@ -9,7 +9,7 @@ namespace hdv::api {
 
 ApiService::ApiService(Vistrel& program, ApiConfig config, const Clock& clock, TimerService& timers)
     : m_program(program), m_config(std::move(config)), m_clock(clock), m_timers(timers),
-      m_api(std::make_unique<StationApi>(program, timers)) {}
+      m_api(std::make_unique<StationApi>(program, timers, m_config.logoFolder)) {}
 
 ApiService::~ApiService() = default;
 

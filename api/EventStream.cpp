@@ -1,6 +1,7 @@
 #include "api/EventStream.h"
 
 #include "api/ApiToken.h"
+#include "api/ResourceJson.h"
 #include "api/StatusJson.h"
 #include "app/program/DeviceStateJson.h"
 #include "app/program/Vistrel.h"
@@ -20,19 +21,6 @@ namespace {
 QJsonObject typed(const char* type, QJsonObject body) {
     body.insert(QStringLiteral("type"), QLatin1String(type));
     return body;
-}
-
-QJsonObject messageJson(const LoggedMessage& m) {
-    QJsonObject o;
-    o.insert(QStringLiteral("time"), m.time.toString(Qt::ISODateWithMs));
-    o.insert(QStringLiteral("title"), m.title);
-    o.insert(QStringLiteral("text"), m.text);
-    o.insert(QStringLiteral("kind"), MessageLog::KindName(m.kind));
-    if (m.source)
-        o.insert(QStringLiteral("source"), m.sourceText());
-    if (m.count > 1)
-        o.insert(QStringLiteral("count"), m.count);
-    return typed("message", o);
 }
 
 } // namespace
@@ -112,7 +100,7 @@ void EventStream::programChanged() {
         std::min<quint64>(log.startedCount() - m_messagesSeen, quint64(log.entries().size()));
     m_messagesSeen = log.startedCount();
     for (qsizetype i = log.entries().size() - qsizetype(fresh); i < log.entries().size(); ++i)
-        broadcast(messageJson(log.entries()[i]));
+        broadcast(typed("message", MessageJson(log.entries()[i])));
 }
 
 void EventStream::broadcast(const QJsonObject& message) {

@@ -1,7 +1,11 @@
 #include "api/StationApi.h"
 
+#include "api/ResourceJson.h"
 #include "api/StatusJson.h"
 #include "app/program/Vistrel.h"
+
+#include <QFile>
+#include <QJsonDocument>
 
 namespace hdv::api {
 namespace {
@@ -21,8 +25,17 @@ ApiReply onlyGet(const ApiRequest& request, const std::function<ApiReply()>& get
 
 } // namespace
 
-StationApi::StationApi(Vistrel& program, TimerService& timers, QObject* parent)
-    : QObject(parent), m_program(program), m_air(program, timers) {}
+StationApi::StationApi(Vistrel& program, TimerService& timers, QString logoFolder, QObject* parent)
+    : QObject(parent), m_program(program), m_air(program, timers), m_slots(program, std::move(logoFolder)) {}
+
+QJsonObject StationApi::OpenApiDocument() {
+    static const QJsonObject document = [] {
+        QFile file(QStringLiteral(":/api/openapi.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }();
+    return document;
+}
 
 qsizetype StationApi::BodyLimit(const QString& path) {
     return path.startsWith(QLatin1String(kPrefix) + QStringLiteral("slots/")) ? kMaxPicture : kMaxBody;
@@ -45,6 +58,22 @@ void StationApi::handle(const ApiRequest& request, const Answer& answer) {
         return answer(onlyGet(request, [this] { return ApiReply{200, StatusJson(m_program), 0}; }));
     if (isAirCommand(name))
         return m_air.handle(name, request, answer);
+    if (name == QLatin1String("slots"))
+        return answer(onlyGet(request, [this] { return ApiReply{200, SlotsJson(m_program), 0}; }));
+    if (name.startsWith(QLatin1String("slots/")))
+        return answer(m_slots.put(name.mid(6), request));
+    if (name.startsWith(QLatin1String("transfers/"))) {
+        const QString id = name.mid(10);
+        if (request.method == ApiRequest::Method::Delete)
+            return answer(m_slots.cancel(id, request.client));
+        return answer(onlyGet(request, [this, &id] { return m_slots.get(id); }));
+    }
+    if (name == QLatin1String("schedule"))
+        return answer(onlyGet(request, [this] { return ApiReply{200, ScheduleJson(m_program), 0}; }));
+    if (name == QLatin1String("log"))
+        return answer(onlyGet(request, [this, &request] { return LogReply(m_program, request.query); }));
+    if (name == QLatin1String("openapi.json"))
+        return answer(onlyGet(request, [] { return ApiReply{200, OpenApiDocument(), 0}; }));
     return answer(ErrorReply(404, code::NotFound, QStringLiteral("No such resource: %1").arg(request.path)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/AirEndpoint.h"
 #include "api/ApiMessage.h"
+#include "api/SlotTransfers.h"
 
 #include <QObject>
 #include <functional>
@@ -26,17 +27,21 @@ public:
     /// The largest picture.
     static constexpr qsizetype kMaxPicture = 8 * 1024 * 1024;
 
-    StationApi(Vistrel& program, TimerService& timers, QObject* parent = nullptr);
+    /// logoFolder: where the logos clients send are kept.
+    StationApi(Vistrel& program, TimerService& timers, QString logoFolder, QObject* parent = nullptr);
 
     void handle(const ApiRequest& request, const Answer& answer);
     /// The largest body a request to this path may carry.
     static qsizetype BodyLimit(const QString& path);
+    /// The interface described in OpenAPI 3 (the same file as docs/openapi.json).
+    static QJsonObject OpenApiDocument();
 
     Vistrel& program() { return m_program; }
 
 private:
     Vistrel& m_program;
     AirEndpoint m_air;
+    SlotTransfers m_slots;
 };
 
 } // namespace hdv::api

@@ -1,5 +1,6 @@
 #include "api/StatusJson.h"
 
+#include "api/ResourceJson.h"
 #include "app/program/DeviceStateJson.h"
 #include "app/program/Vistrel.h"
 #include "core/settings/SettingKeys.h"
@@ -26,17 +27,22 @@ QJsonObject LinkJson(const Vistrel& program) {
     return o;
 }
 
-QJsonValue TransferJson(Vistrel& program) {
-    if (!program.download().busy())
-        return QJsonValue::Null;
+QJsonObject ProgressJson(Vistrel& program) {
     const ProgressBar& bar = program.form().transfer.ProgressBar1;
     QJsonObject o;
-    o.insert(QStringLiteral("kind"), QStringLiteral("download"));
-    o.insert(QStringLiteral("slot"), program.state().SelectedLogo);
     o.insert(QStringLiteral("percent"),
              bar.max > bar.min ? 100 * (bar.value - bar.min) / (bar.max - bar.min) : 0);
     o.insert(QStringLiteral("bytesDone"), bar.bytesDone);
     o.insert(QStringLiteral("bytesTotal"), bar.bytesTotal);
+    return o;
+}
+
+QJsonValue TransferJson(Vistrel& program) {
+    if (!program.download().busy())
+        return QJsonValue::Null;
+    QJsonObject o = ProgressJson(program);
+    o.insert(QStringLiteral("kind"), QStringLiteral("download"));
+    o.insert(QStringLiteral("slot"), program.state().SelectedLogo);
     o.insert(QStringLiteral("cancelRequested"), program.download().cancelRequested());
     return o;
 }
@@ -53,13 +59,7 @@ QJsonObject schedulerJson(Vistrel& program) {
         o.insert(QStringLiteral("next"), QJsonValue::Null);
         return o;
     }
-    QJsonObject take;
-    take.insert(QStringLiteral("time"),
-                next.front().time.toOffsetFromUtc(next.front().time.offsetFromUtc()).toString(Qt::ISODate));
-    take.insert(QStringLiteral("entry"), next.front().entry + 1);
-    take.insert(QStringLiteral("logo"), next.front().logo);
-    take.insert(QStringLiteral("action"), next.front().on ? QStringLiteral("on") : QStringLiteral("off"));
-    o.insert(QStringLiteral("next"), take);
+    o.insert(QStringLiteral("next"), TakeJson(next.front()));
     return o;
 }
 

@@ -13,6 +13,8 @@ namespace hdv::api {
 QJsonObject StatusJson(Vistrel& program);
 /// The link alone: {"state": "answered", "ready": true, "transferring": false, ...}.
 QJsonObject LinkJson(const Vistrel& program);
+/// The progress row: {"percent", "bytesDone", "bytesTotal"}.
+QJsonObject ProgressJson(Vistrel& program);
 /// The transfer in progress, or null.
 QJsonValue TransferJson(Vistrel& program);
 

@@ -153,13 +153,13 @@ void LogoDownload::PicToQX() {
     endRecording();
 }
 
-LogoDownload::DownloadEnd LogoDownload::sendLogo() {
+LogoDownload::DownloadEnd LogoDownload::sendLogo(Confirmation confirmation) {
     if (busy() || m_closing)
         return DownloadEnd::NothingSent;
     ++m_running;
     const auto done = qScopeGuard([this] { --m_running; });
     m_end = DownloadEnd::NothingSent;
-    runDownloadMenu();
+    runDownloadMenu(confirmation);
     endRecording();
     return m_end;
 }
@@ -178,7 +178,7 @@ void LogoDownload::endRecording() {
         m_hooks.transferEnded(slot, m_end == DownloadEnd::Sent);
 }
 
-void LogoDownload::runDownloadMenu() {
+void LogoDownload::runDownloadMenu(Confirmation confirmation) {
     Label& status = m_form.link.lblUpLoadStatus;
     if (!m_model.hdFlag()) {
         status.caption.clear();
@@ -192,7 +192,8 @@ void LogoDownload::runDownloadMenu() {
     // for, or a missing or broken file would leave the slot empty.
     if (!checkAndConvertBeforeErase())
         return;
-    if (!m_ask.askOkCancel(QStringLiteral("Caution, This action will erase the currently selected image and "
+    if (confirmation == Confirmation::Ask &&
+        !m_ask.askOkCancel(QStringLiteral("Caution, This action will erase the currently selected image and "
                                           "\r\n will download and store the new image.\r\n"
                                           "If download fails, cycle the power on the RORU and repeat."),
                            QStringLiteral("Are You Sure?")))
@@ -211,7 +212,11 @@ void LogoDownload::runDownloadMenu() {
     }
     if (confirmed && m_cancelRequested) {
         m_end = DownloadEnd::Failed;
-        m_ask.message(QStringLiteral("Process canceled during erase sequence. "), QStringLiteral("Aborted"));
+        const QString cancelled = QStringLiteral("Process canceled during erase sequence. ");
+        if (confirmation == Confirmation::Ask)
+            m_ask.message(cancelled, QStringLiteral("Aborted"));
+        else
+            m_errors.ShowError(cancelled, QStringLiteral("Aborted"), MessageKind::Note);
         m_cancelRequested = false;
         return;
     }

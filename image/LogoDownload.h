@@ -75,10 +75,16 @@ public:
         Sent,         // every line went out
     };
 
+    /// Who has agreed to the erase an HD download begins with.
+    enum class Confirmation {
+        Ask,   // the operator is asked first (the window's menu, the tool's scripted operator)
+        Given, // the caller's own request was the agreement (an automation client): nothing is asked, and
+               // a cancel during the erase is told in the error frame instead of a dialog
+    };
     /// "Send Logo to RORU".
     void mnuDownloadLogotoRam_Click() { sendLogo(); }
     /// The same, saying how it ended.
-    DownloadEnd sendLogo();
+    DownloadEnd sendLogo(Confirmation confirmation = Confirmation::Ask);
     /// "Create image Txt File".
     void mnuXilinxLogo_Click();
     /// "CANCEL Download": honoured between lines.
@@ -133,7 +139,7 @@ public:
 private:
     enum class Outcome { Sent, TimedOut, PortClosed, Closing };
 
-    void runDownloadMenu();
+    void runDownloadMenu(Confirmation confirmation);
     /// Link, port, slot and the slot's image converted into the pixel buffer; false (said why) otherwise.
     bool checkAndConvertBeforeErase();
     /// The highest selected logo option of the four, or 0.

@@ -52,11 +52,11 @@ void VerifiedDownload::cancel() {
         m_download.btn_download_Click();
 }
 
-LogoDownload::DownloadEnd VerifiedDownload::sendLogo() {
+LogoDownload::DownloadEnd VerifiedDownload::sendLogo(LogoDownload::Confirmation confirmation) {
     m_result.reset();
     m_cancel = false;
     m_storeWord = StoreWord::None;
-    const LogoDownload::DownloadEnd end = m_download.sendLogo();
+    const LogoDownload::DownloadEnd end = m_download.sendLogo(confirmation);
     if (end != LogoDownload::DownloadEnd::Sent || !verifying())
         return end;
     const int slot = m_download.lastSent().slot;

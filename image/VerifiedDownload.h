@@ -51,7 +51,10 @@ public:
     void setConfirmWaitMs(std::int64_t ms) { m_confirmWaitMs = ms; }
 
     /// "Send Logo to RORU", then the read-back when verifying.
-    LogoDownload::DownloadEnd sendLogo();
+    LogoDownload::DownloadEnd
+    sendLogo(LogoDownload::Confirmation confirmation = LogoDownload::Confirmation::Ask);
+    /// The read-back of a download runs now.
+    bool readingBack() const { return m_verifying; }
     /// "CANCEL Download": stops the download between lines, or the read-back at once.
     void cancel();
     /// The outcome of the last download's verification; none when it was not verified.

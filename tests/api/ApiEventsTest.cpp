@@ -1,11 +1,14 @@
 #include "api/ApiFixture.h"
 
+#include "image/BitmapWriter.h"
+#include "image/LogoDownload.h"
 #include "link/ConfirmedState.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <algorithm>
 
 using namespace hdv;
 
@@ -26,8 +29,9 @@ QString pythonWithWebsockets() {
 /// A button panel's event client (tests/support/events-client.py) and the messages it printed.
 class EventsClient {
 public:
-    EventsClient(const QString& python, const QString& url, const QString& token = {}) {
-        QStringList arguments{QStringLiteral(HDV_EVENTS_CLIENT), url};
+    EventsClient(const QString& python, const QString& url, const QString& token = {},
+                 const QStringList& options = {}) {
+        QStringList arguments = QStringList{QStringLiteral(HDV_EVENTS_CLIENT)} + options + QStringList{url};
         if (!token.isEmpty())
             arguments << token;
         m_process.start(python, arguments);
@@ -123,4 +127,38 @@ TEST_F(ApiEvents, BeyondLoopbackTheStreamNeedsTheTokenToo) {
     EventsClient panel(python, eventsUrl(), QString::fromUtf8(tokenFile.readAll().trimmed()));
     ASSERT_TRUE(lineUntil([&] { return !panel.messages().isEmpty() || panel.finished(); }, 15000));
     EXPECT_EQ(panel.messages().first()[QStringLiteral("type")].toString(), QStringLiteral("status"));
+}
+
+TEST_F(ApiEvents, APanelSeesALogoTransfersProgressToItsEnd) {
+    startApi();
+    EventsClient panel(python, eventsUrl(), {}, {QStringLiteral("--transfer")});
+    ASSERT_TRUE(lineUntil([&] { return !panel.messages().isEmpty() || panel.finished(); }, 15000))
+        << panel.errors().toStdString();
+
+    const QString logo = folder.filePath(QStringLiteral("logo.bmp"));
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.write(TrueColourBitmap(64, 16, std::vector<std::uint8_t>(64 * 16 * 3, 120))) > 0);
+    file.close();
+    const test::CurlReply accepted =
+        call(QStringLiteral("/api/v1/slots/3"),
+             {"-X", "PUT", "-H", "Content-Type: image/bmp", "--data-binary", QLatin1Char('@') + logo});
+    ASSERT_EQ(accepted.status, 202) << accepted.body.toStdString();
+    ASSERT_TRUE(tickUntil([&] { return !vistrel().download().busy(); }, 3000));
+    ASSERT_TRUE(lineUntil([&] { return panel.finished(); }, 15000)) << panel.errors().toStdString();
+
+    // The progress rises through the lines to the whole picture, then the transfer is gone.
+    QList<qint64> done;
+    for (const QJsonObject& m : panel.messages()) {
+        if (m[QStringLiteral("type")].toString() != QLatin1String("transfer") ||
+            m[QStringLiteral("transfer")].isNull())
+            continue;
+        EXPECT_EQ(m[QStringLiteral("transfer")][QStringLiteral("slot")].toInt(), 3);
+        done << m[QStringLiteral("transfer")][QStringLiteral("bytesDone")].toInteger();
+    }
+    ASSERT_GE(done.size(), 3) << "progress in steps";
+    EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
+    EXPECT_GT(done.last(), done.first());
+    EXPECT_EQ(done.last(), 64 * 16 * 2);
+    EXPECT_TRUE(panel.messages().last()[QStringLiteral("transfer")].isNull());
 }

@@ -46,6 +46,7 @@ void ApiFixture::SetUp() {
     config.port = 0;
     config.ratePerSecond = 0;
     config.tokenFile = folder.filePath(QStringLiteral("api-token"));
+    config.logoFolder = folder.filePath(QStringLiteral("api-logos"));
     start();
     ASSERT_TRUE(tickUntil([&] { return link().ready(); }));
 }

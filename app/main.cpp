@@ -3,6 +3,7 @@
 #include "app/program/DataFiles.h"
 #include "app/program/ProgramOptions.h"
 #include "app/program/SingleInstance.h"
+#include "app/program/Unattended.h"
 #include "app/program/Vistrel.h"
 #include "core/Logging.h"
 #include "core/settings/QSettingsStore.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace hdv;
@@ -42,10 +44,40 @@ bool asksForHelpOrVersion(int argc, char** argv) {
     return false;
 }
 
+/// Without a window there is no display to open: the program then runs on a QCoreApplication.
+bool asksForHeadless(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--")
+            return false;
+        if (word == "--headless")
+            return true;
+    }
+    return false;
+}
+
 void nameApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Morva"));
     QCoreApplication::setApplicationName(QStringLiteral("HDVistrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HDV_VERSION));
+}
+
+/// The run without a window: it serves until a termination signal, then unloads as the window's close
+/// does. Without the interface it would serve no one, so it does not start.
+int runHeadless(QCoreApplication& app, Vistrel& vistrel, bool serving) {
+    if (!serving) {
+        std::fprintf(stderr,
+                     "<3>hdvistrel: --headless needs the automation interface: give --api-port or set "
+                     "ApiPort.\n");
+        vistrel.Form_Unload();
+        return 2;
+    }
+    TerminationSignals termination;
+    std::fprintf(stderr, "<6>hdvistrel: running headless\n");
+    const int code = app.exec();
+    std::fprintf(stderr, "<6>hdvistrel: stopping (signal %d)\n", termination.received());
+    vistrel.Form_Unload();
+    return code;
 }
 
 } // namespace
@@ -64,14 +96,18 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    QApplication app(argc, argv);
+    const bool headless = asksForHeadless(argc, argv);
+    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
+                                                     : std::make_unique<QApplication>(argc, argv);
     nameApplication();
-    // The desktop matches the window to its menu entry (and icon) by this name; where a window manager
-    // does not, the window carries the installed icon itself.
-    QApplication::setDesktopFileName(QStringLiteral("com.morva.hdvistrel"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hdvistrel")));
+    if (!headless) {
+        // The desktop matches the window to its menu entry (and icon) by this name; where a window manager
+        // does not, the window carries the installed icon itself.
+        QApplication::setDesktopFileName(QStringLiteral("com.morva.hdvistrel"));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hdvistrel")));
+    }
 
-    const ProgramOptions options = ParseProgramOptions(QApplication::arguments());
+    const ProgramOptions options = ParseProgramOptions(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "hdvistrel: %s\nTry 'hdvistrel --help'.\n", qPrintable(options.error));
         return 2;
@@ -119,7 +155,14 @@ int main(int argc, char** argv) {
     AnyPort port(ports);
     ui::QtOperator ask;
     ui::QtShell shell;
-    Vistrel vistrel(ProgramServices{clock, timers, pump, store, port, ask, shell}, start);
+    UnattendedOperator unattended;
+    Vistrel vistrel(ProgramServices{clock, timers, pump, store, port,
+                                    headless ? static_cast<Operator&>(unattended) : ask,
+                                    headless ? static_cast<Shell&>(unattended) : shell},
+                    start);
+    std::optional<JournalWriter> journal;
+    if (headless)
+        journal.emplace(vistrel.messages());
     // The error frame only says that the port is not available; the fix goes to the message log and the
     // terminal, once a run.
     QObject::connect(&port, &AnyPort::accessDenied, &port,
@@ -133,14 +176,17 @@ int main(int argc, char** argv) {
     // A settings file set aside, or settings that cannot be saved, is told in the error frame.
     store.setProblemReport(
         [&vistrel](const QString& message, const QString& title) { vistrel.ShowError(message, title); });
-    ui::MainWindow window(vistrel);
-    ask.setParentWindow(&window);
-    window.setPortNames([&ports](int port) { return ports.deviceFor(port); });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    std::unique_ptr<ui::MainWindow> window;
+    if (!headless) {
+        window = std::make_unique<ui::MainWindow>(vistrel);
+        ask.setParentWindow(window.get());
+        window->setPortNames([&ports](int port) { return ports.deviceFor(port); });
+        QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [w = window.get()] {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+        });
+    }
 
     qCInfo(lcApp) << "settings"
                   << (options.settingsFile.isEmpty() ? QStringLiteral("in the user's store")
@@ -168,7 +214,9 @@ int main(int argc, char** argv) {
                          qPrintable(apiConfig.address.toString()), unsigned(automation->port()));
         }
     }
-    window.render();
-    window.show();
-    return app.exec();
+    if (headless)
+        return runHeadless(*app, vistrel, automation != nullptr);
+    window->render();
+    window->show();
+    return app->exec();
 }

@@ -55,6 +55,11 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME hdvistrel.png)
 endforeach()
 
+# The headless service as a systemd user unit, installed but not enabled.
+set(HDV_INSTALLED_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+configure_file(${packaging}/systemd/hdvistrel.service.in ${generated}/hdvistrel.service @ONLY)
+install(FILES ${generated}/hdvistrel.service DESTINATION lib/systemd/user)
+
 # Manual pages
 foreach(page hdvistrel hdvistrel-cli hdvistrel-emulator)
   configure_file(${packaging}/man/${page}.1.in ${generated}/man/${page}.1 @ONLY)

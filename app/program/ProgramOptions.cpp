@@ -40,7 +40,11 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         QStringLiteral("Serve the automation interface on this TCP port for the run (0 switches it off); the "
                        "address is the setting ApiAddress, 127.0.0.1 unless set."),
         QStringLiteral("PORT"));
-    parser.addOptions({settingsOption, portOption, emulatorOption, apiPortOption});
+    const QCommandLineOption headlessOption(
+        QStringLiteral("headless"),
+        QStringLiteral("Run without a window: the device, the scheduler and the automation interface (which "
+                       "must have a port) only, the message log on standard error; SIGTERM stops it."));
+    parser.addOptions({settingsOption, portOption, emulatorOption, apiPortOption, headlessOption});
     parser.addPositionalArgument(QStringLiteral("[MODEL] [SKIPCOMn]"),
                                  QStringLiteral("Emulator model code; the port-search switch."));
 
@@ -55,6 +59,7 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         parser.showVersion(); // exits
     }
     options.settingsFile = parser.value(settingsOption);
+    options.headless = parser.isSet(headlessOption);
     QStringList words = parser.positionalArguments();
     options.emulator = parser.isSet(emulatorOption);
     if (options.emulator && !words.isEmpty()) {

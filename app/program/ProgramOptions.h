@@ -15,6 +15,8 @@ struct ProgramOptions {
     int emulatorModel = 5;
     /// --api-port N: the automation interface listens on this port for the run (0: off).
     std::optional<int> apiPort;
+    /// --headless: the core, the scheduler and the interface without a window.
+    bool headless = false;
     /// The remaining words, searched for the "SKIPCOM" switch.
     QString commandLine;
     QString error;        // non-empty: the command line is wrong

@@ -246,10 +246,37 @@ def cli_seeds():
     }
 
 
+def api_request(method, path, content_type=b"", body=b"", tick=False):
+    methods = {b"GET": 0, b"POST": 1, b"PUT": 2, b"DELETE": 3, b"PATCH": 4}
+    return (bytes([methods[method] | (0x80 if tick else 0)]) + path + b"\n" + content_type + b"\n"
+            + struct.pack("<H", len(body)) + body)
+
+
+def api_seeds():
+    hd = bytes([model(5)])
+    json = b"application/json"
+    return {
+        "reads": hd + api_request(b"GET", b"/api/v1/status") + api_request(b"GET", b"/api/v1/slots")
+        + api_request(b"GET", b"/api/v1/schedule") + api_request(b"GET", b"/api/v1/log?after=2&limit=5")
+        + api_request(b"GET", b"/api/v1/openapi.json") + api_request(b"GET", b"/api/v1/health"),
+        "air": hd + api_request(b"POST", b"/api/v1/take", json, b'{"state":"toggle"}', True)
+        + api_request(b"POST", b"/api/v1/fade", json, b'{"value":40}')
+        + api_request(b"POST", b"/api/v1/position", json, b'{"horizontal":10,"vertical":90.5}'),
+        "wait": hd + api_request(b"POST", b"/api/v1/slot", json, b'{"slot":2,"wait":true,"timeoutMs":500}'),
+        "download": hd + api_request(b"PUT", b"/api/v1/slots/2", b"image/bmp", b"@logo")
+        + api_request(b"GET", b"/api/v1/transfers/1") + api_request(b"DELETE", b"/api/v1/transfers/1"),
+        "download-mono": bytes([model(4)]) + api_request(b"PUT", b"/api/v1/slots/1", b"image/bmp", b"@mono"),
+        "refused": hd + api_request(b"PUT", b"/api/v1/slots/3", b"application/octet-stream", b"BM\x00\x01junk")
+        + api_request(b"PUT", b"/api/v1/slots/99", b"image/png", b"x")
+        + api_request(b"DELETE", b"/api/v1/transfers/-1") + api_request(b"GET", b"/api/v1/../v1/status%00"),
+    }
+
+
 def main():
     targets = {
         "bitmap": bitmap_seeds(), "settings": settings_seeds(), "reply": reply_seeds(),
         "upload": upload_seeds(), "emulator": emulator_seeds(), "cli": cli_seeds(), "network": network_seeds(),
+        "api": api_seeds(),
     }
     for target, seeds in targets.items():
         folder = os.path.join(CORPUS, target)

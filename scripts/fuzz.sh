@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(bitmap reply upload settings emulator cli network)
+((${#targets[@]})) || targets=(bitmap reply upload settings emulator cli network api)
 build="${HDV_FUZZ_BUILD:-$root/build-fuzz}"
 
 if [ "${HDV_FUZZ_NO_BUILD:-0}" != 1 ]; then

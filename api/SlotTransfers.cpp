@@ -273,10 +273,12 @@ void SlotTransfers::run(qint64 id) {
 }
 
 void SlotTransfers::deviceAnswered(bool stored) {
-    const auto found = std::find_if(m_transfers.begin(), m_transfers.end(), [](const Transfer& t) {
+    // The device speaks of the latest image it was sent: an earlier one still waiting for its word has
+    // gone without it.
+    const auto found = std::find_if(m_transfers.rbegin(), m_transfers.rend(), [](const Transfer& t) {
         return t.state == State::Running || t.state == State::Sent;
     });
-    if (found == m_transfers.end())
+    if (found == m_transfers.rend())
         return;
     const QString refused = QStringLiteral("The device did not store the image.");
     if (found->state == State::Sent)

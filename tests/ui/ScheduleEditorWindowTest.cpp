@@ -85,7 +85,15 @@ TEST_F(ScheduleEditorUi, WindowIsBuiltFromTheFormWithEveryRowAndHeadingInPlace) 
     EXPECT_EQ(child<QLineEdit>("txtEnd", 0)->text(), QStringLiteral("2:00:00 "));
     EXPECT_EQ(child<QLineEdit>("txtLogo", 0)->text(), QStringLiteral("3"));
     EXPECT_EQ(child<QLineEdit>("txtStart", 19)->text(), QStringLiteral("Off     "));
-    EXPECT_TRUE(child<QLineEdit>("txtTON", 5)->isReadOnly()) << "typing changes nothing";
+    EXPECT_TRUE(child<QLineEdit>("txtLogo", 5)->isReadOnly()) << "the logo changes by presses only";
+    // A typed time is taken as the slider would set it once Enter finishes it.
+    QLineEdit* ton = child<QLineEdit>("txtTON", 0);
+    ton->setFocus();
+    ton->selectAll();
+    QTest::keyClicks(ton, QStringLiteral("0:01:30"));
+    QTest::keyClick(ton, Qt::Key_Return);
+    EXPECT_EQ(table[0].TOn, 6);
+    EXPECT_EQ(ton->text(), QStringLiteral("0:01:30 "));
     EXPECT_EQ(child<QPushButton>("Command1", 1)->text(), QStringLiteral("x"));
     EXPECT_EQ(child<QPushButton>("Command1", 2)->text(), QString());
     EXPECT_NE(child<QPushButton>("Command1", 139), nullptr);

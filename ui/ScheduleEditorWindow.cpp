@@ -208,8 +208,10 @@ void ScheduleEditorWindow::buildControls() {
             // takes it, as the slider would set it); the logo field takes Space as a press.
             const bool logo = columns[k].boxes == &m_form.txtLogo;
             edit->setReadOnly(logo);
-            edit->setFocusPolicy(Qt::StrongFocus);
-            order << edit;
+            // Tab runs along the selector, the logo and the days; a time field takes focus when clicked.
+            edit->setFocusPolicy(logo ? Qt::StrongFocus : Qt::ClickFocus);
+            if (logo)
+                order << edit;
             if (!logo)
                 connect(edit, &QLineEdit::editingFinished, this, [this, edit, row = int(i), field = k] {
                     if (!edit->isModified())

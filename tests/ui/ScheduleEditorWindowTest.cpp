@@ -86,14 +86,6 @@ TEST_F(ScheduleEditorUi, WindowIsBuiltFromTheFormWithEveryRowAndHeadingInPlace) 
     EXPECT_EQ(child<QLineEdit>("txtLogo", 0)->text(), QStringLiteral("3"));
     EXPECT_EQ(child<QLineEdit>("txtStart", 19)->text(), QStringLiteral("Off     "));
     EXPECT_TRUE(child<QLineEdit>("txtLogo", 5)->isReadOnly()) << "the logo changes by presses only";
-    // A typed time is taken as the slider would set it once Enter finishes it.
-    QLineEdit* ton = child<QLineEdit>("txtTON", 0);
-    ton->setFocus();
-    ton->selectAll();
-    QTest::keyClicks(ton, QStringLiteral("0:01:30"));
-    QTest::keyClick(ton, Qt::Key_Return);
-    EXPECT_EQ(table[0].TOn, 6);
-    EXPECT_EQ(ton->text(), QStringLiteral("0:01:30 "));
     EXPECT_EQ(child<QPushButton>("Command1", 1)->text(), QStringLiteral("x"));
     EXPECT_EQ(child<QPushButton>("Command1", 2)->text(), QString());
     EXPECT_NE(child<QPushButton>("Command1", 139), nullptr);
@@ -138,6 +130,16 @@ TEST_F(ScheduleEditorUi, WindowIsBuiltFromTheFormWithEveryRowAndHeadingInPlace) 
     EXPECT_FALSE(child<QPushButton>("Command2", 19)
                      ->geometry()
                      .intersects(child<QPushButton>("Command2", 18)->geometry()));
+
+    // A time typed into a clicked field is taken as the slider would set it once Enter finishes it.
+    QLineEdit* ton = child<QLineEdit>("txtTON", 0);
+    QTest::mouseClick(ton, Qt::LeftButton);
+    ton->setFocus();
+    ton->selectAll();
+    QTest::keyClicks(ton, QStringLiteral("0:01:30"));
+    QTest::keyClick(ton, Qt::Key_Return);
+    EXPECT_EQ(table[0].TOn, 6);
+    EXPECT_EQ(ton->text(), QStringLiteral("0:01:30 "));
 }
 
 TEST_F(ScheduleEditorUi, OperatorEditsARowWithTheRealWidgets) {

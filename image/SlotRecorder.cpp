@@ -26,8 +26,8 @@ QByteArray thumbnailOf(const BitmapImage& image) {
 } // namespace
 
 SlotRecorder::SlotRecorder(SlotInventory& inventory, Sources sources, DeviceEvents& events,
-                           ActionSource source)
-    : m_inventory(inventory), m_sources(std::move(sources)), m_source(source) {
+                           std::function<ActionSource()> source)
+    : m_inventory(inventory), m_sources(std::move(sources)), m_source(std::move(source)) {
     QObject::connect(&events, &DeviceEvents::received, &m_subscriber, [this](const DeviceEvent& event) {
         if (std::holds_alternative<ImageStored>(event))
             deviceStored();
@@ -47,7 +47,7 @@ SlotRecord SlotRecorder::stamped(int slot, SlotRecord::Content content) const {
     record.slot = slot;
     record.content = content;
     record.time = m_sources.clock.now().toUTC();
-    record.source = m_source;
+    record.source = m_source();
     return record;
 }
 

@@ -34,7 +34,9 @@ public:
         std::function<QString()> port;
     };
 
-    SlotRecorder(SlotInventory& inventory, Sources sources, DeviceEvents& events, ActionSource source);
+    /// source: who is acting when a transfer starts (the operator, the tool, an interface client).
+    SlotRecorder(SlotInventory& inventory, Sources sources, DeviceEvents& events,
+                 std::function<ActionSource()> source);
 
     SlotInventory& inventory() { return m_inventory; }
     /// The port the device is reached through now.
@@ -62,7 +64,7 @@ private:
 
     SlotInventory& m_inventory;
     Sources m_sources;
-    ActionSource m_source;
+    std::function<ActionSource()> m_source;
     QObject m_subscriber;
     /// The logo on its way into a slot, recorded once the device confirms it.
     std::optional<SlotRecord> m_pending;

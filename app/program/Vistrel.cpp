@@ -106,6 +106,8 @@ struct Vistrel::Impl final : public StartupHooks {
                            if (windows.showScheduleEditor)
                                windows.showScheduleEditor(editor);
                        }) {
+        // Who acts when no one says otherwise: the operator in the window, the tool in hdvistrel-cli.
+        airActions.setDefaultSource(this->options.source);
         // The strip offers the model's slots: a change of model shows its page again.
         QObject::connect(&model, &DeviceModel::changed, &self, [this] { panel.showStripPage(); });
         QObject::connect(&events, &DeviceEvents::lineReceived, &self, [this](const QByteArray& line) {
@@ -289,7 +291,8 @@ struct Vistrel::Impl final : public StartupHooks {
         inventory,
         {state, model, images, conversion, form.panel.NEGATE, io.clock, [this] { return inventoryPort(); }},
         events,
-        options.source};
+        // Whoever acts for the transfer: the operator, the tool, an interface client.
+        [this] { return airActions.source(); }};
     VerifiedDownload verifiedDownload{
         model,
         link,

@@ -118,6 +118,7 @@ TEST_F(ApiSlots, ALogoPutIntoASlotIsAnsweredAtOnceThenSentWithProgressUntilTheDe
               QFileDevice::Permissions());
     EXPECT_EQ(slot2[QStringLiteral("device")][QStringLiteral("content")].toString(), QStringLiteral("logo"));
     EXPECT_TRUE(slot2[QStringLiteral("device")][QStringLiteral("confirmed")].toBool());
+    EXPECT_EQ(slot2[QStringLiteral("device")][QStringLiteral("source")].toString(), QStringLiteral("api"));
 
     // The download is the client's action in the log.
     const CurlReply log = call(QStringLiteral("/api/v1/log"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,16 @@ inline QString FindBuiltProgram(const QString& name) {
 /// The command-line tool built beside the benchmarks.
 inline QString FindCommandLineTool() {
     return FindBuiltProgram(QStringLiteral("hdvistrel-cli"));
+}
+
+/// The tool a benchmark times: the one named by a --cli=PATH argument, or the one built beside it.
+inline QString CommandLineToolFrom(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--cli="))
+            return QString::fromLocal8Bit(argument.mid(6));
+    }
+    return FindCommandLineTool();
 }
 
 } // namespace hdv::bench

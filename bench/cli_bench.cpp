@@ -90,12 +90,7 @@ BENCHMARK(FirstStartToReadyLink)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--cli=", 6) == 0)
-            g_tool = QString::fromLocal8Bit(argv[i] + 6);
-    }
-    if (g_tool.isEmpty())
-        g_tool = hdv::bench::FindCommandLineTool();
+    g_tool = hdv::bench::CommandLineToolFrom(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

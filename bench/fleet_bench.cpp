@@ -117,14 +117,11 @@ BENCHMARK(FleetSendLogo)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kSeco
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    g_tool = hdv::bench::CommandLineToolFrom(argc, argv);
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--cli=", 6) == 0)
-            g_tool = QString::fromLocal8Bit(argv[i] + 6);
         if (std::strncmp(argv[i], "--logo=", 7) == 0)
             std::sscanf(argv[i] + 7, "%dx%d", &g_width, &g_height);
     }
-    if (g_tool.isEmpty())
-        g_tool = hdv::bench::FindCommandLineTool();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -229,16 +229,21 @@ QString timeOfDay(std::int32_t seconds) {
 
 } // namespace
 
-QString ConflictSentence(const ConflictSpan& span) {
+QString EntryNumbers(std::uint32_t entries) {
     QStringList numbers;
     for (int i = 0; i < ScheduleTable::kEntries; ++i)
-        if (span.entries & (1u << i))
+        if (entries & (1u << i))
             numbers << QString::number(i + 1);
-    const QString last = numbers.isEmpty() ? QString() : numbers.takeLast();
-    const QString named = numbers.isEmpty()
-                              ? QStringLiteral("Entry ") + last
-                              : QStringLiteral("Entries ") + numbers.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" and ") + last;
+    if (numbers.size() < 2)
+        return numbers.join(QString());
+    const QString last = numbers.takeLast();
+    return numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString ConflictSentence(const ConflictSpan& span) {
+    const QString named =
+        (std::popcount(span.entries) > 1 ? QStringLiteral("Entries ") : QStringLiteral("Entry ")) +
+        EntryNumbers(span.entries);
     // Day 0 is Sunday; QLocale counts from Monday = 1 to Sunday = 7.
     const QString day = QLocale(QLocale::English).dayName(span.day == 0 ? 7 : span.day);
     return QStringLiteral("%1 overlap on %2 %3-%4").arg(named, day, timeOfDay(span.from), timeOfDay(span.to));

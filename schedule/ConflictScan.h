@@ -50,6 +50,8 @@ std::vector<ConflictSpan> ConflictSpans(const ScheduleTable& table);
 /// The marks that a set of stretches amounts to.
 ConflictMarks MarksOf(const std::vector<ConflictSpan>& spans);
 
+/// The entries of a stretch's bit set, counted from 1, as a reader says them: "2", "2 and 4", "1, 3 and 7".
+QString EntryNumbers(std::uint32_t entries);
 /// One stretch in words: "Entries 2 and 4 overlap on Saturday 19:30-20:00" (entries counted from 1; the
 /// seconds shown only where a time has them).
 QString ConflictSentence(const ConflictSpan& span);

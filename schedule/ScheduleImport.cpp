@@ -16,23 +16,12 @@ QString clock(std::int32_t seconds) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-/// "1, 3 and 7" (1-based).
+/// "1, 3 and 7" (1-based); the entries are listed in ascending order.
 QString numbers(const QList<int>& entries) {
-    QStringList texts;
+    std::uint32_t bits = 0;
     for (int entry : entries)
-        texts << QString::number(entry + 1);
-    if (texts.size() < 2)
-        return texts.join(QString());
-    const QString last = texts.takeLast();
-    return texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
-QList<int> entriesOf(std::uint32_t bits) {
-    QList<int> entries;
-    for (int i = 0; i < ScheduleTable::kEntries; ++i)
-        if (bits & (1u << i))
-            entries << i;
-    return entries;
+        bits |= 1u << entry;
+    return EntryNumbers(bits);
 }
 
 } // namespace
@@ -80,7 +69,7 @@ QString ScheduleImportReview::text() const {
             // Day 0 is Sunday; QLocale counts from Monday = 1 to Sunday = 7.
             lines << QStringLiteral("  %1 %2 to %3: entries %4")
                          .arg(english.dayName(span.day == 0 ? 7 : span.day), clock(span.from), clock(span.to),
-                              numbers(entriesOf(span.entries)));
+                              EntryNumbers(span.entries));
         }
         if (conflicts.size() > kListedConflicts)
             lines << QStringLiteral("  and %1 more.").arg(conflicts.size() - kListedConflicts);

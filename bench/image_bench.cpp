@@ -3,6 +3,7 @@
 #include "core/state/SharedState.h"
 #include "image/ImageState.h"
 #include "image/PixelConversion.h"
+#include "image/SlotHolding.h"
 #include "link/ErrorFrame.h"
 
 #include <QFile>
@@ -85,6 +86,38 @@ void FetchLogoYCbCr512(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * 512 * 512);
 }
 BENCHMARK(FetchLogoYCbCr512)->Unit(benchmark::kMillisecond);
+
+/// The strip's lines for fifteen slots of 256 x 128 logos against their files: the first look (every file
+/// hashed, as at start-up) and a later look with nothing changed (one stat each).
+void StripLinesFifteenSlots(benchmark::State& state, bool firstLook) {
+    QTemporaryDir dir;
+    const QByteArray bytes = TrueColourBitmap(256, 128);
+    std::vector<SlotRecord> records;
+    std::vector<QString> paths;
+    for (int slot = 1; slot <= 15; ++slot) {
+        paths.push_back(dir.filePath(QStringLiteral("logo%1.bmp").arg(slot)));
+        QFile file(paths.back());
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        SlotRecord record;
+        record.slot = slot;
+        record.content = SlotRecord::Content::Logo;
+        record.fileName = QStringLiteral("logo%1.bmp").arg(slot);
+        record.filePath = paths.back();
+        records.push_back(record);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FileFingerprints warm;
+    for (auto _ : state) {
+        FileFingerprints cold;
+        FileFingerprints& fingerprints = firstLook ? cold : warm;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            benchmark::DoNotOptimize(DescribeSlotHolding(
+                records[i], paths[i], MatchOnDisk(records[i], paths[i], fingerprints), now));
+    }
+}
+BENCHMARK_CAPTURE(StripLinesFifteenSlots, first_look, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StripLinesFifteenSlots, nothing_changed, false)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -36,8 +36,8 @@ SlotRecorder::SlotRecorder(SlotInventory& inventory, Sources sources, DeviceEven
         else if (const Identity* identity = std::get_if<Identity>(&event)) {
             const QString firmware = QString::fromLatin1(identity->firmware).trimmed();
             if (!port().isEmpty() &&
-                m_inventory.noteFirmware(m_sources.model.modelNumber(), port(), firmware) && m_changed)
-                m_changed();
+                m_inventory.noteFirmware(m_sources.model.modelNumber(), port(), firmware))
+                touched();
         }
     });
 }
@@ -51,12 +51,17 @@ SlotRecord SlotRecorder::stamped(int slot, SlotRecord::Content content) const {
     return record;
 }
 
+void SlotRecorder::touched() {
+    ++m_revision;
+    if (m_changed)
+        m_changed();
+}
+
 void SlotRecorder::put(const SlotRecord& record) {
     if (port().isEmpty())
         return;
     m_inventory.put(m_sources.model.modelNumber(), port(), record);
-    if (m_changed)
-        m_changed();
+    touched();
 }
 
 void SlotRecorder::transferStarting(int slot) {
@@ -132,8 +137,7 @@ void SlotRecorder::verified(int slot) {
     if (port().isEmpty())
         return;
     m_inventory.markVerified(m_sources.model.modelNumber(), port(), slot, m_sources.clock.now().toUTC());
-    if (m_changed)
-        m_changed();
+    touched();
 }
 
 std::optional<SlotRecord> SlotRecorder::current(int slot) {

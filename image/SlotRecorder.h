@@ -53,11 +53,14 @@ public:
     std::optional<SlotRecord> current(int slot);
     /// Called whenever a record changed (the strip shows it again).
     void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+    /// Counts the changes of records, so a reader can tell cheaply whether to look again.
+    quint64 revision() const { return m_revision; }
     /// The problem of the last write, if any, for the window's message log.
     QString lastError() const { return m_inventory.lastError(); }
 
 private:
     void put(const SlotRecord& record);
+    void touched();
     SlotRecord stamped(int slot, SlotRecord::Content content) const;
     void deviceStored();
     void deviceRefused();
@@ -69,6 +72,7 @@ private:
     /// The logo on its way into a slot, recorded once the device confirms it.
     std::optional<SlotRecord> m_pending;
     std::function<void()> m_changed;
+    quint64 m_revision = 0;
 };
 
 } // namespace hdv

@@ -1,5 +1,7 @@
 #include "ui/ElidedLabel.h"
 
+#include <QEvent>
+
 namespace hdv::ui {
 
 namespace {
@@ -38,6 +40,14 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // A label is often given its text before its window's font or style reaches it: cut again in the font
+    // it is drawn in.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        elide();
 }
 
 void ElidedLabel::elide() {

@@ -38,6 +38,8 @@
 #include "ui/PreviewPane.h"
 #include "ui/ScheduleEditorWindow.h"
 #include "ui/ScheduleHelpWindow.h"
+#include "ui/SlotHoldingView.h"
+#include "ui/SlotHoldings.h"
 #include "ui/StaleMarks.h"
 #include "ui/TallyView.h"
 #include "ui/TerminalWindow.h"
@@ -110,6 +112,7 @@ MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
 
     // After the operator's own events every widget is reconciled with the form, even where the form did not
     // change: the operator may have left a widget showing something the core put back.
+    m_holdings = std::make_unique<SlotHoldings>(m_vistrel);
     m_controls = std::make_unique<FormBinder>([this] { renderAll(); }, FormBinder::Placement::ByLayout);
     m_menus = std::make_unique<MenuBinder>(menuBar(), m_form.menus, [this] { renderAll(); });
     QWidget* air = buildAirArea();
@@ -213,7 +216,7 @@ QWidget* MainWindow::buildControls() {
     grid->setRowStretch(1, 1);
 
     // Logo strip: one column per slot of the page shown, each slot with its option, scheduler marker,
-    // thumbnail of its logo and file name.
+    // thumbnail of its logo and file name, and under them what the device holds in that slot.
     LogoStripForm& strip = m_form.strip;
     auto* stripBox = named<QGroupBox>(c, QStringLiteral("fraLogoSelect"));
     b.bind(stripBox, strip.fraLogoSelect);
@@ -222,7 +225,7 @@ QWidget* MainWindow::buildControls() {
         stripGrid->setColumnStretch(column, 1);
     for (std::size_t n = 1; n <= std::size_t(kStripButtons); ++n) {
         const int column = int(n - 1) % 4;
-        const int row = int(n - 1) / 4 * 3;
+        const int row = int(n - 1) / 4 * 4;
         auto* head = tight(new QHBoxLayout);
         auto* option = named<QRadioButton>(stripBox, indexed("optLOGO", n));
         b.bind(option, strip.optLOGO[n]);
@@ -254,6 +257,10 @@ QWidget* MainWindow::buildControls() {
         auto* name = named<QLabel>(stripBox, indexed("lblLogoName", n));
         b.bind(name, strip.lblLogoName[n]);
         stripGrid->addWidget(name, row + 2, column);
+        auto* holding = new SlotHoldingView(int(n), stripBox);
+        holding->setVisible(false);
+        m_holdings->add(int(n), holding, option);
+        stripGrid->addWidget(holding, row + 3, column);
     }
     grid->addWidget(stripBox, 0, 0);
 
@@ -679,6 +686,7 @@ void MainWindow::render() {
         // when that changed. What the device confirmed is not in the form either.
         m_onAir->render();
         renderDeviceState();
+        m_holdings->render();
         // The link's words follow the session, whose state can change without a colour of the form.
         m_status->render();
         return;
@@ -695,6 +703,7 @@ void MainWindow::renderAll() {
     m_menus->render();
     applyAirLock();
     renderThumbnails();
+    m_holdings->render();
     m_onAir->render();
     renderTransfer();
     renderDeviceState();
@@ -825,6 +834,13 @@ void MainWindow::renderWindow() {
         m_visible = w.visible;
         setVisible(w.visible);
     }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Back from another program (a paint program, say): the slots' files may have changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_closed)
+        m_holdings->recheckDisk();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,7 @@ class MessageLogWindow;
 class VerifyResultWindow;
 class PictureView;
 class PreviewPane;
+class SlotHoldings;
 class TallyView;
 class WindowPlacement;
 
@@ -54,6 +55,7 @@ public:
     void setPortNames(std::function<QString(int)> deviceOf);
     /// A further permanent field at the right of the status bar (e.g. the device clock's drift).
     void addPermanentStatusWidget(QWidget* widget);
+    SlotHoldings& slotHoldings() { return *m_holdings; }
     /// The message log window, made when first asked for.
     MessageLogWindow& messageLog();
     /// The difference picture of the last verification whose read-back differed.
@@ -65,6 +67,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     /// TAKE, the video standard and the on-air tally: the row above the scrolling controls.
@@ -108,6 +111,8 @@ private:
     VerifyResultWindow* m_verifyResult = nullptr;
     std::array<PictureView*, kStripButtons + 1> m_thumbnails{};
     std::array<std::optional<std::pair<QString, int>>, kStripButtons + 1> m_thumbnailLoaded{};
+    /// The strip's lines of what the device holds.
+    std::unique_ptr<SlotHoldings> m_holdings;
     std::unique_ptr<FormBinder> m_controls;
     std::unique_ptr<MenuBinder> m_menus;
     std::unique_ptr<WindowPlacement> m_placement;

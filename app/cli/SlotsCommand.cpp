@@ -1,10 +1,9 @@
 #include "app/cli/SlotsCommand.h"
 
 #include "app/cli/Session.h"
-#include "image/BitmapFile.h"
+#include "image/SlotHolding.h"
 #include "image/SlotRecorder.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,12 +13,18 @@ namespace {
 
 /// The file a logo record names, as it is on this PC now.
 QString onDisk(const SlotRecord& record) {
-    const LogoFileRead read = ReadLogoFile(record.filePath);
-    if (read.status != LogoFileRead::Status::Read)
-        return QStringLiteral("missing");
-    return QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256).toHex() == record.sha256
-               ? QStringLiteral("same")
-               : QStringLiteral("changed");
+    FileFingerprints fingerprints;
+    switch (MatchOnDisk(record, record.filePath, fingerprints)) {
+    case DiskMatch::Same:
+        return QStringLiteral("same");
+    case DiskMatch::Changed:
+        return QStringLiteral("changed");
+    case DiskMatch::NoFile:
+    case DiskMatch::Missing:
+    case DiskMatch::NotCompared:
+        break;
+    }
+    return QStringLiteral("missing");
 }
 
 QString localTime(const QDateTime& time) {

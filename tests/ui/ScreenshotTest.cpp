@@ -3,6 +3,7 @@
 #include "image/LogoDownload.h"
 #include "image/PixelConversion.h"
 #include "image/ReadBackCheck.h"
+#include "image/SlotRecorder.h"
 #include "link/DeviceEvents.h"
 #include "link/LinkSession.h"
 #include "schedule/ScheduleTable.h"
@@ -14,14 +15,18 @@
 #include "ui/MainWindow.h"
 #include "ui/MenuBinder.h"
 #include "ui/MessageLogWindow.h"
+#include "ui/SlotHoldings.h"
 #include "ui/TerminalWindow.h"
 #include "ui/VerifyResultWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -86,6 +91,42 @@ TEST_F(Screenshots, EveryWindow) {
     window.menus().action(form().menus.mnuOpenLogoFile)->trigger();
     ticks(4);
     save(&window, QStringLiteral("main-window-loaded"));
+
+    // Under the strip, what the slot inventory says the device holds: the logo sent three days ago and
+    // verified, another logo where the slot points at no file, an erased slot, and one nobody knows.
+    {
+        SlotRecorder& records = vistrel().slotRecords();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray thumbnail;
+        QBuffer buffer(&thumbnail);
+        buffer.open(QIODevice::WriteOnly);
+        logo.scaled(96, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+        SlotRecord news;
+        news.slot = 1;
+        news.content = SlotRecord::Content::Logo;
+        news.time = vistrel().pcClock().now().addDays(-3);
+        news.fileName = QStringLiteral("news24.bmp");
+        news.filePath = path;
+        news.sha256 = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        news.confirmed = true;
+        news.thumbnail = thumbnail;
+        news.verifiedAt = news.time.addSecs(80);
+        SlotRecord promo = news;
+        promo.slot = 2;
+        promo.fileName = QStringLiteral("promo.bmp");
+        promo.filePath = dir.filePath(promo.fileName);
+        promo.time = news.time.addSecs(-7200);
+        promo.verifiedAt = {};
+        SlotRecord erased;
+        erased.slot = 3;
+        erased.content = SlotRecord::Content::Empty;
+        erased.time = news.time;
+        for (const SlotRecord& record : {news, promo, erased})
+            records.inventory().put(vistrel().deviceModel().modelNumber(), records.port(), record);
+        window.slotHoldings().recheckDisk();
+        save(&window, QStringLiteral("main-window-slots"));
+    }
 
     // The on-air tally in each state: nothing reported yet, OFF AIR, TAKE sent, ON AIR, and the link gone
     // with the logo on air (the panel's values greyed).

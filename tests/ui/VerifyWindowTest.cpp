@@ -7,11 +7,16 @@
 #include "support/ScriptedLogoDevice.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBinder.h"
+#include "ui/SlotHoldingView.h"
+#include "ui/SlotHoldings.h"
 #include "ui/VerifyResultWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -108,4 +113,50 @@ TEST_F(VerifyWindowUi, TheCheckedOptionIsStoredAndADifferingReadBackShowsItsDiff
     action(form().menus.mnuDownloadLogotoRam)->trigger();
     EXPECT_FALSE(result->isVisible());
     EXPECT_EQ(vistrel().messages().entries().last().text, QStringLiteral("verified: identical"));
+}
+
+TEST_F(VerifyWindowUi, TheStripSaysWhatTheDeviceHoldsApartFromTheFileOnDisk) {
+    window->render();
+    auto* line = window->findChild<ui::SlotHoldingView*>(QStringLiteral("slotHolding_1"));
+    auto* option = window->findChild<QRadioButton*>(QStringLiteral("optLOGO_1"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_FALSE(window->findChild<ui::SlotHoldingView*>(QStringLiteral("slotHolding_5"))->isVisible())
+        << "the HD model has four slots";
+    EXPECT_EQ(line->accessibleDescription(), QStringLiteral("on the device: unknown; on disk: logo.bmp"));
+
+    action(form().menus.mnuVerifyAfterDownload)->trigger();
+    action(form().menus.mnuDownloadLogotoRam)->trigger();
+    window->render();
+    const QString stored =
+        QStringLiteral("on the device: logo.bmp, just now, verified; on disk: logo.bmp, the same");
+    EXPECT_EQ(line->toolTip(), stored);
+    EXPECT_EQ(option->accessibleDescription(), stored) << "heard where the keyboard lands";
+    EXPECT_TRUE(line->findChild<QLabel*>(QStringLiteral("slotHoldingVerified_1"))->isVisible());
+    EXPECT_TRUE(line->findChild<QWidget*>(QStringLiteral("slotHoldingPicture_1"))->isVisible());
+
+    // The file is edited after the download; days pass. Repainting ages the line but leaves the disk alone.
+    QString error;
+    ASSERT_TRUE(SaveWholeFile(dir.filePath(QStringLiteral("logo.bmp")),
+                              TrueColourBitmap(32, 8, std::vector<std::uint8_t>(32 * 8 * 3, 7)), error));
+    const int hashes = window->slotHoldings().hashes();
+    time.setNow(time.now().addDays(3));
+    for (int i = 0; i < 3; ++i)
+        window->render();
+    EXPECT_EQ(line->toolTip(),
+              QStringLiteral("on the device: logo.bmp, 3 days ago, verified; on disk: logo.bmp, the same"));
+    EXPECT_EQ(window->slotHoldings().hashes(), hashes);
+
+    // Resting the pointer on the line compares the file again.
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), line->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(line, &hover);
+    EXPECT_EQ(line->toolTip(), QStringLiteral("on the device: logo.bmp, 3 days ago, verified; on disk: "
+                                              "logo.bmp, changed since"));
+    EXPECT_EQ(window->slotHoldings().hashes(), hashes + 1);
+
+    action(form().menus.mnu_Erase_RORU_Logo)->trigger();
+    window->render();
+    EXPECT_EQ(line->toolTip(), QStringLiteral("on the device: empty, erased just now; on disk: logo.bmp"));
+    EXPECT_FALSE(line->findChild<QLabel*>(QStringLiteral("slotHoldingVerified_1"))->isVisible());
 }

@@ -603,3 +603,20 @@ TEST_F(WindowLayout, ClickingTheLatestMessageOpensTheLogAtThatEntry) {
     EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())))
         << "the entry is in view";
 }
+
+TEST(ElidedLabelLayout, ACutTextIsCutAgainWhenTheFontChanges) {
+    // Given its text before the window's font reached it, a label kept the cut made for the other font and
+    // lost its last letters.
+    ui::ElidedLabel label;
+    label.setElideMode(Qt::ElideMiddle);
+    label.setFullText(QStringLiteral("news24.bmp, 3 d"));
+    label.resize(label.fontMetrics().horizontalAdvance(label.fullText()) / 2, 20);
+    label.show();
+    const QString cut = label.text();
+    QFont larger = label.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    label.setFont(larger);
+    EXPECT_NE(label.text(), cut);
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width())
+        << label.text().toStdString();
+}

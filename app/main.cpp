@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/as-run");
     start.portName = [&ports](int portNumber) { return ports.deviceFor(portNumber); };
     start.slotInventoryFile = SlotInventoryFile(options.settingsFile);
+    start.scheduleRecoveryFile = ScheduleRecoveryFile(options.settingsFile);
     QSettingsStore store(options.settingsFile);
     QtClock clock;
     QtTimerService timers;

@@ -27,6 +27,7 @@ const QString kLogoOff = QStringLiteral("Off");
 const QString kScheduleFiles = QStringLiteral("Schedule files (*.json);;All Files (*)");
 const QString kImportTitle = QStringLiteral("Import Schedule");
 const QString kExportTitle = QStringLiteral("Export Schedule");
+const QString kRecoveryTitle = QStringLiteral("Unsaved Schedule Changes");
 
 enum Slider { kStart = 0, kTOn = 1, kRepeat = 2, kEnd = 3 };
 
@@ -94,12 +95,15 @@ void ScheduleEditor::Form_Load() {
         m_form.Lbl_tim_adj.visible = true;
         m_form.Label2.visible = true;
     }
+    offerRecovery();
     m_timer->setEnabled(true);
 }
 
 void ScheduleEditor::Form_Unload() {
     if (!m_loaded)
         return;
+    // EXIT with changes keeps them in memory, and so in the file; without, the file goes.
+    keepUnsaved();
     m_loaded = false;
     m_state.ScheduleEditorOpen = false;
     m_timer->setEnabled(false);
@@ -160,6 +164,65 @@ void ScheduleEditor::Form_SetUp() {
     m_refreshing = false;
 }
 
+QByteArray ScheduleEditor::scheduleText() const {
+    return ScheduleToJson(m_table, m_state.SyncAdjust);
+}
+
+void ScheduleEditor::keepUnsaved() {
+    m_recoveryDue = false;
+    // A locked schedule cannot be edited; what an earlier run kept waits for the lock to be lifted.
+    if (!m_recovery || m_state.ScheduleLocked)
+        return;
+    if (m_recovery->track(scheduleText())) {
+        m_recoveryFailed = false;
+        return;
+    }
+    // Said once, not on every tick the file cannot be written.
+    if (!m_recoveryFailed) {
+        m_recoveryFailed = true;
+        m_ask.message(
+            QStringLiteral("Unsaved changes cannot be kept safe from a crash until they are saved.\r\n") +
+                m_recovery->lastError(),
+            kRecoveryTitle);
+    }
+}
+
+void ScheduleEditor::offerRecovery() {
+    if (!m_recovery)
+        return;
+    if (!m_recovery->knowsStored())
+        m_recovery->setStored(scheduleText());
+    if (m_state.ScheduleLocked)
+        return;
+    const ScheduleRecovery::Found found = m_recovery->find(m_model.slotLimit());
+    if (!found.problem.isEmpty()) {
+        m_ask.message(
+            QStringLiteral("Unsaved schedule changes were kept from an earlier session, but they cannot "
+                           "be used; nothing was restored.\r\n%1\r\nThe file was set aside as %2.")
+                .arg(found.problem, m_recovery->setAsidePath()),
+            kRecoveryTitle);
+        return;
+    }
+    if (!found.content)
+        return;
+    const ScheduleImportReview review = ReviewImport(m_table, m_state.SyncAdjust, *found.content);
+    // Left by this run's last EXIT: the table already holds them.
+    if (!review.changesAnything())
+        return;
+    const QString question =
+        QStringLiteral("The schedule editor was left with changes that were not saved (the "
+                       "program may have ended unexpectedly).\r\n\r\n") +
+        review.text() + QStringLiteral("\r\n\r\nOK restores them; Cancel discards them.");
+    if (!m_ask.askOkCancel(question, kRecoveryTitle)) {
+        m_recovery->discard();
+        return;
+    }
+    PutSchedule(*found.content, m_table, m_state.SyncAdjust);
+    Form_SetUp();
+    selectRow(kNoRow);
+    notifyChanged();
+}
+
 void ScheduleEditor::selectRow(int row) {
     if (row < 0 || row > kNoRow)
         return;
@@ -196,6 +259,7 @@ void ScheduleEditor::VScroll1_Scroll(int slider) {
 void ScheduleEditor::VScroll_Do(int slider) {
     trap("VScroll_Do", [&] {
         m_scanCountdown = 0;
+        edited();
         const int r = m_row;
         if (r < 0 || r >= kNoRow || r > lastRow() || slider < 0 || slider > 3)
             return;
@@ -309,6 +373,7 @@ void ScheduleEditor::txtLogo_Do(int row) {
         if (next > m_model.slotLimit() || next < 1)
             next = 0;
         m_table[row].Logo = std::int32_t(next);
+        edited();
         m_form.txtLogo[r].text = logoText(next);
         selectRow(row);
         notifyChanged();
@@ -326,6 +391,7 @@ void ScheduleEditor::Command1_Click(int button) {
     const bool set = b.caption.isEmpty();
     b.caption = set ? kDaySet : QString();
     m_table[row].Days[std::size_t(day)] = set;
+    edited();
 }
 
 void ScheduleEditor::Command2_Click(int row) {
@@ -338,6 +404,7 @@ void ScheduleEditor::Command2_Click(int row) {
         m_form.Command1[std::size_t(row * kDays + d)].caption = set ? kDaySet : QString();
         m_table[row].Days[std::size_t(d)] = set;
     }
+    edited();
 }
 
 void ScheduleEditor::cmdButtons_Click(int index) {
@@ -347,6 +414,7 @@ void ScheduleEditor::cmdButtons_Click(int index) {
         trap("Save_Settings", [&] {
             m_table.Save_Settings(m_settings, m_state.SyncAdjust);
             m_savedAt = m_clock.now().toString(QStringLiteral("HH:mm:ss"));
+            storedNow();
         });
     }
 }
@@ -372,10 +440,20 @@ void ScheduleEditor::mnuImport_Click() {
                                        "store it?");
     if (!m_ask.askOkCancel(question, kImportTitle))
         return;
-    trap("Save_Settings", [&] { ApplyImport(*read.content, m_table, m_state.SyncAdjust, m_settings); });
+    trap("Save_Settings", [&] {
+        ApplyImport(*read.content, m_table, m_state.SyncAdjust, m_settings);
+        storedNow();
+    });
     Form_SetUp();
     selectRow(kNoRow);
     notifyChanged();
+}
+
+void ScheduleEditor::storedNow() {
+    if (!m_recovery)
+        return;
+    m_recovery->setStored(scheduleText());
+    keepUnsaved();
 }
 
 void ScheduleEditor::mnuExport_Click() {
@@ -413,9 +491,12 @@ void ScheduleEditor::HS_Sync_adjust_Change() {
     else
         m_form.Lbl_tim_adj.caption = QStringLiteral("%1 sec Slow").arg(v);
     m_state.SyncAdjust = -v;
+    edited();
 }
 
 void ScheduleEditor::Timer1_Timer() {
+    if (m_recoveryDue)
+        keepUnsaved();
     const QTime now = m_clock.now().time();
     m_form.lblCurrentTime.caption = QStringLiteral("%1:%2:%3")
                                         .arg(now.hour())
@@ -494,9 +575,10 @@ void ScheduleEditor::setRowColours(int entry, Colour txtTON, Colour txtOFF) {
 
 ScheduleMenu::ScheduleMenu(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
                            ScheduleTable& table, Operator& ask, const Clock& clock, TimerService& timers,
-                           ShowScheduleEditor showScheduleEditor)
+                           ShowScheduleEditor showScheduleEditor, QString recoveryFile)
     : m_state(state), m_model(model), m_form(form), m_settings(settings), m_table(table), m_ask(ask),
-      m_clock(clock), m_timers(timers), m_show(std::move(showScheduleEditor)) {}
+      m_clock(clock), m_timers(timers), m_show(std::move(showScheduleEditor)),
+      m_recovery(std::move(recoveryFile)) {}
 
 ScheduleMenu::~ScheduleMenu() = default;
 
@@ -520,6 +602,7 @@ void ScheduleMenu::viewSchedule() {
     });
     m_editor =
         std::make_unique<ScheduleEditor>(m_state, m_model, m_table, m_settings, m_ask, m_clock, m_timers);
+    m_editor->setRecovery(&m_recovery);
     m_editor->Form_Load();
     if (m_show)
         m_show(*m_editor);

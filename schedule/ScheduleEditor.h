@@ -9,6 +9,7 @@
 #include "core/time/Clock.h"
 #include "core/time/TimerService.h"
 #include "schedule/ConflictScan.h"
+#include "schedule/ScheduleRecovery.h"
 #include "schedule/ScheduleTable.h"
 
 #include <functional>
@@ -37,6 +38,9 @@ public:
     ScheduleEditorForm& form() { return m_form; }
     const ScheduleEditorForm& form() const { return m_form; }
     void setView(ScheduleEditorView view) { m_view = std::move(view); }
+    /// Where unsaved changes are kept as they are made (none by default). Set before Form_Load, which
+    /// offers to restore what a crash left.
+    void setRecovery(ScheduleRecovery* recovery) { m_recovery = recovery; }
 
     /// Fills the window, selects no row, marks the editor open and starts Timer1.
     void Form_Load();
@@ -124,6 +128,15 @@ private:
     void setVScroll(int slider, int value);
     void showLogo(int row);
     void notifyChanged();
+    /// The table or the trim changed: the recovery file follows on the next tick.
+    void edited() { m_recoveryDue = true; }
+    /// Brings the recovery file in line with the table now.
+    void keepUnsaved();
+    /// At opening: what an earlier run left unsaved, offered to the operator.
+    void offerRecovery();
+    QByteArray scheduleText() const;
+    /// The table and trim were just stored: they are no longer unsaved.
+    void storedNow();
     /// The routine's own error trap: a failure is shown with the routine's name as title, and the routine
     /// goes on with its next step.
     void trap(const char* routine, const std::function<void()>& step);
@@ -148,6 +161,9 @@ private:
     bool m_logoPress = false;
     bool m_loaded = false;
     bool m_closed = false;
+    ScheduleRecovery* m_recovery = nullptr;
+    bool m_recoveryDue = false;
+    bool m_recoveryFailed = false;
 };
 
 /// Runs the editor window modally and returns once it has closed.
@@ -165,7 +181,7 @@ public:
 
     ScheduleMenu(SharedState& state, const DeviceModel& model, FormParts form, Settings& settings,
                  ScheduleTable& table, Operator& ask, const Clock& clock, TimerService& timers,
-                 ShowScheduleEditor showScheduleEditor);
+                 ShowScheduleEditor showScheduleEditor, QString recoveryFile = {});
     ~ScheduleMenu();
 
     /// 0 "Schedule &View": the editor, modally, under the busy pointer. 1 "Schedule &Lock".
@@ -191,6 +207,8 @@ private:
     const Clock& m_clock;
     TimerService& m_timers;
     ShowScheduleEditor m_show;
+    /// Outlives each opening of the editor: it knows the stored schedule and what the file holds.
+    ScheduleRecovery m_recovery;
     std::unique_ptr<ScheduleEditor> m_editor;
 };
 

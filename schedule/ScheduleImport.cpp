@@ -77,8 +77,7 @@ QString ScheduleImportReview::text() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-void ApplyImport(const ScheduleFileContent& incoming, ScheduleTable& table, std::int32_t& syncAdjust,
-                 Settings& settings) {
+void PutSchedule(const ScheduleFileContent& incoming, ScheduleTable& table, std::int32_t& syncAdjust) {
     for (int i = 0; i < ScheduleTable::kEntries; ++i) {
         const bool taken = table[i].Taken;
         table[i] = incoming.table[i];
@@ -86,6 +85,11 @@ void ApplyImport(const ScheduleFileContent& incoming, ScheduleTable& table, std:
     }
     if (incoming.syncAdjust)
         syncAdjust = *incoming.syncAdjust;
+}
+
+void ApplyImport(const ScheduleFileContent& incoming, ScheduleTable& table, std::int32_t& syncAdjust,
+                 Settings& settings) {
+    PutSchedule(incoming, table, syncAdjust);
     table.Save_Settings(settings, syncAdjust);
 }
 

@@ -29,8 +29,10 @@ ScheduleImportReview ReviewImport(const ScheduleTable& current, std::int32_t cur
                                   const ScheduleFileContent& incoming);
 
 /// Puts the file's entries into the table (what the take scheduler has put on stays recorded, so its next
-/// pass takes off what no longer runs) and its trim, when it has one, into syncAdjust; then stores both
-/// exactly as SAVE does.
+/// pass takes off what no longer runs) and its trim, when it has one, into syncAdjust.
+void PutSchedule(const ScheduleFileContent& incoming, ScheduleTable& table, std::int32_t& syncAdjust);
+
+/// PutSchedule, then stores both exactly as SAVE does.
 void ApplyImport(const ScheduleFileContent& incoming, ScheduleTable& table, std::int32_t& syncAdjust,
                  Settings& settings);
 

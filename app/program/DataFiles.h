@@ -8,5 +8,7 @@ namespace hdv {
 /// records), in the user's data folder otherwise. The window and the tool name the same file for the same
 /// settings, so each sees what the other sent.
 QString SlotInventoryFile(const QString& settingsFile);
+/// The schedule editor's unsaved changes, kept against a crash.
+QString ScheduleRecoveryFile(const QString& settingsFile);
 
 } // namespace hdv

@@ -101,11 +101,14 @@ struct Vistrel::Impl final : public StartupHooks {
                   if (windows.showGpi)
                       windows.showGpi(window);
               }),
-          scheduleMenu(state, model, {form.menus, form.window, form.link.lblUpLoadStatus}, settings, schedule,
-                       io.ask, io.clock, io.timers, [this](ScheduleEditor& editor) {
-                           if (windows.showScheduleEditor)
-                               windows.showScheduleEditor(editor);
-                       }) {
+          scheduleMenu(
+              state, model, {form.menus, form.window, form.link.lblUpLoadStatus}, settings, schedule, io.ask,
+              io.clock, io.timers,
+              [this](ScheduleEditor& editor) {
+                  if (windows.showScheduleEditor)
+                      windows.showScheduleEditor(editor);
+              },
+              this->options.scheduleRecoveryFile) {
         // Who acts when no one says otherwise: the operator in the window, the tool in hdvistrel-cli.
         airActions.setDefaultSource(this->options.source);
         // The strip offers the model's slots: a change of model shows its page again.

@@ -31,6 +31,8 @@ struct StartOptions {
     std::function<QString(int portNumber)> portName;
     /// Where the slot inventory is kept; empty keeps it in memory for the run (tests).
     QString slotInventoryFile;
+    /// Where the schedule editor keeps unsaved changes safe from a crash; empty keeps none (tests, the tool).
+    QString scheduleRecoveryFile;
     /// Who this program acts for: the window's operator, or the command-line tool.
     ActionSource source = ActionSource::Operator;
     /// Also hears that the as-run log cannot be written (once a run), besides the message log: the tool

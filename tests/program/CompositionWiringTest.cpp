@@ -12,6 +12,7 @@
 #include "schedule/TakeScheduler.h"
 #include "support/ProgramFixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -174,6 +175,18 @@ TEST_F(CompositionWiring, MenuEntriesShowTheirWindowsThroughTheWindowLayer) {
     EXPECT_EQ(clock, 1);
     EXPECT_EQ(gpi, 1);
     EXPECT_EQ(editor, 1);
+}
+
+TEST_F(CompositionWiring, TheScheduleEditorKeepsUnsavedChangesWhereTheStartOptionsSay) {
+    QTemporaryDir dir;
+    options.scheduleRecoveryFile = dir.filePath(QStringLiteral("unsaved-schedule.json"));
+    startLinked();
+    vistrel().setWindowHooks({{}, {}, [&](ScheduleEditor& editor) {
+                                  editor.txtLogo_Do(0);
+                                  time.advance(ScheduleEditor::kTimerMilliseconds);
+                              }});
+    vistrel().handle([&] { vistrel().scheduleMenu().mnuScheduleEdit_Click(0); });
+    EXPECT_TRUE(QFile::exists(options.scheduleRecoveryFile));
 }
 
 TEST_F(CompositionWiring, TheDevicesSettingsReportSelectsItsSlotOnTheStrip) {

@@ -8,6 +8,7 @@
 #include "support/ScheduleEntries.h"
 #include "support/ScriptedOperator.h"
 #include "ui/FormBinder.h"
+#include "ui/QtOperator.h"
 #include "ui/WeekTimelineView.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -376,4 +378,42 @@ TEST_F(ScheduleEditorUi, FileMenuImportRefreshesTheRowsAndIsOffWhileLocked) {
     open();
     EXPECT_FALSE(window->importAction()->isEnabled());
     EXPECT_TRUE(window->exportAction()->isEnabled());
+}
+
+TEST_F(ScheduleEditorUi, ARestoreOfferedAtOpeningPutsTheUnsavedEditsIntoTheRows) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("unsaved-schedule.json"));
+    ScheduleTable unsaved = table;
+    unsaved[2] = entry(240, 480, 4, 8, 2, 0b0000100);
+    QString error;
+    ASSERT_TRUE(WriteWholeFile(kept, ScheduleToJson(unsaved, 0), error));
+
+    ui::QtOperator dialogs;
+    MenuBarForm menus;
+    WindowState mainWindow;
+    Label status;
+    QString question;
+    bool shown = false;
+    ScheduleMenu menu(
+        state, model, {menus, mainWindow, status}, settings, table, dialogs, time, time,
+        [&](ScheduleEditor& opened) {
+            window = std::make_unique<ScheduleEditorWindow>(opened, links);
+            window->show();
+            shown = true;
+            EXPECT_EQ(child<QLineEdit>("txtStart", 2)->text(), QStringLiteral("1:00:00 "));
+            EXPECT_EQ(child<QLineEdit>("txtLogo", 2)->text(), QStringLiteral("2"));
+            EXPECT_EQ(child<QPushButton>("Command1", 2 * 7 + 2)->text(), QStringLiteral("x"));
+            window.reset();
+        },
+        kept);
+    whenModalShows([&question](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    menu.mnuScheduleEdit_Click(0);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(question.contains(QStringLiteral("not saved"))) << question.toStdString();
+    EXPECT_EQ(table[2].Logo, 2);
 }

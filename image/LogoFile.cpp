@@ -1,5 +1,6 @@
 // A logo file of any accepted kind, read once and decoded into the layout the conversion reads.
 #include "image/BitmapFile.h"
+#include "image/DecoderWarnings.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -20,6 +21,13 @@ bool NamedBitmap(const QString& path) {
     return QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
 }
 
+/// The reader's reason, with what the decoder itself said about the file when it said anything.
+QString ReasonOf(const QImageReader& reader, DecoderWarnings& warnings) {
+    const QString remarks = warnings.text();
+    return remarks.isEmpty() ? reader.errorString()
+                             : QStringLiteral("%1 (%2)").arg(reader.errorString(), remarks);
+}
+
 QString TooLarge(qint64 width, qint64 height) {
     return QStringLiteral("The image size %1W by %2 h is too large.").arg(width).arg(height);
 }
@@ -29,9 +37,10 @@ bool DecodePicture(const QByteArray& bytes, std::array<int, 3> key, BitmapImage&
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    DecoderWarnings warnings;
     QImage picture = reader.read();
     if (picture.isNull()) {
-        error = QStringLiteral("The picture cannot be read: %1.").arg(reader.errorString());
+        error = QStringLiteral("The picture cannot be read: %1.").arg(ReasonOf(reader, warnings));
         return false;
     }
     picture = picture.convertToFormat(QImage::Format_ARGB32);
@@ -84,10 +93,12 @@ LogoProbe ProbeLogo(const QByteArray& bytes, const QString& path) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    DecoderWarnings warnings;
     probe.format = reader.format();
     const QSize size = reader.size();
     if (probe.format.isEmpty() || !size.isValid()) {
-        probe.refusal = QStringLiteral("Not a picture the program can read: %1.").arg(reader.errorString());
+        probe.refusal =
+            QStringLiteral("Not a picture the program can read: %1.").arg(ReasonOf(reader, warnings));
         return probe;
     }
     probe.width = size.width();

@@ -23,18 +23,18 @@ const std::array<QString, 7> kDayNames{QStringLiteral("Sunday"),   QStringLitera
                                        QStringLiteral("Thursday"), QStringLiteral("Friday"),
                                        QStringLiteral("Saturday")};
 
-/// A field of an entry: its name in the file, the member, what "off" stands for (when it may be off) and
-/// the editor's range in 15-second steps.
+/// A field of an entry: its name in the file, the member and the editor's range in 15-second steps. Every
+/// time may be "off" (-1): the editor turns Start and End off, and a stored list shorter than the table
+/// leaves the rest of every column at -1, so an exported table must read back with them.
 struct TimeField {
     const char* name;
     std::int32_t ScheduleEntry::*member;
-    bool mayBeOff;
     std::int32_t max;
 };
-const std::array<TimeField, 4> kTimeFields{{{"start", &ScheduleEntry::Start, true, 5759},
-                                            {"timeOn", &ScheduleEntry::TOn, false, 480},
-                                            {"repeat", &ScheduleEntry::Repeat, false, 480},
-                                            {"end", &ScheduleEntry::End, true, 5760}}};
+const std::array<TimeField, 4> kTimeFields{{{"start", &ScheduleEntry::Start, 5759},
+                                            {"timeOn", &ScheduleEntry::TOn, 480},
+                                            {"repeat", &ScheduleEntry::Repeat, 480},
+                                            {"end", &ScheduleEntry::End, 5760}}};
 
 QString timeText(std::int32_t steps) {
     if (steps < 0)
@@ -55,7 +55,8 @@ QString entryLine(int index, const ScheduleEntry& entry) {
     for (int d = 0; d < 7; ++d)
         if (entry.Days[std::size_t(d)])
             days << quoted(kDayNames[std::size_t(d)]);
-    const QString logo = entry.Logo == 0 ? quoted(QStringLiteral("off")) : QString::number(entry.Logo);
+    // Below 1 no slot is named (-1 is what a short stored list leaves); both read back as "off".
+    const QString logo = entry.Logo < 1 ? quoted(QStringLiteral("off")) : QString::number(entry.Logo);
     return QStringLiteral(R"({"entry": %1, "start": "%2", "timeOn": "%3", "repeat": "%4", "end": "%5", )"
                           R"("days": [%6], "logo": %7})")
         .arg(index + 1)
@@ -72,12 +73,12 @@ struct Refusal {
 std::int32_t readTime(const QJsonValue& value, const TimeField& field, const QString& path) {
     const QString what = QLatin1String(field.name);
     const QString range =
-        QStringLiteral("%1 takes HH:MM:SS from 00:00:00 to %2 in 15-second steps%3")
-            .arg(what, timeText(field.max), field.mayBeOff ? QStringLiteral(", or \"off\"") : QString());
+        QStringLiteral("%1 takes HH:MM:SS from 00:00:00 to %2 in 15-second steps, or \"off\"")
+            .arg(what, timeText(field.max));
     if (!value.isString())
         throw Refusal{path, range + QStringLiteral(".")};
     const QString text = value.toString();
-    if (field.mayBeOff && text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
+    if (text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
         return kOff;
     static const QRegularExpression kClock(QStringLiteral("^([0-9]{1,2}):([0-9]{2}):([0-9]{2})$"));
     const QRegularExpressionMatch m = kClock.match(text);

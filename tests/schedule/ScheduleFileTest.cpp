@@ -27,6 +27,7 @@ ScheduleTable variedTable() {
     table[1] = entry(5759, -1, 0, 0, 4, 0b1000001);
     table[2] = entry(240, 2880, 4, 20, 2, 0b0111110);
     table[5] = entry(-1, 8, 1, 1, 0, 1);
+    table[6] = entry(-1, -1, -1, -1, 0, 0); // what a stored list shorter than the table leaves
     table[19] = entry(4000, 4001, 2, 3, 3, 64);
     return table;
 }
@@ -106,7 +107,7 @@ TEST(ScheduleFile, AFaultyFileIsRefusedWithItsLineAndReason) {
          lineOf(good, R"("entry": 3,)"), "timeOn takes HH:MM:SS from 00:00:00 to 02:00:00"},
         {"not a 15-second step", withReplaced(good, R"("repeat": "00:05:00")", R"("repeat": "00:05:07")"),
          lineOf(good, R"("entry": 3,)"), "not \"00:05:07\""},
-        {"on time off", withReplaced(good, R"("timeOn": "00:01:00")", R"("timeOn": "off")"),
+        {"on time not a time", withReplaced(good, R"("timeOn": "00:01:00")", R"("timeOn": "never")"),
          lineOf(good, R"("entry": 3,)"), "timeOn takes"},
         {"a slot the model lacks", withReplaced(good, R"("logo": 4})", R"("logo": 5})"),
          lineOf(good, R"("entry": 2,)"), "entry 2: logo takes a slot from 1 to 4"},

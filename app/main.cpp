@@ -3,6 +3,7 @@
 #include "app/program/DataFiles.h"
 #include "app/program/ProgramOptions.h"
 #include "app/program/SingleInstance.h"
+#include "app/program/StartupTrace.h"
 #include "app/program/Unattended.h"
 #include "app/program/Vistrel.h"
 #include "core/Logging.h"
@@ -83,6 +84,7 @@ int runHeadless(QCoreApplication& app, Vistrel& vistrel, bool serving) {
 } // namespace
 
 int main(int argc, char** argv) {
+    StartupTrace trace;
     // Under a file-size limit a write fails with EFBIG and is reported, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (asksForHelpOrVersion(argc, argv)) {
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     const bool headless = asksForHeadless(argc, argv);
     std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
                                                      : std::make_unique<QApplication>(argc, argv);
+    trace.mark("qt");
     nameApplication();
     if (!headless) {
         // The desktop matches the window to its menu entry (and icon) by this name; where a window manager
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
                                     headless ? static_cast<Operator&>(unattended) : ask,
                                     headless ? static_cast<Shell&>(unattended) : shell},
                     start);
+    trace.mark("core");
     std::optional<JournalWriter> journal;
     if (headless)
         journal.emplace(vistrel.messages());
@@ -180,6 +184,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ui::MainWindow> window;
     if (!headless) {
         window = std::make_unique<ui::MainWindow>(vistrel);
+        trace.mark("window");
         ask.setParentWindow(window.get());
         window->setPortNames([&ports](int port) { return ports.deviceFor(port); });
         QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [w = window.get()] {
@@ -196,6 +201,7 @@ int main(int argc, char** argv) {
                   << (start.otherInstanceRunning ? "another instance runs" : "");
     vistrel.Form_Load();
     vistrel.checkDstRules();
+    trace.mark("loaded");
     // The automation interface serves once the program has loaded; one that cannot start is told, and the
     // window runs on without it.
     std::unique_ptr<api::ApiService> automation;
@@ -218,6 +224,8 @@ int main(int argc, char** argv) {
     if (headless)
         return runHeadless(*app, vistrel, automation != nullptr);
     window->render();
+    trace.reportOnFirstPaint(window.get());
     window->show();
+    trace.mark("shown");
     return app->exec();
 }

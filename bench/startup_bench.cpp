@@ -163,12 +163,16 @@ int main(int argc, char** argv) {
                 ourPaint, barePaint, ourPaint / barePaint);
     std::printf("peak memory 3 s after start: program %.1f MB, bare window %.1f MB, ratio %.2f (goal 1.25)\n",
                 ourMemory, bareMemory, ourMemory / bareMemory);
-    std::printf("program's phases (end of each, from the process's start):");
-    for (const auto& mark : ours.front().phases) {
-        const QString key = mark.first;
-        std::printf(" %s %.1f ms;", qPrintable(key),
-                    median(column(ours, [&key](const Run& r) { return r.phase(key); })));
-    }
-    std::printf("\n");
+    auto phases = [&column](const char* who, const std::vector<Run>& from) {
+        std::printf("%s's phases (end of each, from the process's start):", who);
+        for (const auto& mark : from.front().phases) {
+            const QString key = mark.first;
+            std::printf(" %s %.1f ms;", qPrintable(key),
+                        median(column(from, [&key](const Run& r) { return r.phase(key); })));
+        }
+        std::printf("\n");
+    };
+    phases("program", ours);
+    phases("bare window", theirs);
     return 0;
 }

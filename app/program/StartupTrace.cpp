@@ -13,9 +13,12 @@ StartupTrace::StartupTrace() {
         return;
     char* end = nullptr;
     const long long spawned = std::strtoll(asked, &end, 10);
-    m_origin = end != asked && *end == '\0' && spawned > 0
-                   ? Clock::time_point(std::chrono::nanoseconds(spawned))
-                   : Clock::now();
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point start{std::chrono::nanoseconds(spawned)};
+    // Only a start moments ago is the process's own; "1" or a stale figure counts from here.
+    const bool startGiven =
+        end != asked && *end == '\0' && start <= now && now - start < std::chrono::minutes(1);
+    m_origin = startGiven ? start : now;
     mark("main");
 }
 

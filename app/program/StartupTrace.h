@@ -10,8 +10,8 @@ namespace hdv {
 
 /// Marks the phases of start-up and, once the watched window has painted for the first time, prints them on
 /// standard error in one line: "startup: qt 21.0 ms, core 30.4 ms, ..., first paint 55.2 ms". Asked for by
-/// the environment variable HDV_STARTUP_TRACE: a number is the steady clock's nanoseconds at which the
-/// process was started (so the time before main() counts); anything else counts from the first mark.
+/// the environment variable HDV_STARTUP_TRACE: the steady clock's nanoseconds at which the process was
+/// started (so the time before main() counts); anything else ("1") counts from the first mark.
 /// Without the variable every call does nothing.
 class StartupTrace : public QObject {
 public:

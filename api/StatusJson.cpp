@@ -2,6 +2,7 @@
 
 #include "api/ResourceJson.h"
 #include "app/program/DeviceStateJson.h"
+#include "app/program/TransferProgress.h"
 #include "app/program/Vistrel.h"
 #include "core/settings/SettingKeys.h"
 #include "image/LogoDownload.h"
@@ -29,11 +30,14 @@ QJsonObject LinkJson(const Vistrel& program) {
 
 QJsonObject ProgressJson(Vistrel& program) {
     const ProgressBar& bar = program.form().transfer.ProgressBar1;
+    const TransferProgress progress = ProgressOf(program.form()).value_or(TransferProgress{});
     QJsonObject o;
-    o.insert(QStringLiteral("percent"),
-             bar.max > bar.min ? 100 * (bar.value - bar.min) / (bar.max - bar.min) : 0);
+    o.insert(QStringLiteral("percent"), progress.percent);
     o.insert(QStringLiteral("bytesDone"), bar.bytesDone);
     o.insert(QStringLiteral("bytesTotal"), bar.bytesTotal);
+    // The progress row's words, so that a client can say it as the window does.
+    o.insert(QStringLiteral("caption"), progress.caption);
+    o.insert(QStringLiteral("remaining"), progress.remaining);
     return o;
 }
 

@@ -1,6 +1,7 @@
 #include "api/ApiConfig.h"
 #include "api/ApiService.h"
 #include "app/program/DataFiles.h"
+#include "app/program/InstanceAnnouncement.h"
 #include "app/program/ProgramOptions.h"
 #include "app/program/SingleInstance.h"
 #include "app/program/StartupTrace.h"
@@ -219,6 +220,21 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "hdvistrel: automation interface on %s port %u\n",
                          qPrintable(apiConfig.address.toString()), unsigned(automation->port()));
+        }
+    }
+    // The tool finds the program through this file and sends its commands here instead of to the port.
+    std::unique_ptr<InstanceAnnouncement> announcement;
+    if (automation) {
+        RunningInstance served;
+        served.settingsFile = SettingsFileIdentity(options.settingsFile);
+        served.address = apiConfig.address.toString();
+        served.apiPort = automation->port();
+        served.tokenFile = apiConfig.needsToken() ? apiConfig.tokenFile : QString();
+        announcement = std::make_unique<InstanceAnnouncement>(
+            vistrel, served, [&ports](int port) { return ports.deviceFor(port); });
+        if (const QString error = announcement->error(); !error.isEmpty()) {
+            std::fprintf(stderr, "hdvistrel: %s\n", qPrintable(error));
+            vistrel.logNote(QStringLiteral("Automation interface"), error);
         }
     }
     if (headless)

@@ -1,7 +1,12 @@
 #include "link/PortAddress.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace hdv {
 namespace {
@@ -76,6 +81,25 @@ std::optional<PortAddress> ParsePortAddress(const QString& text, QString& error)
     }
     address.port = static_cast<quint16>(port);
     return address;
+}
+
+QString PortIdentity(const QString& value) {
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    if (isNumber)
+        return QString::number(number);
+    QString error;
+    const std::optional<PortAddress> address = ParsePortAddress(value, error);
+    if (!address)
+        return value;
+    if (address->isNetwork())
+        return address->text();
+    struct stat info {};
+    if (::stat(QFile::encodeName(address->device).constData(), &info) == 0 &&
+        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
+        return QStringLiteral("device %1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
+    const QString canonical = QFileInfo(address->device).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(address->device) : canonical;
 }
 
 } // namespace hdv

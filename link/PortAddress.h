@@ -29,4 +29,9 @@ bool LooksLikeNetworkPort(const QString& text);
 inline constexpr qsizetype kLongestPortText = 4096;
 std::optional<PortAddress> ParsePortAddress(const QString& text, QString& error);
 
+/// One text for every way of naming the same port: the same number, the same address, or the same device
+/// however its path is spelt (/dev/../dev/pts/3, a link in /dev/serial/by-id), so that two programs can tell
+/// whether they mean one port.
+QString PortIdentity(const QString& value);
+
 } // namespace hdv

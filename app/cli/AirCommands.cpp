@@ -47,27 +47,10 @@ int Session::airCommand(const std::function<void()>& operation) {
     bool allConfirmed = waited == Waited::Done;
     for (qsizetype i = endedMark; i < m_endedChanges.size(); ++i) {
         const EndedChange& change = m_endedChanges[i];
-        const QString what = AirActions::Phrase(change.title);
-        switch (change.outcome.result) {
-        case ChangeOutcome::Result::Confirmed:
-            continue;
-        case ChangeOutcome::Result::Differs:
-            say(QStringLiteral("sent, but the device reports %1, not %2.")
-                    .arg(AirActions::Describe(change.outcome.value, change.outcome.reported), what));
-            break;
-        case ChangeOutcome::Result::NotConfirmed:
-            say(QStringLiteral("sent, but the device did not confirm %1 within %2.")
-                    .arg(what, AirActions::Seconds(change.outcome.within)));
-            break;
-        case ChangeOutcome::Result::NoLink:
-            say(QStringLiteral("sent, but the link to the device closed before it confirmed %1.").arg(what));
-            break;
-        case ChangeOutcome::Result::Superseded:
-            say(QStringLiteral("sent, but another command replaced %1 before the device confirmed it.")
-                    .arg(what));
-            break;
+        if (const QString problem = UnconfirmedChange(change.title, change.outcome); !problem.isEmpty()) {
+            say(problem);
+            allConfirmed = false;
         }
-        allConfirmed = false;
     }
     if (waited != Waited::Done)
         say(QStringLiteral("sent, but the device's confirmation did not arrive within %1.")
@@ -80,17 +63,41 @@ int Session::airCommand(const std::function<void()>& operation) {
 }
 
 void Session::printAirReport(bool allConfirmed, qsizetype fromEnded) {
-    QJsonObject o;
-    o.insert(QStringLiteral("command"), m_run.command);
-    o.insert(QStringLiteral("confirmed"), allConfirmed);
     QJsonArray changes;
     for (qsizetype i = fromEnded; i < m_endedChanges.size(); ++i) {
         const EndedChange& change = m_endedChanges[i];
         changes.append(ChangeJson(change.title, change.outcome));
     }
+    printAirReport(allConfirmed, changes, DeviceStateJson(program().deviceState()));
+}
+
+void Session::printAirReport(bool allConfirmed, const QJsonArray& changes, const QJsonObject& device) {
+    QJsonObject o;
+    o.insert(QStringLiteral("command"), m_run.command);
+    o.insert(QStringLiteral("confirmed"), allConfirmed);
     o.insert(QStringLiteral("changes"), changes);
-    o.insert(QStringLiteral("device"), DeviceStateJson(program().deviceState()));
+    o.insert(QStringLiteral("device"), device);
     print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+}
+
+QString UnconfirmedChange(const QString& title, const ChangeOutcome& outcome) {
+    const QString what = AirActions::Phrase(title);
+    switch (outcome.result) {
+    case ChangeOutcome::Result::Confirmed:
+        return {};
+    case ChangeOutcome::Result::Differs:
+        return QStringLiteral("sent, but the device reports %1, not %2.")
+            .arg(AirActions::Describe(outcome.value, outcome.reported), what);
+    case ChangeOutcome::Result::NotConfirmed:
+        return QStringLiteral("sent, but the device did not confirm %1 within %2.")
+            .arg(what, AirActions::Seconds(outcome.within));
+    case ChangeOutcome::Result::NoLink:
+        return QStringLiteral("sent, but the link to the device closed before it confirmed %1.").arg(what);
+    case ChangeOutcome::Result::Superseded:
+        return QStringLiteral("sent, but another command replaced %1 before the device confirmed it.")
+            .arg(what);
+    }
+    return {};
 }
 
 } // namespace hdv::cli

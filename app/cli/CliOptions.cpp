@@ -9,14 +9,10 @@
 #include "link/PortAddress.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace hdv::cli {
 namespace {
@@ -110,31 +106,10 @@ bool checkPort(const QString& value, QString& error) {
     return bool(ParsePortAddress(value, error));
 }
 
-/// Two texts that name the same port: the same number, the same address, or the same device however its path
-/// is spelt (/dev/../dev/pts/3, a link in /dev/serial/by-id).
-QString portIdentity(const QString& value) {
-    bool isNumber = false;
-    const int number = value.toInt(&isNumber);
-    if (isNumber)
-        return QString::number(number);
-    QString error;
-    const std::optional<PortAddress> address = ParsePortAddress(value, error);
-    if (!address)
-        return value;
-    if (address->isNetwork())
-        return address->text();
-    struct stat info {};
-    if (::stat(QFile::encodeName(address->device).constData(), &info) == 0 &&
-        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
-        return QStringLiteral("device %1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
-    const QString canonical = QFileInfo(address->device).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(address->device) : canonical;
-}
-
 bool addFleetPort(QStringList& ports, QStringList& identities, const QString& value, QString& error) {
     if (!checkPort(value, error))
         return false;
-    const QString identity = portIdentity(value);
+    const QString identity = PortIdentity(value);
     if (identities.contains(identity)) {
         error = QStringLiteral("The port %1 is given more than once.").arg(value);
         return false;
@@ -246,7 +221,7 @@ std::optional<int> ParseQuarterMinutes(const QString& text) {
 bool ParsePortsFile(const QString& text, QStringList& ports, QString& error) {
     QStringList identities;
     for (const QString& port : ports)
-        identities << portIdentity(port);
+        identities << PortIdentity(port);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
@@ -382,10 +357,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("send-logo: once the device has stored the logo, read it back and compare it with "
                        "what was sent (at 9600 baud this takes about as long as the download); exit 1 when "
                        "it differs or cannot be read back."));
+    const QCommandLineOption direct(
+        QStringLiteral("direct"),
+        QStringLiteral("Use the port itself even when a running HDVistrel (window or --headless) that serves "
+                       "the same settings holds it; without this, status, take, select-logo, fade, mix, "
+                       "intensity, position and send-logo go through that program's automation interface."));
     parser.addOptions({port,    portsFile, model,      settings,   format, negate,          json,
                        timeout, noConfirm, slot,       offset,     clear,  output,          from,
                        count,   weekOf,    background, difference, dryRun, acceptConflicts, pngCompression,
-                       verify});
+                       verify,  direct});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (see Commands)."));
     parser.addPositionalArgument(QStringLiteral("ARGS"), QStringLiteral("The command's words."),
                                  QStringLiteral("[ARGS...]"));
@@ -550,6 +530,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     run.verify = parser.isSet(verify);
     if (run.verify && run.command != QLatin1String("send-logo"))
         return fail(QStringLiteral("--verify") + usage);
+    run.direct = parser.isSet(direct);
+    if (run.direct && !IsDeviceCommand(run.command))
+        return fail(QStringLiteral("--direct") + usage);
     run.dryRun = parser.isSet(dryRun);
     run.acceptConflicts = parser.isSet(acceptConflicts);
     if ((run.dryRun || run.acceptConflicts) && run.command != QLatin1String("schedule-import"))

@@ -18,6 +18,7 @@ enum ExitCode : int {
     kBadInput = 2,                // bad arguments or a bad input file
     kNoSuchOperation = kBadInput, // the selected model has no such operation; nothing was sent
     kPortFailed = 3,              // no port, or the port failed
+    kInterrupted = 130,           // Ctrl+C cancelled a transfer a running program carried (128 + SIGINT)
 };
 
 /// One run of the tool as its command line asks for it. Every value is already checked for its form;
@@ -38,6 +39,8 @@ struct Invocation {
     bool timeoutGiven = false;
     /// The air commands wait for the device to report the new value; --no-confirm sends and ends.
     bool confirm = true;
+    /// --direct: the port itself, even when a running program holds it and would carry the command.
+    bool direct = false;
 
     QString command;
     QStringList arguments;

@@ -166,45 +166,58 @@ int Session::status() {
     // The panel's figures are the report as the window shows it; TAKE, the video mode and the firmware
     // come from the device's own words.
     const ControlPanelForm& p = f.panel;
-    const QString video =
-        VideoModeName(rules::ToInt32(report->values[SettingsReport::VideoMode]) & 31).trimmed();
-    const QString fadeLabel = p.lblFade.caption.trimmed();
-    const bool onAir = report->values[SettingsReport::Take] != 0;
+    StatusFigures figures;
+    figures.model = model.modelNumber();
+    figures.firmware = firmware;
     // The slot the device reports, even one the selected model does not offer (the panel then keeps its
     // own selection).
-    const int slot = rules::ToInt32(report->values[SettingsReport::Slot]);
+    figures.slot = rules::ToInt32(report->values[SettingsReport::Slot]);
+    figures.intensity = p.hscrIntensity.value;
+    figures.fade = p.hscrFade.value;
+    figures.fadeLabel = p.lblFade.caption.trimmed();
+    figures.mix = p.hscrMix.value;
+    figures.horizontal = p.txtHPOS.text;
+    figures.vertical = p.txtVPOS.text;
+    figures.take = report->values[SettingsReport::Take] != 0;
+    figures.videoMode =
+        VideoModeName(rules::ToInt32(report->values[SettingsReport::VideoMode]) & 31).trimmed();
+    figures.hdVideo = model.hdVideo();
+    figures.device = DeviceStateJson(device);
+    printStatus(figures);
+    return kDone;
+}
+
+void Session::printStatus(const StatusFigures& s) {
     if (m_run.json) {
         QJsonObject o;
-        o.insert(QStringLiteral("model"), model.modelNumber());
-        o.insert(QStringLiteral("modelName"), ModelName(model.modelNumber()));
-        o.insert(QStringLiteral("firmware"), firmware ? QJsonValue(*firmware) : QJsonValue());
-        o.insert(QStringLiteral("slot"), slot);
-        o.insert(QStringLiteral("intensity"), p.hscrIntensity.value);
-        o.insert(QStringLiteral("fade"), p.hscrFade.value);
-        o.insert(QStringLiteral("fadeSeconds"), fadeLabel.toDouble());
-        o.insert(QStringLiteral("mix"), p.hscrMix.value);
-        o.insert(QStringLiteral("horizontal"), p.txtHPOS.text.toInt());
-        o.insert(QStringLiteral("vertical"), p.txtVPOS.text.toInt());
-        o.insert(QStringLiteral("take"), onAir);
-        o.insert(QStringLiteral("videoMode"), video);
-        o.insert(QStringLiteral("hdVideo"), model.hdVideo());
-        o.insert(QStringLiteral("device"), DeviceStateJson(device));
+        o.insert(QStringLiteral("model"), s.model);
+        o.insert(QStringLiteral("modelName"), ModelName(s.model));
+        o.insert(QStringLiteral("firmware"), s.firmware ? QJsonValue(*s.firmware) : QJsonValue());
+        o.insert(QStringLiteral("slot"), s.slot);
+        o.insert(QStringLiteral("intensity"), s.intensity);
+        o.insert(QStringLiteral("fade"), s.fade);
+        o.insert(QStringLiteral("fadeSeconds"), s.fadeLabel.toDouble());
+        o.insert(QStringLiteral("mix"), s.mix);
+        o.insert(QStringLiteral("horizontal"), s.horizontal.toInt());
+        o.insert(QStringLiteral("vertical"), s.vertical.toInt());
+        o.insert(QStringLiteral("take"), s.take);
+        o.insert(QStringLiteral("videoMode"), s.videoMode);
+        o.insert(QStringLiteral("hdVideo"), s.hdVideo);
+        o.insert(QStringLiteral("device"), s.device);
         print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
-        return kDone;
+        return;
     }
     QString text;
-    text +=
-        QStringLiteral("model:      %1 (%2)\n").arg(ModelName(model.modelNumber())).arg(model.modelNumber());
-    text += QStringLiteral("firmware:   %1\n").arg(firmware.value_or(QStringLiteral("(not reported)")));
-    text += QStringLiteral("slot:       %1\n").arg(slot);
-    text += QStringLiteral("intensity:  %1\n").arg(p.hscrIntensity.value);
-    text += QStringLiteral("fade:       %1 (%2 s)\n").arg(p.hscrFade.value).arg(fadeLabel);
-    text += QStringLiteral("mix:        %1\n").arg(p.hscrMix.value);
-    text += QStringLiteral("position:   %1 %2\n").arg(p.txtHPOS.text, p.txtVPOS.text);
-    text += QStringLiteral("take:       %1\n").arg(onAir ? QStringLiteral("on") : QStringLiteral("off"));
-    text += QStringLiteral("video mode: %1\n").arg(video);
+    text += QStringLiteral("model:      %1 (%2)\n").arg(ModelName(s.model)).arg(s.model);
+    text += QStringLiteral("firmware:   %1\n").arg(s.firmware.value_or(QStringLiteral("(not reported)")));
+    text += QStringLiteral("slot:       %1\n").arg(s.slot);
+    text += QStringLiteral("intensity:  %1\n").arg(s.intensity);
+    text += QStringLiteral("fade:       %1 (%2 s)\n").arg(s.fade).arg(s.fadeLabel);
+    text += QStringLiteral("mix:        %1\n").arg(s.mix);
+    text += QStringLiteral("position:   %1 %2\n").arg(s.horizontal, s.vertical);
+    text += QStringLiteral("take:       %1\n").arg(s.take ? QStringLiteral("on") : QStringLiteral("off"));
+    text += QStringLiteral("video mode: %1\n").arg(s.videoMode);
     print(text);
-    return kDone;
 }
 
 int Session::sendSchedule() {

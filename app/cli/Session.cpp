@@ -8,6 +8,7 @@
 #include "app/cli/TimelineCommand.h"
 
 #include "app/program/DataFiles.h"
+#include "app/program/TransferProgress.h"
 #include "control/AirActions.h"
 #include "control/ControlPanel.h"
 #include "image/LogoDownload.h"
@@ -118,6 +119,9 @@ Vistrel::WindowHooks Session::windowHooks() {
 }
 
 int Session::exec() {
+    // A running program that holds the port carries the command; its core is not started here at all.
+    if (const std::optional<int> routed = routeThroughInstance())
+        return *routed;
     m_program = std::make_unique<Vistrel>(
         ProgramServices{m_clock, m_timers, m_pump, m_store, m_port, m_ask, m_ask}, m_start);
     m_program->setWindowHooks(windowHooks());
@@ -238,18 +242,13 @@ void Session::observeErrorFrame() {
 }
 
 void Session::showProgress() {
-    const MainForm& f = program().form();
-    const ProgressBar& bar = f.transfer.ProgressBar1;
-    if (!bar.visible)
+    const std::optional<TransferProgress> progress = ProgressOf(program().form());
+    if (!progress)
         return;
-    QString phase = f.link.lblCopyRight.caption.trimmed();
-    if (phase.isEmpty())
-        phase = f.link.lblUpLoadStatus.caption.trimmed();
-    QString line = QStringLiteral("%1%").arg(bar.value, 3);
-    if (!bar.text.isEmpty())
-        line += QStringLiteral("  ") + bar.text;
-    if (!phase.isEmpty())
-        line = phase + QStringLiteral("  ") + line;
+    printProgress(progress->line());
+}
+
+void Session::printProgress(const QString& line) {
     if (line == m_lastProgress)
         return;
     m_lastProgress = line;

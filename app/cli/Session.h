@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/cli/ApiClient.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliServices.h"
 #include "app/cli/Tool.h"
+#include "app/program/RunningInstance.h"
 #include "app/program/Vistrel.h"
 #include "core/settings/QSettingsStore.h"
 #include "core/time/QtTime.h"
@@ -11,6 +13,8 @@
 #include "link/DeviceEvent.h"
 #include "link/PortMap.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <cstdint>
 #include <functional>
@@ -19,6 +23,9 @@
 #include <vector>
 
 namespace hdv::cli {
+
+/// Why an air change did not end confirmed, as the tool says it; empty when the device confirmed it.
+QString UnconfirmedChange(const QString& title, const ChangeOutcome& outcome);
 
 /// One run of the tool: the main window's core on the real adapters, started as the window starts, then
 /// driven through the same handlers the window's controls raise.
@@ -46,6 +53,8 @@ private:
     void onChanged();
     void observeErrorFrame();
     void showProgress();
+    /// Prints a progress line as the console wants it: redrawn on a terminal, a line of its own otherwise.
+    void printProgress(const QString& line);
 
     // Waiting on the program's own timers: every tick of the window re-checks the condition.
     Waited waitFor(const std::function<bool()>& done, std::int64_t milliseconds, bool watchPort = true);
@@ -87,6 +96,48 @@ private:
         return firstEventSince<Event>(fromEvent) != nullptr;
     }
 
+    // Through a running program that holds the port (ThroughInstance.cpp)
+    /// The port this run addresses (PortIdentity): --port, or the stored port as the start-up picks it.
+    QString addressedPort();
+    /// The run through a running program that serves these settings and holds the port, unless --direct;
+    /// nothing when none does (or the command needs no device).
+    std::optional<int> routeThroughInstance();
+    /// Runs the command through the program's interface. Nothing when nothing answers there (the program
+    /// has gone and left its file): the run then goes to the port.
+    std::optional<int> throughInstance(const RunningInstance& instance);
+    /// Why the interface cannot carry this run; empty when it can.
+    QString notCarried(const QJsonObject& status) const;
+    int routedStatus(ApiClient& api, const QJsonObject& first);
+    int routedAir(ApiClient& api, const QJsonObject& first);
+    int routedSendLogo(ApiClient& api, const QJsonObject& first);
+    /// Follows a transfer to its end, printing its progress; a Ctrl+C cancels it.
+    int followTransfer(ApiClient& api, qint64 id);
+    /// The program's status once `settled` holds for it, or as it is at the deadline; nothing when the
+    /// program did not answer (said, with the exit code in code).
+    std::optional<QJsonObject> statusWhen(ApiClient& api,
+                                          const std::function<bool(const QJsonObject&)>& settled,
+                                          const QDateTime& deadline, int& code);
+    /// Says why the program turned a request down; the exit code for it.
+    int instanceRefused(const ApiClient::Reply& reply, int refusedCode);
+
+    /// What status prints, from the port or from the running program.
+    struct StatusFigures {
+        int model = 0;
+        std::optional<QString> firmware;
+        int slot = 0;
+        int intensity = 0;
+        int fade = 0;
+        QString fadeLabel;
+        int mix = 0;
+        QString horizontal;
+        QString vertical;
+        bool take = false;
+        QString videoMode;
+        bool hdVideo = false;
+        QJsonObject device;
+    };
+    void printStatus(const StatusFigures& figures);
+
     // Commands that change what is on air (AirCommands.cpp)
     /// Runs an air command's operation, then, unless --no-confirm, waits until the device has reported
     /// every value it changes: 0 when each is the value asked for, 1 when one is not or did not come in time.
@@ -96,6 +147,7 @@ private:
     /// Waits until the device has confirmed its TAKE state (a toggle is checked against it).
     bool takeStateKnown();
     void printAirReport(bool allConfirmed, qsizetype fromEnded);
+    void printAirReport(bool allConfirmed, const QJsonArray& changes, const QJsonObject& device);
 
     // Commands
     /// Why the selected model cannot do the command, or nothing when it can. Asked before any byte goes out.

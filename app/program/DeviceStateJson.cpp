@@ -92,9 +92,42 @@ QJsonObject ChangeJson(const QString& title, const ChangeOutcome& outcome) {
     c.insert(QStringLiteral("value"), ConfirmedState::Key(outcome.value));
     c.insert(QStringLiteral("result"), ChangeResultName(outcome.result));
     c.insert(QStringLiteral("elapsedMs"), qint64(outcome.elapsed.count()));
+    c.insert(QStringLiteral("withinMs"), qint64(outcome.within.count()));
     if (outcome.reported.isValid())
         c.insert(QStringLiteral("reported"), QJsonValue::fromVariant(outcome.reported));
     return c;
+}
+
+std::optional<NamedChange> ChangeFromJson(const QJsonObject& change) {
+    NamedChange named;
+    named.title = change.value(QStringLiteral("action")).toString();
+    const QString result = change.value(QStringLiteral("result")).toString();
+    bool known = false;
+    for (const auto r : {ChangeOutcome::Result::Confirmed, ChangeOutcome::Result::Differs,
+                         ChangeOutcome::Result::NotConfirmed, ChangeOutcome::Result::NoLink,
+                         ChangeOutcome::Result::Superseded}) {
+        if (ChangeResultName(r) == result) {
+            named.outcome.result = r;
+            known = true;
+        }
+    }
+    const QString key = change.value(QStringLiteral("value")).toString();
+    bool valueKnown = false;
+    for (int i = 0; i < kDeviceValueCount; ++i) {
+        if (ConfirmedState::Key(DeviceValue(i)) == key) {
+            named.outcome.value = DeviceValue(i);
+            valueKnown = true;
+        }
+    }
+    if (!known || !valueKnown || named.title.isEmpty())
+        return std::nullopt;
+    if (change.contains(QStringLiteral("reported")))
+        named.outcome.reported = change.value(QStringLiteral("reported")).toVariant();
+    named.outcome.elapsed =
+        std::chrono::milliseconds(qint64(change.value(QStringLiteral("elapsedMs")).toDouble()));
+    named.outcome.within =
+        std::chrono::milliseconds(qint64(change.value(QStringLiteral("withinMs")).toDouble()));
+    return named;
 }
 
 } // namespace hdv

@@ -3,6 +3,7 @@
 #include "link/ConfirmedState.h"
 
 #include <QJsonObject>
+#include <optional>
 
 namespace hdv {
 
@@ -18,7 +19,14 @@ QJsonObject DeviceStateJson(const ConfirmedState& state);
 /// "confirmed", "differs", "not confirmed", "no link", "superseded".
 QString ChangeResultName(ChangeOutcome::Result result);
 /// One change asked for and how it ended: {"action": "TAKE ON", "value": "take", "result": "confirmed",
-/// "elapsedMs": 400, "reported": 1}.
+/// "elapsedMs": 400, "withinMs": 8000, "reported": 1}.
 QJsonObject ChangeJson(const QString& title, const ChangeOutcome& outcome);
+/// The change an object of ChangeJson tells of, with its title; nullopt when it tells of none (a change
+/// still pending has no outcome).
+struct NamedChange {
+    QString title;
+    ChangeOutcome outcome;
+};
+std::optional<NamedChange> ChangeFromJson(const QJsonObject& change);
 
 } // namespace hdv

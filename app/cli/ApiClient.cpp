@@ -32,7 +32,8 @@ ApiClient::ApiClient(const RunningInstance& instance, EventPump& pump) : m_insta
 bool ApiClient::prepare(QString& error) {
     if (m_instance.tokenFile.isEmpty())
         return true;
-    const std::optional<QByteArray> token = ReadPrivateFile(m_instance.tokenFile, kLargestInstanceFile, error);
+    const std::optional<QByteArray> token =
+        ReadPrivateFile(m_instance.tokenFile, kLargestInstanceFile, error);
     if (!token)
         return false;
     m_token = token->trimmed();
@@ -50,9 +51,9 @@ QString ApiClient::where() const {
         address = QHostAddress(QHostAddress::LocalHost);
     else if (address == QHostAddress::AnyIPv6)
         address = QHostAddress(QHostAddress::LocalHostIPv6);
-    const QString host =
-        address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(address.toString())
-                                                            : address.toString();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
     return QStringLiteral("http://%1:%2").arg(host).arg(m_instance.apiPort);
 }
 
@@ -116,14 +117,17 @@ ApiClient::Reply ApiClient::send(const QByteArray& verb, const QString& path, co
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut) {
-        result.failure = QStringLiteral("The running program did not answer within %1 s.").arg(timeoutMs / 1000.0);
+        result.failure =
+            QStringLiteral("The running program did not answer within %1 s.").arg(timeoutMs / 1000.0);
     } else if (tooLarge) {
-        result.failure = QStringLiteral("The running program's answer is larger than %1 bytes.").arg(kLargestReply);
+        result.failure =
+            QStringLiteral("The running program's answer is larger than %1 bytes.").arg(kLargestReply);
     } else if (reply->error() == QNetworkReply::ConnectionRefusedError) {
         result.unreachable = true;
         result.failure = QStringLiteral("Nothing answers at %1.").arg(where());
     } else if (!status.isValid()) {
-        result.failure = QStringLiteral("The running program at %1 did not answer: %2").arg(where(), reply->errorString());
+        result.failure =
+            QStringLiteral("The running program at %1 did not answer: %2").arg(where(), reply->errorString());
     } else {
         result.status = status.toInt();
         const QByteArray bytes = reply->read(kLargestReply + 1);

@@ -110,8 +110,13 @@ private:
     int routedStatus(ApiClient& api, const QJsonObject& first);
     int routedAir(ApiClient& api, const QJsonObject& first);
     int routedSendLogo(ApiClient& api, const QJsonObject& first);
-    /// Follows a transfer to its end, printing its progress; a Ctrl+C cancels it.
-    int followTransfer(ApiClient& api, qint64 id);
+    /// Follows a transfer to its end, printing its progress; a Ctrl+C cancels it. logMark: the message
+    /// log's last entry before the transfer.
+    int followTransfer(ApiClient& api, qint64 id, qint64 logMark);
+    /// The number of the program's latest message-log entry; 0 when it cannot be read.
+    qint64 logMark(ApiClient& api);
+    /// Says the messages the program showed since the mark, as its error frame showed them; how many.
+    int sayLoggedSince(ApiClient& api, qint64 mark);
     /// The program's status once `settled` holds for it, or as it is at the deadline; nothing when the
     /// program did not answer (said, with the exit code in code).
     std::optional<QJsonObject> statusWhen(ApiClient& api,

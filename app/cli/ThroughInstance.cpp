@@ -21,11 +21,13 @@ namespace hdv::cli {
 namespace {
 
 /// The commands the running program's interface carries.
-const QStringList kCarried{QStringLiteral("status"),    QStringLiteral("take"),     QStringLiteral("select-logo"),
-                           QStringLiteral("fade"),      QStringLiteral("mix"),      QStringLiteral("intensity"),
-                           QStringLiteral("position"),  QStringLiteral("send-logo")};
+const QStringList kCarried{QStringLiteral("status"),      QStringLiteral("take"),
+                           QStringLiteral("select-logo"), QStringLiteral("fade"),
+                           QStringLiteral("mix"),         QStringLiteral("intensity"),
+                           QStringLiteral("position"),    QStringLiteral("send-logo")};
 /// The values of the device's settings report; status waits until the program has each confirmed.
-const char* const kReported[] = {"take", "slot", "intensity", "fade", "mix", "horizontal", "vertical", "videoMode"};
+const char* const kReported[] = {"take", "slot",       "intensity", "fade",
+                                 "mix",  "horizontal", "vertical",  "videoMode"};
 /// How often a wait asks the program again: well within its rate limit, quick for a button panel.
 constexpr int kPollMs = 200;
 /// Past the device's confirmation time, what an air request's answer may take on the way.
@@ -34,6 +36,8 @@ constexpr int kAnswerMarginMs = 2000;
 constexpr int kLongestWaitMs = 60000;
 /// The largest logo the interface takes.
 constexpr qint64 kLargestLogo = 8 * 1024 * 1024;
+/// The program's messages a transfer prints at most.
+constexpr int kMostMessages = 50;
 /// Ticks between two steps of the window's status poll: as long as the banner gets to answer.
 constexpr std::int64_t kPollStepMs = 51 * 25;
 
@@ -139,7 +143,10 @@ QString Session::notCarried(const QJsonObject& status) const {
         return QStringLiteral("--verify");
     const int model = member(status, "model").value(QStringLiteral("code")).toInt();
     if (m_run.model && *m_run.model != model)
-        return QStringLiteral("--model %1 (it serves the %2, model %3)").arg(*m_run.model).arg(ModelName(model)).arg(model);
+        return QStringLiteral("--model %1 (it serves the %2, model %3)")
+            .arg(*m_run.model)
+            .arg(ModelName(model))
+            .arg(model);
     return {};
 }
 
@@ -191,7 +198,8 @@ int Session::routedStatus(ApiClient& api, const QJsonObject& first) {
     if (!status)
         return code;
     if (!reported(*status)) {
-        say(QStringLiteral("The device did not report its settings within %1 s.").arg(m_run.timeoutMs / 1000.0));
+        say(QStringLiteral("The device did not report its settings within %1 s.")
+                .arg(m_run.timeoutMs / 1000.0));
         return kRefused;
     }
     const bool hd = member(*status, "model").value(QStringLiteral("hd")).toBool();
@@ -218,7 +226,8 @@ int Session::routedStatus(ApiClient& api, const QJsonObject& first) {
     figures.vertical = QString::number(figure(device, "vertical"));
     figures.take = member(device, "take").value(QStringLiteral("value")).toBool();
     figures.videoMode = member(device, "videoMode").value(QStringLiteral("value")).toString();
-    const int mode = rules::ToInt32(member(device, "videoMode").value(QStringLiteral("reported")).toDouble()) & 31;
+    const int mode =
+        rules::ToInt32(member(device, "videoMode").value(QStringLiteral("reported")).toDouble()) & 31;
     figures.hdVideo = mode >= 12;
     figures.device = device;
     printStatus(figures);
@@ -233,13 +242,14 @@ int Session::routedAir(ApiClient& api, const QJsonObject& first) {
         if (arg(0) == QLatin1String("toggle") && m_run.confirm && !confirmed(first, "take")) {
             // A toggle is checked against the state it toggles, as on the port.
             int code = kDone;
-            const std::optional<QJsonObject> status =
-                statusWhen(api, [](const QJsonObject& s) { return confirmed(s, "take"); },
-                           m_clock.now().addMSecs(m_run.timeoutMs), code);
+            const std::optional<QJsonObject> status = statusWhen(
+                api, [](const QJsonObject& s) { return confirmed(s, "take"); },
+                m_clock.now().addMSecs(m_run.timeoutMs), code);
             if (!status)
                 return code;
             if (!confirmed(*status, "take")) {
-                say(QStringLiteral("The device did not report its TAKE state within %1 s; the toggle was not sent.")
+                say(QStringLiteral(
+                        "The device did not report its TAKE state within %1 s; the toggle was not sent.")
                         .arg(m_run.timeoutMs / 1000.0));
                 return kRefused;
             }
@@ -319,23 +329,50 @@ int Session::routedSendLogo(ApiClient& api, const QJsonObject& first) {
     const SmallFileRead file = ReadSmallFile(arg(0), kLargestLogo);
     if (file.status != SmallFileRead::Status::Read) {
         say(file.status == SmallFileRead::Status::TooLarge
-                ? QStringLiteral("%1 is larger than the running program takes (%2 bytes).").arg(arg(0)).arg(kLargestLogo)
+                ? QStringLiteral("%1 is larger than the running program takes (%2 bytes).")
+                      .arg(arg(0))
+                      .arg(kLargestLogo)
                 : file.error);
         return kBadInput;
     }
-    const ApiClient::Reply reply =
-        api.put(QStringLiteral("slots/%1").arg(slot), file.bytes, "application/octet-stream", m_run.timeoutMs);
+    const qint64 mark = logMark(api);
+    const ApiClient::Reply reply = api.put(QStringLiteral("slots/%1").arg(slot), file.bytes,
+                                           "application/octet-stream", m_run.timeoutMs);
     if (reply.status == 422) {
         // The program's own check refused the file, as "Open Logo File" would have.
-        say(reply.errorMessage());
+        if (sayLoggedSince(api, mark) == 0)
+            say(reply.errorMessage());
         return kBadInput;
     }
     if (!reply.ok())
         return instanceRefused(reply, kRefused);
-    return followTransfer(api, qint64(reply.body.value(QStringLiteral("id")).toDouble()));
+    return followTransfer(api, qint64(reply.body.value(QStringLiteral("id")).toDouble()), mark);
 }
 
-int Session::followTransfer(ApiClient& api, qint64 id) {
+qint64 Session::logMark(ApiClient& api) {
+    const ApiClient::Reply reply = api.get(QStringLiteral("log?limit=1"), m_run.timeoutMs);
+    return reply.ok() ? qint64(reply.body.value(QStringLiteral("last")).toDouble()) : 0;
+}
+
+int Session::sayLoggedSince(ApiClient& api, qint64 mark) {
+    if (mark <= 0)
+        return 0;
+    const ApiClient::Reply reply =
+        api.get(QStringLiteral("log?after=%1&limit=%2").arg(mark).arg(kMostMessages), m_run.timeoutMs);
+    int said = 0;
+    for (const QJsonValue& value : reply.body.value(QStringLiteral("entries")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        // Actions are the log's own record; the error frame shows the rest.
+        if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("action"))
+            continue;
+        say(entry.value(QStringLiteral("title")).toString().trimmed() + QStringLiteral(": ") +
+            entry.value(QStringLiteral("text")).toString());
+        ++said;
+    }
+    return said;
+}
+
+int Session::followTransfer(ApiClient& api, qint64 id, qint64 logMark) {
     const QString path = QStringLiteral("transfers/%1").arg(id);
     InterruptWatch interrupts;
     bool cancelSent = false;
@@ -354,7 +391,8 @@ int Session::followTransfer(ApiClient& api, qint64 id) {
         if (!reply.ok()) {
             endProgress();
             if (reply.status == 0)
-                say(QStringLiteral("The running program stopped answering during the download: %1").arg(reply.failure));
+                say(QStringLiteral("The running program stopped answering during the download: %1")
+                        .arg(reply.failure));
             return instanceRefused(reply, kPortFailed);
         }
         const QString state = reply.body.value(QStringLiteral("state")).toString();
@@ -378,15 +416,17 @@ int Session::followTransfer(ApiClient& api, qint64 id) {
         const QString message = reply.body.value(QStringLiteral("message")).toString();
         if (state == QLatin1String("stored")) {
             endProgress();
+            sayLoggedSince(api, logMark);
             const QJsonObject verify = member(reply.body, "verify");
             if (verify.isEmpty())
                 return kDone;
             print(verify.value(QStringLiteral("text")).toString());
-            return verify.value(QStringLiteral("result")).toString() == QLatin1String("identical") ? kDone : kRefused;
+            return verify.value(QStringLiteral("result")).toString() == QLatin1String("identical") ? kDone
+                                                                                                   : kRefused;
         }
         if (state == QLatin1String("failed") || state == QLatin1String("cancelled")) {
             endProgress();
-            if (!message.isEmpty())
+            if (sayLoggedSince(api, logMark) == 0 && !message.isEmpty())
                 say(message);
             return cancelSent ? kInterrupted : kRefused;
         }

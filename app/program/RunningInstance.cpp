@@ -79,7 +79,8 @@ QString InstanceFolder() {
 }
 
 QString InstanceFilePath(const QString& folder, qint64 pid) {
-    return QDir(folder).filePath(QLatin1String(kFilePrefix) + QString::number(pid) + QLatin1String(kFileSuffix));
+    return QDir(folder).filePath(QLatin1String(kFilePrefix) + QString::number(pid) +
+                                 QLatin1String(kFileSuffix));
 }
 
 QString SettingsFileIdentity(const QString& settingsFile) {
@@ -142,9 +143,11 @@ bool WriteInstanceFile(const QString& path, const RunningInstance& instance, QSt
     const QString scratch = path + QStringLiteral(".new");
     const QByteArray scratchName = QFile::encodeName(scratch);
     ::unlink(scratchName.constData());
-    const int fd = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        error = QStringLiteral("%1 cannot be written: %2").arg(scratch, QString::fromLocal8Bit(strerror(errno)));
+        error =
+            QStringLiteral("%1 cannot be written: %2").arg(scratch, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     const bool written = writeAll(fd, InstanceFileText(instance));
@@ -158,7 +161,8 @@ bool WriteInstanceFile(const QString& path, const RunningInstance& instance, QSt
 }
 
 std::optional<QByteArray> ReadPrivateFile(const QString& path, qint64 limit, QString& error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
         return std::nullopt;

@@ -41,6 +41,7 @@ TEST(CliOptions, AcceptsEveryCommandInItsDocumentedForm) {
         {"gpi", "5", "4"},
         {"convert", "logo.bmp", "-o", "logo.words"},
         {"raw", "AJ\\x0101"},
+        {"--direct", "take", "on"},
     };
     for (const QStringList& words : accepted) {
         const ParsedCommandLine parsed = parse(words);
@@ -96,6 +97,7 @@ TEST(CliOptions, RefusesWhatTheWindowWouldNotAcceptBeforeAnyDeviceIsTouched) {
         {"--timeout", "0", "status"},
         {"--timeout", "soon", "status"},
         {"--bogus", "status"},
+        {"--direct", "convert", "logo.bmp", "-o", "logo.words"},
     };
     for (const QStringList& words : refused) {
         const ParsedCommandLine parsed = parse(words);

@@ -60,20 +60,20 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_program.setProcessEnvironment(environment);
-        QStringList arguments{QStringLiteral("--settings"), bench.settingsFile(), QStringLiteral("--port"),
-                              bench.devicePath(),           QStringLiteral("--api-port"),
-                              QString::number(freePort())};
+        QStringList arguments{QStringLiteral("--settings"), bench.settingsFile(),
+                              QStringLiteral("--port"),     bench.devicePath(),
+                              QStringLiteral("--api-port"), QString::number(freePort())};
         if (headless)
             arguments.prepend(QStringLiteral("--headless"));
         m_program.start(QStringLiteral(HDV_PROGRAM_PATH), arguments);
         return runEventsUntil(
-            [&] {
-                if (m_program.state() == QProcess::NotRunning)
-                    return true;
-                const QList<RunningInstance> found = FindRunningInstances(instanceFolder());
-                return !found.isEmpty() && !found.front().ports.isEmpty();
-            },
-            30000) &&
+                   [&] {
+                       if (m_program.state() == QProcess::NotRunning)
+                           return true;
+                       const QList<RunningInstance> found = FindRunningInstances(instanceFolder());
+                       return !found.isEmpty() && !found.front().ports.isEmpty();
+                   },
+                   30000) &&
                m_program.state() == QProcess::Running;
     }
 
@@ -114,9 +114,11 @@ TEST_F(ThroughRunningProgram, HeadlessCarriesStatusTakeAndALogoAndPrintsAsOnTheP
     const QString logo = bench.bitmap(QStringLiteral("station.bmp"), 64, 20);
     const ToolRun sent = tool({"send-logo", "--slot", "1", logo});
     ASSERT_EQ(sent.code, cli::kDone) << sent.err.toStdString();
-    EXPECT_TRUE(sent.err.contains(QRegularExpression(QStringLiteral("Sending Image +[0-9]+%  0:0[0-9] remaining"))))
+    EXPECT_TRUE(
+        sent.err.contains(QRegularExpression(QStringLiteral("Sending Image +[0-9]+%  0:0[0-9] remaining"))))
         << sent.err.toStdString();
-    EXPECT_TRUE(sent.err.contains(QStringLiteral("Image 1 has been downloaded and saved."))) << sent.err.toStdString();
+    EXPECT_TRUE(sent.err.contains(QStringLiteral("Image 1 has been downloaded and saved.")))
+        << sent.err.toStdString();
     EXPECT_EQ(bench.generator.state().images.count(1), 1u);
     // A file the program's check refuses: its own words, the exit code of a bad input.
     QFile bad(bench.scratch(QStringLiteral("bad.bmp")));
@@ -133,7 +135,8 @@ TEST_F(ThroughRunningProgram, HeadlessCarriesStatusTakeAndALogoAndPrintsAsOnTheP
     EXPECT_TRUE(upload.err.contains(QStringLiteral("--direct"))) << upload.err.toStdString();
     const ToolRun direct = tool({"--direct", "take", "on"});
     EXPECT_EQ(direct.code, cli::kPortFailed);
-    EXPECT_TRUE(direct.err.contains(QStringLiteral("Port in use by another process"))) << direct.err.toStdString();
+    EXPECT_TRUE(direct.err.contains(QStringLiteral("Port in use by another process")))
+        << direct.err.toStdString();
     EXPECT_FALSE(bench.generator.state().onAir);
 
     const ToolRun routed = tool({"status"});
@@ -149,7 +152,8 @@ TEST_F(ThroughRunningProgram, HeadlessCarriesStatusTakeAndALogoAndPrintsAsOnTheP
     const ToolRun onPortJson = tool({"--json", "status"});
     QJsonObject viaProgram = jsonOf(routedJson.out);
     QJsonObject viaPort = jsonOf(onPortJson.out);
-    EXPECT_EQ(viaProgram[QStringLiteral("device")].toObject().keys(), viaPort[QStringLiteral("device")].toObject().keys());
+    EXPECT_EQ(viaProgram[QStringLiteral("device")].toObject().keys(),
+              viaPort[QStringLiteral("device")].toObject().keys());
     // The readings' times and ages differ from run to run; every figure is the same.
     viaProgram.remove(QStringLiteral("device"));
     viaPort.remove(QStringLiteral("device"));
@@ -196,4 +200,18 @@ TEST_F(ThroughRunningProgram, AStaleInstanceFileIsPassedOverAndRemoved) {
     EXPECT_TRUE(bench.generator.state().onAir);
     EXPECT_FALSE(QFile::exists(deadFile));
     EXPECT_FALSE(QFile::exists(silentFile));
+}
+
+TEST_F(ThroughRunningProgram, AFleetMixesAPortTheProgramHoldsWithAFreeOne) {
+    CliBench free{5};
+    QString reason;
+    if (!free.open(reason))
+        GTEST_SKIP() << reason.toStdString();
+    ASSERT_TRUE(startProgram(true)) << m_program.readAllStandardError().toStdString();
+    const ToolRun run = tool({"--port", free.devicePath(), "take", "on"});
+    EXPECT_EQ(run.code, cli::kDone) << run.err.toStdString();
+    EXPECT_EQ(run.out,
+              QStringLiteral("%1: done (0)\n%2: done (0)\n").arg(bench.devicePath(), free.devicePath()));
+    EXPECT_TRUE(bench.generator.state().onAir);
+    EXPECT_TRUE(free.settle([&] { return free.generator.state().onAir; }));
 }

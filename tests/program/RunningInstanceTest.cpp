@@ -36,7 +36,8 @@ TEST(RunningInstance, TheFileIsWrittenUserOnlyAndReadBack) {
     const std::optional<QByteArray> bytes = ReadPrivateFile(path, kLargestInstanceFile, error);
     ASSERT_TRUE(bytes) << error.toStdString();
     EXPECT_EQ(ParseInstanceFile(*bytes), sample());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()}) << "no scratch file left";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()})
+        << "no scratch file left";
 }
 
 TEST(RunningInstance, AFileOthersCouldWriteOrALinkOrAnOversizedFileIsNotRead) {

@@ -37,12 +37,16 @@ bool Session::panelLocked() {
 
 bool Session::slotOffered(int slot) {
     const DeviceModel& model = program().deviceModel();
-    const int limit = std::min(model.slotLimit(), 15);
+    return slotOffered(slot, model.modelNumber(), model.slotLimit());
+}
+
+bool Session::slotOffered(int slot, int modelCode, int slotLimit) {
+    const int limit = std::min(slotLimit, 15);
     if (slot >= 1 && slot <= limit)
         return true;
     say(QStringLiteral("The %1 (model %2) has logo slots 1 to %3, not %4.")
-            .arg(ModelName(model.modelNumber()))
-            .arg(model.modelNumber())
+            .arg(ModelName(modelCode))
+            .arg(modelCode)
             .arg(limit)
             .arg(slot));
     return false;

@@ -107,6 +107,8 @@ private:
     std::optional<int> throughInstance(const RunningInstance& instance);
     /// Why the interface cannot carry this run; empty when it can.
     QString notCarried(const QJsonObject& status) const;
+    /// Whether the running program's model (from its status) has the slot; says why not.
+    bool slotOfferedBy(const QJsonObject& status, int slot);
     int routedStatus(ApiClient& api, const QJsonObject& first);
     int routedAir(ApiClient& api, const QJsonObject& first);
     int routedSendLogo(ApiClient& api, const QJsonObject& first);
@@ -199,6 +201,8 @@ private:
     /// The slot the logo commands work on: --slot, or the one checked on the strip.
     int targetSlot() const;
     bool slotOffered(int slot);
+    /// The same for a model known by its code and slot limit (a running program's).
+    bool slotOffered(int slot, int modelCode, int slotLimit);
     bool panelLocked();
     bool inputFileFound(const QString& path);
     /// Reads the bitmap into the current slot with the program's checks; kBadInput when refused.

@@ -234,6 +234,12 @@ int Session::routedStatus(ApiClient& api, const QJsonObject& first) {
     return kDone;
 }
 
+bool Session::slotOfferedBy(const QJsonObject& status, int slot) {
+    const QJsonObject model = member(status, "model");
+    return slotOffered(slot, model.value(QStringLiteral("code")).toInt(),
+                       model.value(QStringLiteral("slots")).toInt());
+}
+
 int Session::routedAir(ApiClient& api, const QJsonObject& first) {
     const QString& c = m_run.command;
     QJsonObject body;
@@ -256,18 +262,9 @@ int Session::routedAir(ApiClient& api, const QJsonObject& first) {
         }
         body.insert(QStringLiteral("state"), arg(0));
     } else if (c == QLatin1String("select-logo")) {
-        const QJsonObject model = member(first, "model");
-        const int code = model.value(QStringLiteral("code")).toInt();
-        const int limit = std::min(model.value(QStringLiteral("slots")).toInt(), 15);
         const int slot = arg(0).toInt();
-        if (slot < 1 || slot > limit) {
-            say(QStringLiteral("The %1 (model %2) has logo slots 1 to %3, not %4.")
-                    .arg(ModelName(code))
-                    .arg(code)
-                    .arg(limit)
-                    .arg(slot));
+        if (!slotOfferedBy(first, slot))
             return kBadInput;
-        }
         path = QStringLiteral("slot");
         body.insert(QStringLiteral("slot"), slot);
     } else if (c == QLatin1String("position")) {
@@ -314,18 +311,9 @@ int Session::routedAir(ApiClient& api, const QJsonObject& first) {
 int Session::routedSendLogo(ApiClient& api, const QJsonObject& first) {
     if (!inputFileFound(arg(0)))
         return kBadInput;
-    const QJsonObject model = member(first, "model");
-    const int code = model.value(QStringLiteral("code")).toInt();
-    const int limit = std::min(model.value(QStringLiteral("slots")).toInt(), 15);
     const int slot = m_run.slot ? *m_run.slot : first.value(QStringLiteral("selectedSlot")).toInt();
-    if (slot < 1 || slot > limit) {
-        say(QStringLiteral("The %1 (model %2) has logo slots 1 to %3, not %4.")
-                .arg(ModelName(code))
-                .arg(code)
-                .arg(limit)
-                .arg(slot));
+    if (!slotOfferedBy(first, slot))
         return kBadInput;
-    }
     const SmallFileRead file = ReadSmallFile(arg(0), kLargestLogo);
     if (file.status != SmallFileRead::Status::Read) {
         say(file.status == SmallFileRead::Status::TooLarge

@@ -27,7 +27,7 @@ ClockWindowDialog::ClockWindowDialog(ClockWindow& window, QWidget* parent,
     : ModalFormDialog([&window] { return window.closed(); }, [&window] { window.btn_Exit_Click(); }, parent),
       m_window(window), m_form(window.form()), m_comparison(std::move(comparison)) {
     setObjectName(QStringLiteral("frmClock"));
-    m_client = addClientArea(ClientScroll::Never);
+    m_client = addClientArea();
 
     m_controls = std::make_unique<FormBinder>([this] { afterEvent(); }, FormBinder::Placement::ByLayout);
     buildControls();

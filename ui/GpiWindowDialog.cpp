@@ -67,7 +67,7 @@ GpiWindowDialog::GpiWindowDialog(GpiWindow& window, QWidget* parent)
                       parent),
       m_window(window), m_form(window.form()) {
     setObjectName(QStringLiteral("frmGPI"));
-    m_client = addClientArea(ClientScroll::Never);
+    m_client = addClientArea();
 
     m_controls = std::make_unique<FormBinder>([this] { afterEvent(); }, FormBinder::Placement::ByLayout);
     buildControls();

@@ -19,18 +19,15 @@ public Q_SLOTS:
     void reject() override;
 
 protected:
-    /// Whether the client scrolls: only a window that can be taller or wider than the screen needs to.
-    enum class ClientScroll { Never, WhenLargerThanTheScreen };
-
     void keyPressEvent(QKeyEvent* event) override;
     /// After an operator event: ends the dialog once the core window has closed.
     void acceptIfClosed();
     /// The dialog's client area: a widget named "client", in the program's form font, filling the dialog.
     /// The window lays its controls out on it with Qt layouts.
-    QWidget* addClientArea(ClientScroll scroll);
-    /// Sizes the window to what its client (and menu bar) ask for within the screen, sets a minimum that
-    /// shows every control whole (scrolling instead where the screen is smaller), then applies the
-    /// placement the operator left it in last time; the last step of a window's constructor.
+    QWidget* addClientArea();
+    /// Sizes the window to what its client (and menu bar) ask for within the screen, then applies the
+    /// placement the operator left it in last time; the last step of a window's constructor. A window that
+    /// may not fit a small screen gives way inside its client (the schedule editor's table scrolls).
     void fitToClient();
 
     static constexpr int kFormFontPixels = 11;
@@ -39,7 +36,6 @@ private:
     std::function<bool()> m_closed;
     std::function<void()> m_closeBox;
     QWidget* m_client = nullptr;
-    bool m_scrolls = false;
 };
 
 } // namespace hdv::ui

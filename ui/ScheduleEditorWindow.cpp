@@ -3,6 +3,7 @@
 #include "schedule/ScheduleEditor.h"
 #include "ui/ControlHelp.h"
 #include "ui/FormBinder.h"
+#include "ui/HeadedTableArea.h"
 #include "ui/Twips.h"
 #include "ui/WeekTimelineView.h"
 
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace hdv::ui {
@@ -34,18 +37,24 @@ template <class W> W* named(QWidget* parent, const QString& name) {
     return w;
 }
 
-// Columns of the editor's grid: the rows' selector, four times, logo, seven days and "All"; a gap; then the
-// four sliders, under which the rest of the panel spans all four.
+// Columns of the table: the rows' selector, four times, logo, seven days and "All". The panel beside it has
+// the four sliders side by side, under which the rest of the panel spans all four.
 constexpr int kSelectorColumn = 0;
 constexpr int kFirstTimeColumn = 1;
 constexpr int kLogoColumn = kFirstTimeColumn + 4;
 constexpr int kFirstDayColumn = kLogoColumn + 1;
 constexpr int kAllColumn = kFirstDayColumn + int(ScheduleEditorForm::kDays);
-constexpr int kGapColumn = kAllColumn + 1;
-constexpr int kFirstSliderColumn = kGapColumn + 1;
 constexpr int kSliders = 4;
-constexpr int kHeadingRow = 0;
-constexpr int kFirstRow = 1;
+// Rows of the panel: the sliders' headings, the sliders, then one row each for the rest.
+constexpr int kPanelHeadingRow = 0;
+constexpr int kSliderRow = 1;
+// Lines of notes shown at once at most, and at least on a small screen; more scroll.
+constexpr int kNotesLinesAtMost = 5;
+constexpr int kNotesLinesAtLeast = 2;
+// Rows of the client: the table beside the panel, the week picture, the notes.
+constexpr int kTableRow = 0;
+constexpr int kTimelineRow = 1;
+constexpr int kNotesRow = 2;
 
 const char* const kDayNames[ScheduleEditorForm::kDays] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                           "Thursday", "Friday", "Saturday"};
@@ -104,12 +113,30 @@ ScheduleEditorWindow::ScheduleEditorWindow(ScheduleEditor& editor, ScheduleEdito
     : ModalFormDialog([&editor] { return editor.closed(); }, [&editor] { editor.mnuExit_Click(); }, parent),
       m_editor(editor), m_form(editor.form()), m_links(std::move(links)) {
     setObjectName(QStringLiteral("frmSchedule"));
-    m_client = addClientArea(ClientScroll::WhenLargerThanTheScreen);
-    m_grid = new QGridLayout(m_client);
+    // Only the table scrolls, and only on a screen too small for it: the panel with SAVE and EXIT, the week
+    // picture and the notes stay in view at any size.
+    m_client = addClientArea();
+    m_layout = new QGridLayout(m_client);
+    m_layout->setContentsMargins(6, 6, 6, 6);
+    m_layout->setHorizontalSpacing(m_client->fontMetrics().averageCharWidth() * 2);
+    m_layout->setVerticalSpacing(4);
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("scheduleTable"));
+    m_grid = new QGridLayout(table);
+    m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(2);
     m_grid->setVerticalSpacing(1);
     for (int k = 0; k < 4; ++k)
         m_grid->setColumnStretch(kFirstTimeColumn + k, 1);
+    m_tableArea = new HeadedTableArea(table, m_grid, m_client);
+    m_tableArea->setObjectName(QStringLiteral("scheduleRows"));
+    m_layout->addWidget(m_tableArea, kTableRow, 0);
+    m_panel = new QGridLayout;
+    m_panel->setHorizontalSpacing(4);
+    m_panel->setVerticalSpacing(1);
+    m_layout->addLayout(m_panel, kTableRow, 1);
+    m_layout->setRowStretch(kTableRow, 1);
+    m_layout->setColumnStretch(0, 1);
 
     m_controls = std::make_unique<FormBinder>([this] { afterEvent(); }, FormBinder::Placement::ByLayout);
     buildMenus();
@@ -152,28 +179,35 @@ void ScheduleEditorWindow::buildMenus() {
 
 // The headings are one text each in the form; on screen each word stands over its own column.
 void ScheduleEditorWindow::buildHeadings() {
-    const auto place = [this](const Label& heading, const char* name, int firstColumn, int columns) {
+    // The table's headings stay above it as it scrolls; the sliders' stand in the panel.
+    const auto place = [this](const Label& heading, const char* name, int firstColumn, int columns,
+                              const std::function<void(QLabel*, int, int)>& add) {
         const QStringList words = heading.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() != columns) {
             auto* whole = named<QLabel>(m_client, QLatin1String(name));
             whole->setText(heading.caption);
-            m_grid->addWidget(whole, kHeadingRow, firstColumn, 1, columns, Qt::AlignBottom);
+            whole->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            add(whole, firstColumn, columns);
             return;
         }
         for (qsizetype w = 0; w < words.size(); ++w) {
             auto* label = named<QLabel>(m_client, indexed(name, std::size_t(w)));
             label->setText(words[w]);
             label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-            m_grid->addWidget(label, kHeadingRow, firstColumn + int(w));
+            add(label, firstColumn + int(w), 1);
         }
     };
-    place(m_form.Label1, "Label1", kFirstTimeColumn, kAllColumn - kFirstTimeColumn + 1);
-    place(m_form.Label3, "Label3", kFirstSliderColumn, kSliders);
+    place(
+        m_form.Label1, "Label1", kFirstTimeColumn, kAllColumn - kFirstTimeColumn + 1,
+        [this](QLabel* label, int column, int columns) { m_tableArea->addHeading(label, column, columns); });
+    place(m_form.Label3, "Label3", 0, kSliders, [this](QLabel* label, int column, int columns) {
+        m_panel->addWidget(label, kPanelHeadingRow, column, 1, columns);
+    });
 }
 
 void ScheduleEditorWindow::buildControls() {
     FormBinder& b = *m_controls;
-    QWidget* c = m_client;
+    QWidget* c = m_grid->parentWidget();
     QGridLayout& grid = *m_grid;
     QList<QWidget*> order; // Tab order: row by row, then the panel top to bottom
 
@@ -193,7 +227,7 @@ void ScheduleEditorWindow::buildControls() {
     const int dayWidth = std::max(rowHeight - 2, metrics.horizontalAdvance(QStringLiteral("W")) + 6);
     const int allWidth = std::max(rowHeight + 4, metrics.horizontalAdvance(QStringLiteral("All")) + 10);
     for (std::size_t i = 0; i < ScheduleEditorForm::kRows; ++i) {
-        const int row = kFirstRow + int(i);
+        const int row = int(i);
         const QString entry = QStringLiteral("Entry %1").arg(i + 1);
         auto* selector = named<QRadioButton>(c, indexed("Option1", i));
         b.bind(selector, m_form.Option1[i]);
@@ -259,11 +293,11 @@ void ScheduleEditorWindow::buildControls() {
     // The selector that stands for no row is never shown and has no place.
     b.bind(named<QRadioButton>(c, indexed("Option1", ScheduleEditorForm::kRows)),
            m_form.Option1[ScheduleEditorForm::kRows]);
-    grid.setColumnMinimumWidth(kGapColumn, metrics.averageCharWidth() * 2);
 
-    // The panel: the four sliders side by side under their headings, as tall as half the rows; below them
-    // the scan, the clock, the trim and SAVE and EXIT, each across the panel.
-    constexpr int kSliderRows = int(ScheduleEditorForm::kRows) / 2 + 1;
+    // The panel: the four sliders side by side under their headings, taking the height the rest leaves;
+    // below them the scan, the clock, the trim and SAVE and EXIT, each across the panel.
+    c = m_client;
+    QGridLayout& panel = *m_panel;
     const char* const sliderNames[kSliders] = {"Start", "T-ON", "Repeat", "End"};
     const char* const sliderSteps[kSliders] = {"1 hour", "5 minutes", "5 minutes", "1 hour"};
     for (std::size_t k = 0; k < m_form.VScroll1.size(); ++k) {
@@ -274,15 +308,21 @@ void ScheduleEditorWindow::buildControls() {
         Describe(bar, QStringLiteral("%1 of the selected entry").arg(QLatin1String(sliderNames[k])),
                  QStringLiteral("%1 of the selected entry: arrow keys 15 seconds, Page Up and Down %2")
                      .arg(QLatin1String(sliderNames[k]), QLatin1String(sliderSteps[k])));
-        grid.addWidget(bar, kFirstRow, kFirstSliderColumn + int(k), kSliderRows, 1, Qt::AlignHCenter);
-        grid.setColumnMinimumWidth(kFirstSliderColumn + int(k), bar->sizeHint().width() * 2);
+        panel.addWidget(bar, kSliderRow, int(k), Qt::AlignHCenter);
+        panel.setColumnMinimumWidth(int(k), bar->sizeHint().width() * 2);
         order << bar;
     }
-    int row = kFirstRow + kSliderRows;
-    const auto across = [&](QWidget* w) { grid.addWidget(w, row++, kFirstSliderColumn, 1, kSliders); };
+    panel.setRowStretch(kSliderRow, 1);
+    int row = kSliderRow + 1;
+    const auto across = [&](QWidget* w) { panel.addWidget(w, row++, 0, 1, kSliders); };
+    // A caption and its value side by side, no wider than the two texts, so the panel leaves the table room.
     const auto pair = [&](QWidget* left, QWidget* right) {
-        grid.addWidget(left, row, kFirstSliderColumn, 1, kSliders / 2);
-        grid.addWidget(right, row++, kFirstSliderColumn + kSliders / 2, 1, kSliders / 2);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(c->fontMetrics().averageCharWidth());
+        line->addWidget(left);
+        line->addWidget(right);
+        line->addStretch(1);
+        panel.addLayout(line, row++, 0, 1, kSliders);
     };
     auto* scan = named<QPushButton>(c, QStringLiteral("cmdScan"));
     scan->setAutoDefault(false);
@@ -324,17 +364,20 @@ void ScheduleEditorWindow::buildControls() {
         buttons[i] = named<QPushButton>(c, indexed("cmdButtons", i));
         buttons[i]->setAutoDefault(false);
         b.bind(buttons[i], m_form.cmdButtons[i]);
+        // SAVE and EXIT share the panel's width rather than asking for the style's usual button width, which
+        // would widen the panel and leave the table less room; they never get narrower than their captions.
+        const QFontMetrics buttonMetrics = buttons[i]->fontMetrics();
+        buttons[i]->setSizePolicy(QSizePolicy::Ignored, buttons[i]->sizePolicy().verticalPolicy());
+        buttons[i]->setMinimumWidth(buttonMetrics.horizontalAdvance(buttons[i]->text()) +
+                                    buttonMetrics.averageCharWidth() * 4);
     }
     buttons[1]->setToolTip(QStringLiteral("Store the schedule"));
     buttons[0]->setToolTip(
         QStringLiteral("Close the editor; what is not saved stays until the program ends"));
-    // SAVE on the left and EXIT on the right, level with the last rows; a taller window grows below them.
-    const int last = kFirstRow + int(ScheduleEditorForm::kRows) - 2;
-    row = std::max(row, last);
-    grid.addWidget(buttons[1], row, kFirstSliderColumn, 2, kSliders / 2, Qt::AlignBottom);
-    grid.addWidget(buttons[0], row, kFirstSliderColumn + kSliders / 2, 2, kSliders / 2, Qt::AlignBottom);
-    grid.setRowStretch(row + 2, 1);
-    // The week picture under the rows and the panel, across the window; a click on an on-phase selects its
+    // SAVE on the left and EXIT on the right, at the foot of the panel, level with the table's last row.
+    panel.addWidget(buttons[1], row, 0, 1, kSliders / 2, Qt::AlignBottom);
+    panel.addWidget(buttons[0], row, kSliders / 2, 1, kSliders / 2, Qt::AlignBottom);
+    // The week picture under the table and the panel, across the window; a click on an on-phase selects its
     // row.
     m_timeline = new WeekTimelineView(
         {&m_editor.table(), [this] { return m_editor.syncAdjust(); },
@@ -346,13 +389,19 @@ void ScheduleEditorWindow::buildControls() {
             afterEvent();
         },
         c);
-    const int timelineRow = std::max(row + 2, kFirstRow + int(ScheduleEditorForm::kRows));
-    grid.addWidget(m_timeline, timelineRow, kSelectorColumn, 1, kFirstSliderColumn + kSliders);
-    // What the marks mean and whether SAVE stored the table, in words, under the week picture.
-    m_notes = named<QLabel>(c, QStringLiteral("lblScheduleNotes"));
+    m_layout->addWidget(m_timeline, kTimelineRow, 0, 1, 2);
+    // What the marks mean and whether SAVE stored the table, in words, under the week picture; a long list
+    // scrolls in its few lines rather than pushing SAVE and EXIT off a small screen.
+    m_notes = named<QLabel>(nullptr, QStringLiteral("lblScheduleNotes"));
     m_notes->setWordWrap(true);
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid.addWidget(m_notes, timelineRow + 1, kSelectorColumn, 1, kFirstSliderColumn + kSliders);
+    m_notesArea = named<QScrollArea>(c, QStringLiteral("scheduleNotes"));
+    m_notesArea->setFrameShape(QFrame::NoFrame);
+    m_notesArea->setWidgetResizable(true);
+    m_notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_notesArea->setWidget(m_notes);
+    m_notesArea->setVisible(false);
+    m_layout->addWidget(m_notesArea, kNotesRow, 0, 1, 2);
     order << buttons[1] << buttons[0];
     // The panel's texts are short: one line each, which the layout gives room for at any size.
     for (QLabel* label : {caption, time, locked, syncCaption, syncText})
@@ -432,7 +481,13 @@ void ScheduleEditorWindow::renderNotes() {
     if (m_notes->text() != notes) {
         m_notes->setText(notes);
         m_notes->setAccessibleName(notes.isEmpty() ? QStringLiteral("No schedule notes") : notes);
-        m_notes->setVisible(!notes.isEmpty());
+        m_notesArea->setVisible(!notes.isEmpty());
+        // Every line while there are few, a scrolling few beyond; never less than two, so one line can be
+        // read whole and the scroll bar fits beside it.
+        const int lines = int(notes.count(QLatin1Char('\n'))) + 1;
+        const int line = m_notes->fontMetrics().lineSpacing();
+        m_notesArea->setMaximumHeight(std::min(lines, kNotesLinesAtMost) * line + line / 2);
+        m_notesArea->setMinimumHeight(std::min(lines, kNotesLinesAtLeast) * line + line / 2);
     }
     // A marked day says which entries it overlaps with, and when.
     for (std::size_t k = 0; k < m_dayTips.size(); ++k) {

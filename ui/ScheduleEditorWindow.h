@@ -16,6 +16,7 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace hdv {
 class ScheduleEditor;
@@ -25,6 +26,7 @@ struct ScheduleEditorForm;
 namespace hdv::ui {
 
 class FormBinder;
+class HeadedTableArea;
 class WeekTimelineView;
 
 /// What the editor's Help > "&Help" and "&About" open, with the editor window as parent. The program
@@ -68,10 +70,17 @@ private:
     ScheduleEditorForm& m_form;
     ScheduleEditorLinks m_links;
     QWidget* m_client = nullptr;
+    /// The client: the table beside the panel, the week picture and the notes under both.
+    QGridLayout* m_layout = nullptr;
+    /// The table's rows, which scroll inside m_tableArea under their fixed headings.
     QGridLayout* m_grid = nullptr;
+    HeadedTableArea* m_tableArea = nullptr;
+    /// The sliders, the scan, the clock, the trim, SAVE and EXIT: never scrolled out of view.
+    QGridLayout* m_panel = nullptr;
     QCheckBox* m_autoScan = nullptr;
     WeekTimelineView* m_timeline = nullptr;
     QLabel* m_notes = nullptr;
+    QScrollArea* m_notesArea = nullptr;
     /// Each day button with its own tooltip, to which the overlaps found for it are added.
     std::vector<std::pair<QPushButton*, QString>> m_dayTips;
     QAction* m_import = nullptr;

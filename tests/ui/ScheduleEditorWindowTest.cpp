@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,16 +123,15 @@ TEST_F(ScheduleEditorUi, WindowIsBuiltFromTheFormWithEveryRowAndHeadingInPlace) 
                         child<QPushButton>("Command2", 7), child<QScrollBar>("VScroll1", 0)};
     for (int d = 0; d < 7; ++d)
         row << child<QPushButton>("Command1", 7 * 7 + d);
-    const QRect client = child<QWidget>(QStringLiteral("client"))->rect();
+    const auto inWindow = [](QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
     for (qsizetype a = 0; a < row.size(); ++a) {
-        EXPECT_TRUE(client.contains(row[a]->geometry())) << row[a]->objectName().toStdString();
+        EXPECT_TRUE(window->rect().contains(inWindow(row[a]))) << row[a]->objectName().toStdString();
         for (qsizetype b = a + 1; b < row.size(); ++b)
-            EXPECT_FALSE(row[a]->geometry().intersects(row[b]->geometry()))
+            EXPECT_FALSE(inWindow(row[a]).intersects(inWindow(row[b])))
                 << row[a]->objectName().toStdString() << " / " << row[b]->objectName().toStdString();
     }
-    EXPECT_FALSE(child<QPushButton>("Command2", 19)
-                     ->geometry()
-                     .intersects(child<QPushButton>("Command2", 18)->geometry()));
+    EXPECT_FALSE(inWindow(child<QPushButton>("Command2", 19))
+                     .intersects(inWindow(child<QPushButton>("Command2", 18))));
 
     // A time typed into a clicked field is taken as the slider would set it once Enter finishes it.
     QLineEdit* ton = child<QLineEdit>("txtTON", 0);
@@ -142,6 +142,43 @@ TEST_F(ScheduleEditorUi, WindowIsBuiltFromTheFormWithEveryRowAndHeadingInPlace) 
     QTest::keyClick(ton, Qt::Key_Return);
     EXPECT_EQ(table[0].TOn, 6);
     EXPECT_EQ(ton->text(), QStringLiteral("0:01:30 "));
+}
+
+TEST_F(ScheduleEditorUi, TheRowsScrollUnderTheirHeadingsAndTheKeyboardBringsARowIntoView) {
+    ScheduleEditorWindow& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.resize(w.minimumSize());
+    QApplication::processEvents();
+    auto* rows = child<QScrollArea>(QStringLiteral("scheduleRows"));
+    ASSERT_GT(rows->verticalScrollBar()->maximum(), 0) << "the window at its smallest shows only some rows";
+    ASSERT_GT(rows->horizontalScrollBar()->maximum(), 0) << "and only some columns";
+    const auto inWindow = [](QWidget* x) { return QRect(x->mapTo(x->window(), QPoint(0, 0)), x->size()); };
+    // Each heading stands over its column's fields wherever the table is scrolled, and above the rows.
+    const auto expectHeadingsOverTheirColumns = [&](int row) {
+        const struct {
+            int heading;
+            QWidget* field;
+        } columns[] = {{0, child<QLineEdit>("txtStart", row)},
+                       {3, child<QLineEdit>("txtEnd", row)},
+                       {5, child<QPushButton>("Command1", row * 7)}};
+        for (const auto& column : columns) {
+            QLabel* heading = child<QLabel>("Label1", column.heading);
+            EXPECT_EQ(inWindow(heading).center().x(), inWindow(column.field).center().x())
+                << heading->text().toStdString() << " at row " << row;
+            EXPECT_LE(inWindow(heading).bottom(), inWindow(rows->viewport()).top());
+        }
+    };
+    expectHeadingsOverTheirColumns(0);
+    // Tab from the last day of the last row to its "All": the table scrolls to show it.
+    QPushButton* lastDay = child<QPushButton>("Command1", 139);
+    lastDay->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lastDay, Qt::Key_Tab);
+    QPushButton* all = child<QPushButton>("Command2", 19);
+    ASSERT_EQ(QApplication::focusWidget(), all);
+    EXPECT_TRUE(inWindow(rows->viewport()).contains(inWindow(all))) << "the focused control is in view";
+    EXPECT_GT(rows->verticalScrollBar()->value(), 0);
+    EXPECT_GT(rows->horizontalScrollBar()->value(), 0);
+    expectHeadingsOverTheirColumns(19);
 }
 
 TEST_F(ScheduleEditorUi, OperatorEditsARowWithTheRealWidgets) {

@@ -218,6 +218,42 @@ void expectFitsAndReads(QWidget* window, const QString& name) {
     EXPECT_EQ(cutLabels(window), QStringList()) << "at the minimum size";
 }
 
+/// Where a widget lies in its window, in the window's coordinates.
+QRect inWindow(QWidget* w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+/// Whether the widget lies in the scrolling part of a scroll area: what must always be seen must not.
+bool scrolls(QWidget* w) {
+    for (QWidget* p = w; p && p != w->window(); p = p->parentWidget())
+        if (const auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            area && area->viewport() == p)
+            return true;
+    return false;
+}
+
+/// The part of a widget its parents leave in view, in the window's coordinates.
+QRect shownPart(QWidget* w) {
+    QRect shown = inWindow(w);
+    for (QWidget* p = w->parentWidget(); p && p != w->window(); p = p->parentWidget())
+        shown &= inWindow(p);
+    return shown & w->window()->rect();
+}
+
+/// The named controls are shown whole in the window at its first size, none of them in a scrolling part.
+void expectInViewWithoutScrolling(QWidget* window, const std::vector<const char*>& names) {
+    test::runPendingEvents();
+    for (const char* name : names) {
+        QWidget* w = window->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+        EXPECT_FALSE(scrolls(w)) << name << " scrolls";
+        EXPECT_EQ(shownPart(w), inWindow(w)) << name << " is cut";
+        const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        EXPECT_GE(w->height(), least) << name << " is squeezed";
+    }
+}
+
 /// Runs a check on the modal window once it is up, then closes it through its close box.
 void whenModalShows(std::function<void(QWidget*)> check) {
     QTimer::singleShot(0, [check] {
@@ -263,19 +299,40 @@ TEST_F(WindowLayout, EveryWindowFitsTheScreenShowsEveryLabelWholeAndTabReachesEv
     expectFitsAndReads(window.get(), QStringLiteral("main window"));
     window->resize(window->sizeHint());
 
+    // A locked schedule with two entries on at the same time, so the editor shows its lock line and a note.
+    state().ScheduleLocked = true;
+    for (int row : {0, 1}) {
+        vistrel().schedule()[row] = ScheduleEntry{4560, 5040, 20, 120, row + 1, {}, false};
+        vistrel().schedule()[row].setDayMask(0x7F);
+    }
     const struct {
         const char* name;
         std::function<void()> open;
+        /// What the operator must see at the first size without scrolling.
+        std::vector<const char*> inView;
     } modals[] = {
-        {"schedule editor", [this] { window->menus().action(form().menus.mnuScheduleEdit[0])->trigger(); }},
-        {"clock", [this] { window->menus().action(form().menus.mnu_send_time_date)->trigger(); }},
-        {"GPI", [this] { window->menus().action(form().menus.mnu_GPI_Setup)->trigger(); }},
-        {"data entry", [] { ui::EnterDataDialog::ask(QStringLiteral("Enter the ID number")); }},
+        {"schedule editor",
+         [this] { window->menus().action(form().menus.mnuScheduleEdit[0])->trigger(); },
+         {"cmdButtons_1", "cmdButtons_0", "weekTimeline", "lblLocked", "scheduleNotes", "Label1_0",
+          "VScroll1_3"}},
+        {"clock",
+         [this] { window->menus().action(form().menus.mnu_send_time_date)->trigger(); },
+         {"btn_Save", "btn_Exit"}},
+        {"GPI",
+         [this] { window->menus().action(form().menus.mnu_GPI_Setup)->trigger(); },
+         {"Cmd_OK", "cmd_Cancel"}},
+        {"data entry",
+         [] { ui::EnterDataDialog::ask(QStringLiteral("Enter the ID number")); },
+         {"btn_OK", "btn_Cancel"}},
     };
     for (const auto& modal : modals) {
         bool shown = false;
         whenModalShows([&](QWidget* w) {
             shown = true;
+            {
+                SCOPED_TRACE(modal.name);
+                expectInViewWithoutScrolling(w, modal.inView);
+            }
             expectFitsAndReads(w, QString::fromLatin1(modal.name));
         });
         modal.open();
@@ -532,15 +589,6 @@ TEST_F(WindowLayout, WindowPlacementIsRememberedInItsOwnGroup) {
     // Within the screen's room, where the screen is smaller than the size remembered (at scale 2).
     EXPECT_EQ(window->size(), QSize(700, 520).boundedTo(screenRoom(window.get())));
 }
-
-namespace {
-
-/// Where a widget lies in its window, in the window's coordinates.
-QRect inWindow(QWidget* w) {
-    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-}
-
-} // namespace
 
 TEST_F(WindowLayout, TakeTheTallyAndTheTransferStayInViewWithoutScrolling) {
     // A long transfer at the window's first size: nothing the operator must see lies in the scrolling part

@@ -35,7 +35,10 @@ const Description kDescriptions[] = {
     {"txtVPOS", "Vertical position %", "Vertical logo position, 0 to 100 %"},
     {"NEGATE", "Negative", "Send the monochrome logo inverted"},
     {"optRGB", "Data type", "How an HD logo is converted: RGB colour codes or YCbCr words"},
-    {"txtCom", "Port number", "The serial port in use; red: closed or waiting, cyan: no reply, green: ready"},
+    {"txtCom", "Port number", "The serial port in use. Red while a command waits for the device's reply (a moment in "
+                              "every exchange) or while the port is closed; green once the device has replied; cyan "
+                              "when the port has just opened or the device has not replied for 20 s. The status bar "
+                              "says which"},
     {"btn_download", "Cancel download", "Stop the transfer after the current line"},
     {"ProgressBar1", "Transfer progress", "How much of the transfer is done"},
     {"cmdErrOK", "Dismiss message", "Hide the message; it stays in the message log"},

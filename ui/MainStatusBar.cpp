@@ -145,7 +145,10 @@ QString MainStatusBar::schedulerText() {
 }
 
 void MainStatusBar::render() {
-    m_link->setFullText(linkText());
+    const QString link = linkText();
+    m_link->setFullText(link);
+    if (m_portBox && m_portBox->accessibleDescription() != link)
+        m_portBox->setAccessibleDescription(link);
     m_device->setFullText(deviceText());
     m_scheduler->setFullText(schedulerText());
     const QString warning = identityWarning();

@@ -2,6 +2,7 @@
 
 #include "schedule/SchedulerStatus.h"
 
+#include <QPointer>
 #include <QStatusBar>
 #include <functional>
 
@@ -25,6 +26,9 @@ public:
     MainStatusBar(Vistrel& vistrel, QWidget* parent);
 
     void setPortNames(std::function<QString(int)> deviceOf) { m_deviceOf = std::move(deviceOf); }
+    /// The port box, whose colour alone would tell a screen reader nothing: its accessible description is
+    /// kept to the link's state in the status bar's words.
+    void describeLinkOn(QWidget* portBox) { m_portBox = portBox; }
     void render();
 
     /// "/dev/ttyUSB0 — ready", "COM3 — no reply for 20 s", "closed: Port in use …": the link as the
@@ -60,6 +64,7 @@ private:
     /// The port on which the device last said it is the HD model; another port forgets it.
     int m_hdModelOnPort = 0;
     QToolButton* m_message = nullptr;
+    QPointer<QWidget> m_portBox;
     QString m_messageText;
     quint64 m_messageEntry = 0;
 };

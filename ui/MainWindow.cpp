@@ -123,6 +123,7 @@ MainWindow::MainWindow(Vistrel& vistrel, QWidget* parent)
     column->addWidget(m_scroll, 1);
     column->addWidget(transfer);
     m_status = new MainStatusBar(m_vistrel, this);
+    m_status->describeLinkOn(m_controls->widget(&m_form.link.txtCom));
     setStatusBar(m_status);
     wireHandlers();
     addOperatorAids();

@@ -1,4 +1,5 @@
 // What a screen reader hears of the main window, asked through QAccessible as assistive tools ask.
+#include "core/messages/MessageLog.h"
 #include "link/LinkSession.h"
 #include "support/ProgramFixture.h"
 #include "ui/MainWindow.h"
@@ -7,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -107,4 +109,40 @@ TEST_F(Accessibility, TheFocusedSliderIsMarked) {
     slider->setFocus();
     ASSERT_TRUE(slider->hasFocus()) << slider->objectName().toStdString();
     EXPECT_NE(slider->grab().toImage(), unfocused) << "focus changes nothing that can be seen";
+}
+
+TEST_F(Accessibility, ThePortBoxTurningRedInANormalExchangeIsNotCalledAFault) {
+    // While a command waits for its reply the box is red, then green once the device answers: the operator
+    // and a screen reader hear the state in words, and nothing calls either a fault.
+    QAccessibleInterface* box = heard("txtCom");
+    ASSERT_NE(box, nullptr);
+    const auto told = [this, box] {
+        QStringList texts{box->text(QAccessible::Name), box->text(QAccessible::Description)};
+        for (const char* name : {"statusLink", "statusDevice", "statusMessage", "lblUpLoadStatus"})
+            texts << heard(name)->text(QAccessible::Name) << heard(name)->text(QAccessible::Description);
+        for (const LoggedMessage& message : vistrel().messages().entries())
+            texts << message.title << message.text;
+        return texts.join(QLatin1Char('\n'));
+    };
+    const QRegularExpression fault(QStringLiteral("fault|error|fail|problem|wrong|closed"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    window->findChild<QAbstractButton*>(QStringLiteral("optLOGO_2"))->click();
+    window->render();
+    ASSERT_EQ(form().link.txtCom.backColour, colours::Red) << "a command went out and waits for its reply";
+    EXPECT_TRUE(box->text(QAccessible::Description).endsWith(QStringLiteral("waiting for a reply")))
+        << box->text(QAccessible::Description).toStdString();
+    EXPECT_FALSE(told().contains(fault)) << told().toStdString();
+
+    port.feed("Logo2,230,90,40,128,128,0,19,\r");
+    ticks(4);
+    window->render();
+    ASSERT_EQ(form().link.txtCom.backColour, colours::Green);
+    EXPECT_TRUE(box->text(QAccessible::Description).endsWith(QStringLiteral("ready")))
+        << box->text(QAccessible::Description).toStdString();
+    EXPECT_FALSE(told().contains(fault)) << told().toStdString();
+    // The colours' legend names the closed port too, but says red is part of every exchange.
+    const QString legend = window->findChild<QWidget*>(QStringLiteral("txtCom"))->toolTip();
+    EXPECT_TRUE(legend.contains(QStringLiteral("every exchange"))) << legend.toStdString();
+    EXPECT_FALSE(legend.contains(
+        QRegularExpression(QStringLiteral("fault|error|fail"), QRegularExpression::CaseInsensitiveOption)));
 }

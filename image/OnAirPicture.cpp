@@ -10,8 +10,10 @@ namespace hdv {
 namespace {
 
 constexpr int kChequerSquare = 8;
-constexpr QRgb kChequerLight = 0xFFFFFFFF;
-constexpr QRgb kChequerDark = 0xFFC8C8C8;
+// Keyed pixels show through to a chequer of two middle greys: a logo's white and its black both stand out
+// from either square, and the chequer from the window around it in a light or a dark theme.
+constexpr QRgb kChequerLight = 0xFF858585;
+constexpr QRgb kChequerDark = 0xFF6E6E6E;
 constexpr QRgb kChangedMark = 0xFFFF0000;
 constexpr int kCodeLevelStep = 85;
 constexpr int kFieldsWidth = 256;

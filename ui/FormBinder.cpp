@@ -1,5 +1,6 @@
 #include "ui/FormBinder.h"
 
+#include "ui/ReadableText.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -52,19 +53,26 @@ void applyGeometry(QWidget* w, const Geometry& g, std::optional<Geometry>& last)
     last = g;
 }
 
-void applyColour(QWidget* w, QPalette::ColorRole role, Colour colour, std::optional<Colour>& last) {
-    if (last == colour)
+/// The form's background and text colours on a widget, system colours as the theme in use has them; a
+/// control whose form gives no text colour gets the theme's. Text that would not read on the background (the
+/// dark theme's light text on a box the form made white, or the form's black on the dark theme's grey) is
+/// drawn black or white instead.
+void applyColours(QWidget* w, QPalette::ColorRole backRole, QPalette::ColorRole textRole, Colour back,
+                  std::optional<Colour> fore, Applied& applied) {
+    if (applied.back == back && applied.fore == fore)
         return;
-    last = colour;
-    const QColor c = toQColor(colour, QApplication::palette(w));
+    applied.back = back;
+    applied.fore = fore;
+    const QPalette theme = QApplication::palette(w);
+    const QColor background = toQColor(back, theme);
+    const QColor text = ReadableOn(background, fore ? toQColor(*fore, theme) : theme.color(textRole));
     QPalette palette = w->palette();
-    palette.setColor(QPalette::Active, role, c);
-    palette.setColor(QPalette::Inactive, role, c);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, backRole, background);
+        palette.setColor(group, textRole, text);
+    }
     // Text keeps the style's greyed look when disabled; a background stays what the form says.
-    const bool isText =
-        role == QPalette::WindowText || role == QPalette::Text || role == QPalette::ButtonText;
-    if (!isText)
-        palette.setColor(QPalette::Disabled, role, c);
+    palette.setColor(QPalette::Disabled, backRole, background);
     w->setPalette(palette);
 }
 
@@ -100,6 +108,11 @@ public:
     virtual void render() = 0;
     QWidget* widget() const { return m_widget; }
     void placeByLayout() { m_byLayout = true; }
+    /// The next render sets the colours again, taking the system ones from the theme then in use.
+    void forgetColours() {
+        m_applied.back.reset();
+        m_applied.fore.reset();
+    }
 
 protected:
     void place(QWidget* w, const Geometry& g) {
@@ -127,8 +140,8 @@ public:
     void render() override {
         if (m_label->text() != m_member.caption)
             m_label->setText(m_member.caption);
-        applyColour(m_label, QPalette::Window, m_member.backColour, m_applied.back);
-        applyColour(m_label, QPalette::WindowText, m_member.foreColour, m_applied.fore);
+        applyColours(m_label, QPalette::Window, QPalette::WindowText, m_member.backColour,
+                     m_member.foreColour, m_applied);
         place(m_label, m_member.geometry);
         applyVisible(m_label, m_member.visible, m_applied.visible);
     }
@@ -147,8 +160,7 @@ public:
         const bool typing = !edit->isReadOnly() && edit->hasFocus() && edit->isModified();
         if (edit->text() != member.text && !typing)
             edit->setText(member.text);
-        applyColour(edit, QPalette::Base, member.backColour, m_applied.back);
-        applyColour(edit, QPalette::Text, member.foreColour, m_applied.fore);
+        applyColours(edit, QPalette::Base, QPalette::Text, member.backColour, member.foreColour, m_applied);
         place(edit, member.geometry);
         applyEnabled(edit, member.enabled, m_applied.enabled);
         applyVisible(edit, member.visible, m_applied.visible);
@@ -163,7 +175,8 @@ public:
     void render() override {
         if (button->text() != member.caption)
             button->setText(member.caption);
-        applyColour(button, QPalette::Button, member.backColour, m_applied.back);
+        applyColours(button, QPalette::Button, QPalette::ButtonText, member.backColour, std::nullopt,
+                     m_applied);
         place(button, member.geometry);
         applyEnabled(button, member.enabled, m_applied.enabled);
         applyVisible(button, member.visible, m_applied.visible);
@@ -185,8 +198,8 @@ public:
             radio->setText(member.caption);
         if (radio->isChecked() != member.value)
             radio->setChecked(member.value);
-        applyColour(radio, QPalette::Window, member.backColour, m_applied.back);
-        applyColour(radio, QPalette::WindowText, member.foreColour, m_applied.fore);
+        applyColours(radio, QPalette::Window, QPalette::WindowText, member.backColour, member.foreColour,
+                     m_applied);
         place(radio, member.geometry);
         applyEnabled(radio, member.enabled, m_applied.enabled);
         applyVisible(radio, member.visible, m_applied.visible);
@@ -376,6 +389,14 @@ void FormBinder::bind(QProgressBar* w, QLabel* text, const ProgressBar& m) {
 }
 
 void FormBinder::render() {
+    // Another theme (the View menu's dark one, or back): the system colours the widgets were given, and the
+    // text picked to read on them, are taken again from it.
+    const qint64 theme = QApplication::palette().cacheKey();
+    if (theme != m_theme) {
+        m_theme = theme;
+        for (const auto& binding : m_bindings)
+            binding->forgetColours();
+    }
     for (const auto& binding : m_bindings)
         binding->render();
 }

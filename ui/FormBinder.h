@@ -106,6 +106,8 @@ private:
     Placement m_placement;
     std::vector<std::unique_ptr<Binding>> m_bindings;
     std::unordered_map<const void*, Binding*> m_byMember;
+    /// The application palette the colours were last set from.
+    qint64 m_theme = 0;
 };
 
 } // namespace hdv::ui

@@ -59,14 +59,20 @@ void SlotHoldingView::setHolding(const SlotHolding& holding) {
     }
     m_picture->setVisible(holding.state == SlotHolding::State::Logo);
     m_verified->setVisible(holding.verified);
-    // What is not the file on disk stands out; what nobody knows is greyed.
-    QString style;
-    if (holding.differsFromDisk)
-        style = QStringLiteral("QLabel { color: #000000; background: #ffd27f; }");
-    else if (holding.state == SlotHolding::State::Unknown)
-        style = QStringLiteral("QLabel { color: palette(mid); font-style: italic; }");
+    // What is not the file on disk stands out; what nobody knows is muted, in italics and the theme's muted
+    // text colour (a role, not a colour taken once, so it follows the theme and reads in either).
+    const QString style = holding.differsFromDisk
+                              ? QStringLiteral("QLabel { color: #000000; background: #ffd27f; }")
+                              : QString();
     if (m_text->styleSheet() != style)
         m_text->setStyleSheet(style);
+    const bool unknown = !holding.differsFromDisk && holding.state == SlotHolding::State::Unknown;
+    m_text->setForegroundRole(unknown ? QPalette::PlaceholderText : QPalette::WindowText);
+    if (m_text->font().italic() != unknown) {
+        QFont font = m_text->font();
+        font.setItalic(unknown);
+        m_text->setFont(font);
+    }
 }
 
 bool SlotHoldingView::event(QEvent* event) {

@@ -1,6 +1,8 @@
 #include "image/OnAirPreview.h"
 #include "TestBitmaps.h"
+#include "image/ColourContrast.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,22 @@ TEST_F(OnAirPreviewTest, EachModeFollowsTheControlsWithoutReadingTheFileAgain) {
                   .arg(figures.largest[0])
                   .arg(figures.largest[1])
                   .arg(figures.largest[2]));
+}
+
+TEST(OnAirChequer, WhiteAndBlackLogoPixelsBothStandOutFromEverySquare) {
+    // Keyed pixels show the chequer; a white logo keyed on blue vanished on white squares.
+    OnAirPicture onAir{QImage(16, 16, QImage::Format_RGB32), std::vector<std::uint8_t>(16 * 16, 1)};
+    onAir.colours.fill(Qt::blue);
+    const QImage shown = OverBackdrop(onAir);
+    QSet<QRgb> squares;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            squares.insert(shown.pixel(x, y));
+    ASSERT_EQ(squares.size(), 2) << "a chequer of two colours";
+    for (const QRgb square : squares)
+        for (const QColor logo : {QColor(Qt::white), QColor(Qt::black)})
+            EXPECT_GE(ContrastRatio(QColor::fromRgb(square), logo), kLeastContrast)
+                << QColor::fromRgb(square).name().toStdString() << " / " << logo.name().toStdString();
 }
 
 TEST_F(OnAirPreviewTest, ASlotWithoutAUsableFileShowsNothingAndSaysWhy) {

@@ -1,4 +1,6 @@
 #include "ui/FormBinder.h"
+#include "image/ColourContrast.h"
+#include "ui/DarkTheme.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -214,4 +216,99 @@ TEST_F(Binder, PictureShowsItsFileStretchedAndReadsItAgainOnRedraw) {
     binder.render();
     EXPECT_FALSE(picture->hasImage());
     EXPECT_EQ(picture->grab().toImage().pixelColor(60, 15), QColor(Qt::black));
+}
+
+namespace {
+
+/// Puts the application into a palette for the length of a scope, and back.
+class ThemeInUse {
+public:
+    explicit ThemeInUse(const QPalette& palette) : m_before(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
+    ~ThemeInUse() { QApplication::setPalette(m_before); }
+
+private:
+    QPalette m_before;
+};
+
+} // namespace
+
+TEST_F(Binder, TextReadsOnTheFormsBackgroundInTheDarkThemeAndTheFormsOwnColoursStayWhereTheyRead) {
+    const ThemeInUse dark(ui::DarkTheme::Palette());
+    const Colour white = 0xFFFFFF;
+    const Colour black = 0x000000;
+    const Colour red = 0x0000FF; // blue-green-red
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        Colour* back;
+        Colour* fore; // null: the control has no text colour of its own
+        Colour backColour;
+        Colour foreColour;
+        QPalette::ColorRole backRole;
+        QPalette::ColorRole textRole;
+        std::optional<QColor> kept; // the form's own text colour, where it reads
+    };
+    const Case cases[] = {
+        {"the theme's light text on a label the form made white",
+         label,
+         &panel.label.backColour,
+         &panel.label.foreColour,
+         white,
+         colours::WindowText,
+         QPalette::Window,
+         QPalette::WindowText,
+         {}},
+        {"the theme's light text on a green button",
+         button,
+         &panel.button.backColour,
+         nullptr,
+         colours::Green,
+         0,
+         QPalette::Button,
+         QPalette::ButtonText,
+         {}},
+        {"the form's black on the theme's dark box",
+         box,
+         &panel.box.backColour,
+         &panel.box.foreColour,
+         colours::WindowBackground,
+         black,
+         QPalette::Base,
+         QPalette::Text,
+         {}},
+        {"the form's red on the theme's dark box, which reads", box, &panel.box.backColour,
+         &panel.box.foreColour, colours::WindowBackground, red, QPalette::Base, QPalette::Text,
+         QColor(255, 0, 0)},
+        {"the theme's own colours on an option", ntsc, &panel.options[0].backColour,
+         &panel.options[0].foreColour, colours::ButtonFace, colours::ButtonText, QPalette::Window,
+         QPalette::WindowText, ui::DarkTheme::Palette().color(QPalette::ButtonText)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *c.back = c.backColour;
+        if (c.fore)
+            *c.fore = c.foreColour;
+        binder.render();
+        const QPalette shown = c.widget->palette();
+        EXPECT_GE(ContrastRatio(shown.color(c.backRole), shown.color(c.textRole)), kLeastContrast)
+            << shown.color(c.textRole).name().toStdString() << " on "
+            << shown.color(c.backRole).name().toStdString();
+        if (c.kept) {
+            EXPECT_EQ(shown.color(c.textRole), *c.kept);
+        }
+    }
+}
+
+TEST_F(Binder, AnotherThemeTakesTheSystemColoursAgain) {
+    // A box the form leaves in the system colours was drawn in the light theme's and kept them when the
+    // dark one came: light boxes in a dark window.
+    binder.render();
+    const ThemeInUse dark(ui::DarkTheme::Palette());
+    binder.render();
+    EXPECT_EQ(box->palette().color(QPalette::Base), ui::DarkTheme::Palette().color(QPalette::Base));
+    EXPECT_EQ(box->palette().color(QPalette::Text), ui::DarkTheme::Palette().color(QPalette::Text));
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText),
+              ui::DarkTheme::Palette().color(QPalette::ButtonText));
 }

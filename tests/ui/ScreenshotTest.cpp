@@ -209,6 +209,11 @@ TEST_F(Screenshots, EveryWindow) {
     entry(4, 5280, 5760, 40, 80, 1, 62);   // late news, weekdays
     saveModal([&] { window.menus().action(form().menus.mnuScheduleEdit[0])->trigger(); },
               QStringLiteral("schedule-editor"));
+    // The same week in the dark theme: the day marks and the week picture read on their own backgrounds.
+    window.darkTheme().set(true);
+    saveModal([&] { window.menus().action(form().menus.mnuScheduleEdit[0])->trigger(); },
+              QStringLiteral("schedule-editor-dark"));
+    window.darkTheme().set(false);
     saveModal([&] { window.menus().action(form().menus.mnu_send_time_date)->trigger(); },
               QStringLiteral("clock"));
     saveModal([&] { window.menus().action(form().menus.mnu_GPI_Setup)->trigger(); }, QStringLiteral("gpi"));

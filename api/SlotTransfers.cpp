@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
 #include <utility>
 
@@ -61,6 +60,11 @@ SlotTransfers::SlotTransfers(Vistrel& program, QString logoFolder, QObject* pare
     DeviceEvents& events = program.deviceEvents();
     connect(&events, &DeviceEvents::imageStored, this, [this] { deviceAnswered(true); });
     connect(&events, &DeviceEvents::transferFailed, this, [this] { deviceAnswered(false); });
+    connect(&program.verifiedDownload(), &VerifiedDownload::finished, this,
+            [this](LogoDownload::DownloadEnd ended) {
+                if (const qint64 id = std::exchange(m_runningId, 0))
+                    downloadEnded(id, ended);
+            });
 }
 
 SlotTransfers::~SlotTransfers() = default;
@@ -227,20 +231,24 @@ void SlotTransfers::run(qint64 id) {
     transfer->state = State::Running;
     transfer->messagesBefore = m_program.messages().startedCount();
     const QString client = transfer->client;
-    using DownloadEnd = LogoDownload::DownloadEnd;
-    DownloadEnd ended = DownloadEnd::NothingSent;
-    QPointer<SlotTransfers> alive(this);
     VerifiedDownload& download = m_program.verifiedDownload();
+    m_runningId = id;
+    bool started = false;
     {
-        // The download waits on the event loop; what it does meanwhile is the client's action.
+        // What the download does as it starts (the slot's record, the logged action) is the client's.
         auto acting = m_program.airActions().actingFor(ActionSource::Api, client);
-        m_program.handle([&] { ended = download.sendLogo(LogoDownload::Confirmation::Given); });
+        m_program.handle([&] { started = download.sendLogo(LogoDownload::Confirmation::Given); });
     }
-    if (!alive)
-        return;
-    transfer = find(QString::number(id));
+    if (!started && std::exchange(m_runningId, 0) == id)
+        downloadEnded(id, LogoDownload::DownloadEnd::NothingSent);
+}
+
+void SlotTransfers::downloadEnded(qint64 id, LogoDownload::DownloadEnd ended) {
+    using DownloadEnd = LogoDownload::DownloadEnd;
+    Transfer* transfer = find(QString::number(id));
     if (!transfer)
         return;
+    const VerifiedDownload& download = m_program.verifiedDownload();
     if (const std::optional<VerifyResult>& result = download.lastResult()) {
         transfer->verify.insert(QStringLiteral("result"), verifyKindName(result->kind));
         transfer->verify.insert(QStringLiteral("text"), result->text());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiMessage.h"
+#include "image/LogoDownload.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -65,6 +66,8 @@ private:
     /// Loads the file into the slot as "Open Logo File" does; empty when loaded, else the program's words.
     QString load(int slot, const QString& path, const QString& client);
     void run(qint64 id);
+    /// The download run() started has ended (with its verification, when verifying).
+    void downloadEnded(qint64 id, LogoDownload::DownloadEnd ended);
     void deviceAnswered(bool stored);
     void end(Transfer& transfer, State state, const QString& message = {});
     QJsonObject json(const Transfer& transfer) const;
@@ -74,6 +77,8 @@ private:
     QString m_folder;
     std::deque<Transfer> m_transfers;
     qint64 m_nextId = 1;
+    /// The transfer whose download runs; 0 when none.
+    qint64 m_runningId = 0;
 };
 
 } // namespace hdv::api

@@ -120,7 +120,6 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
         bool canSend() const override { return true; }
     } commands;
     QtTimerService timers;
-    QtEventPump pump;
     QtClock clock;
     MemorySettingsStore store;
     Settings settings(store);
@@ -133,7 +132,7 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     LogoDownload download(
         state, model, session,
         LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel}, errors,
-        events, ask, images, pixels, conversion, port, {}, pump, clock);
+        events, ask, images, pixels, conversion, port, {}, clock);
     LogoUpload upload(
         state, model, session,
         LogoUpload::FormParts{form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
@@ -217,7 +216,6 @@ struct LineRig {
     QtSerialPortAdapter port{map};
     QtClock clock;
     QtTimerService timers;
-    QtEventPump pump;
     MemorySettingsStore store;
     Settings settings{store};
     SharedState state;
@@ -254,21 +252,13 @@ struct LineRig {
     std::vector<std::int32_t> pixels;
     PixelConversion conversion{state, model, form.transfer, errors, images};
     LogoDownload download{
-        state,
-        model,
-        session,
-        LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel},
-        errors,
-        events,
-        ask,
-        images,
-        pixels,
-        conversion,
-        port,
-        sendCom,
-        pump,
-        clock,
-        DownloadHooks{[this] { ports.replyReceived(); }, {}, {}, {}, {}}};
+        state,   model,
+        session, LogoDownload::FormParts{form.link, form.transfer, form.window, form.strip, form.panel},
+        errors,  events,
+        ask,     images,
+        pixels,  conversion,
+        port,    sendCom,
+        clock,   DownloadHooks{[this] { ports.replyReceived(); }, {}, {}, {}, {}}};
 
     bool open(const QString& devicePath) {
         map.attach(PortMap::kAttachPort, devicePath);
@@ -281,6 +271,7 @@ struct LineRig {
             download.waitTick();
             receiver.replyTick();
             ports.supervisionTick();
+            download.advance();
         });
         tick->setEnabled(true);
         QObject::connect(&port, &SerialPort::readyRead, [this] { receiver.portReadyRead(); });
@@ -339,10 +330,12 @@ int MeasureLine() {
     bool stored = false;
     QObject::connect(&rig.events, &DeviceEvents::imageStored, [&] { stored = true; });
     rig.download.PicToQX();
+    // The handler returns once the first lines are on their way; the rest follows on the ticks.
+    const qint64 returnedMs = MillisecondsSince(rig.started);
+    test::runEventsUntil([&] { return !rig.download.busy(); }, 600000);
     probe.stop();
     const qint64 startedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(rig.started - origin).count();
-    const qint64 returnedMs = MillisecondsSince(rig.started);
     const SteadyClock::time_point settle = SteadyClock::now();
     test::runEventsUntil([&] { return device.imageEndedAtMs >= 0; }, 60000);
     const qint64 doneMs = device.imageEndedAtMs - startedMs;

@@ -29,6 +29,8 @@ namespace {
 const std::set<int> kStatuses{200, 202, 400, 404, 405, 409, 413, 415, 422, 423, 500, 503};
 /// Longer than any request may wait for the device.
 constexpr int kAnswerTicks = api::AirEndpoint::kMaxWaitMs / 25 + 40;
+/// One virtual hour: far longer than the largest logo takes on the line.
+constexpr int kTransferTicks = 144000;
 
 QByteArray line(fuzz::InputReader& input) {
     QByteArray text;
@@ -92,9 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int tick = 0; answers == 0 && tick < kAnswerTicks; ++tick)
             program.ticks(1);
         FUZZ_CHECK(answers == 1, "a request not answered exactly once");
-        // A transfer the request started runs now, from the event loop, to its end.
+        // A transfer the request started begins from the event loop and runs on the ticks to its end.
         test::runPendingEvents();
-        FUZZ_CHECK(!vistrel.download().busy(), "a transfer still runs after its pumps returned");
+        for (int tick = 0; vistrel.download().busy() && tick < kTransferTicks; ++tick)
+            program.ticks(1);
+        FUZZ_CHECK(!vistrel.download().busy(), "a transfer did not end within a virtual hour");
         if (method & 0x80)
             program.ticks(1);
     }

@@ -29,77 +29,11 @@ constexpr qint64 kMinimumLead = 480;
 LogoDownload::LogoDownload(SharedState& state, const DeviceModel& model, LinkSession& session, FormParts form,
                            ErrorFrame& errors, DeviceEvents& events, Operator& ask, ImageState& images,
                            std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
-                           SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks)
+                           SendCom sendCom, Clock& clock, DownloadHooks hooks)
     : m_state(state), m_model(model), m_session(session), m_form(form), m_errors(errors), m_ask(ask),
       m_images(images), m_pixels(pixels), m_conversion(conversion), m_port(port),
-      m_sendCom(std::move(sendCom)), m_pump(pump), m_clock(clock), m_hooks(std::move(hooks)) {
-    QObject::connect(&events, &DeviceEvents::erased, &m_subscriber, [this] { m_eraseConfirmed = true; });
-}
-
-// ---- Wire formats --------------------------------------------------------------------------------------
-
-QByteArray LogoDownload::EndOfImageCommand() {
-    return QByteArray(6, char(0xFF)) + "end of transfer    \r\n";
-}
-
-QByteArray LogoDownload::ImageLine(const std::vector<std::int32_t>& pixels, int width, int fileRow) {
-    QByteArray line(qsizetype(width) * 2, '\0');
-    const std::size_t first = std::size_t(fileRow) * std::size_t(width);
-    for (int x = 0; x < width; ++x) {
-        const std::int32_t word = first + std::size_t(x) < pixels.size() ? pixels[first + std::size_t(x)] : 0;
-        line[2 * x] = char(word & 0xFF);
-        line[2 * x + 1] = char((word >> 8) & 0xFF);
-    }
-    return line;
-}
-
-QByteArray LogoDownload::BlockMemoryText(const std::vector<std::int32_t>& pixels, int width, int height) {
-    auto rowText = [&](int fileRow) {
-        QByteArray text;
-        const std::size_t first = std::size_t(fileRow) * std::size_t(width);
-        for (int group = 0; group * 8 < width; ++group) {
-            int bits = 0;
-            // Pixels beyond the row's end are clear; they belong to the next row.
-            for (int b = 0; b < 8 && group * 8 + b < width; ++b) {
-                const std::size_t at = first + std::size_t(group * 8 + b);
-                if (at < pixels.size() && ((pixels[at] >> 8) & 0xFF) > 0)
-                    bits |= 1 << b;
-            }
-            text.prepend(hexDigits(bits));
-        }
-        return text;
-    };
-    QByteArray out;
-    QByteArray kept;
-    for (int k = 0; k < height; ++k) {
-        const QByteArray text = rowText(height - 1 - k);
-        const bool last = k == height - 1;
-        if (k % 2 == 0 && !last) {
-            kept = text;
-            continue;
-        }
-        // An odd last row has no partner and goes out on a line of its own.
-        const QByteArray pair = k % 2 == 1 ? kept + text : text;
-        out += "BOXROM.INIT_" + hexDigits(k / 2) + " = 256'h" + pair + (last ? " ;" : " ,") + "\r\n";
-    }
-    return out;
-}
-
-QString LogoDownload::RemainingTimeText(double seconds) {
-    const qint64 total = qint64(std::ceil(std::max(0.0, seconds)));
-    const qint64 hours = total / 3600;
-    const qint64 minutes = total % 3600 / 60;
-    const QString secs = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3 remaining")
-            .arg(hours)
-            .arg(minutes, 2, 10, QLatin1Char('0'))
-            .arg(secs);
-    return QStringLiteral("%1:%2 remaining").arg(minutes).arg(secs);
-}
-
-std::int64_t LogoDownload::LineTimeoutMs(qsizetype lineBytes) {
-    return std::int64_t(std::ceil(2.0 * double(lineBytes) * 1000.0 / kLineBytesPerSecond)) + 2000;
+      m_sendCom(std::move(sendCom)), m_clock(clock), m_hooks(std::move(hooks)) {
+    QObject::connect(&events, &DeviceEvents::erased, this, [this] { m_eraseConfirmed = true; });
 }
 
 // ---- Operator events -----------------------------------------------------------------------------------
@@ -115,7 +49,10 @@ bool LogoDownload::abortForShutdown() {
         send(EndOfImageCommand());
         m_endOfImageSent = true;
     }
-    return busy();
+    const bool running = busy();
+    // Every wait is over once the window closes: what remains of the operation goes out now.
+    run();
+    return running;
 }
 
 void LogoDownload::sendPixelLine(const QByteArray& command, int number, const QByteArray& line) {
@@ -140,28 +77,153 @@ void LogoDownload::mnuXilinxLogo_Click() {
 }
 
 void LogoDownload::PicToQX() {
-    // A second transfer must not start inside the waits of a running one (the diagnostics menu stays
-    // usable meanwhile).
-    if (busy() || m_closing) {
+    // A second transfer must not start while one runs (the diagnostics menu stays usable meanwhile).
+    if (!start(Operation::Transfer, [this] { startTransfer(); }))
         m_textFileRequested = false;
-        return;
-    }
-    ++m_running;
-    const auto done = qScopeGuard([this] { --m_running; });
-    m_end = DownloadEnd::NothingSent;
-    transferCurrentImage();
-    endRecording();
 }
 
-LogoDownload::DownloadEnd LogoDownload::sendLogo(Confirmation confirmation) {
+bool LogoDownload::sendLogo(Confirmation confirmation) {
+    return start(Operation::Menu, [this, confirmation] { startMenu(confirmation); });
+}
+
+void LogoDownload::mnu_Erase_RORU_Logo_Click() {
+    if (!m_session.ready())
+        return;
+    start(Operation::Erase, [this] {
+        if (!m_port.isOpen()) {
+            m_ask.beep();
+            m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
+                               QStringLiteral("Communication Error!"));
+            return complete();
+        }
+        if (!m_ask.askOkCancel(QStringLiteral("Are you sure you want to erase the selected logo?"),
+                               QStringLiteral("Are You Sure?")))
+            return complete();
+        startErase();
+    });
+}
+
+// ---- The operation's steps -----------------------------------------------------------------------------
+
+bool LogoDownload::start(Operation operation, const std::function<void()>& begin) {
     if (busy() || m_closing)
-        return DownloadEnd::NothingSent;
-    ++m_running;
-    const auto done = qScopeGuard([this] { --m_running; });
+        return false;
+    m_operation = operation;
+    m_step = Step::None;
     m_end = DownloadEnd::NothingSent;
-    runDownloadMenu(confirmation);
+    {
+        // A tick or the close arriving while the operation starts (the conversion lets pending events run)
+        // leaves the steps to the run() below.
+        const bool outer = std::exchange(m_stepping, true);
+        const auto restore = qScopeGuard([this, outer] { m_stepping = outer; });
+        try {
+            begin();
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+    run();
+    return true;
+}
+
+void LogoDownload::abandon() {
+    m_step = Step::None;
+    m_linesRunning = false;
+    if (m_linePause)
+        endTransfer();
+    else if (busy())
+        complete();
+}
+
+void LogoDownload::advance() {
+    run();
+}
+
+void LogoDownload::run() {
+    // Called back from inside a step (a hook, a listener, the close): the loop below carries on from there.
+    if (m_stepping)
+        return;
+    m_stepping = true;
+    const auto restore = qScopeGuard([this] { m_stepping = false; });
+    while (m_step != Step::None) {
+        try {
+            if (waiting())
+                return;
+            proceed();
+        } catch (const std::exception& failure) {
+            // A fault in a step ends the run as a failed transfer; it must not reach the event loop.
+            fail(QString::fromLocal8Bit(failure.what()));
+            finish();
+            abandon();
+        }
+    }
+}
+
+bool LogoDownload::waiting() {
+    switch (m_step) {
+    case Step::None:
+        return false;
+    case Step::EraseWait:
+        if (m_eraseConfirmed) {
+            m_waitTicks = 0;
+            m_eraseConfirmed = false;
+            m_eraseAnswered = true;
+        }
+        if (m_waitTicks < 1 || m_closing)
+            return false;
+        setProgress((m_eraseWaitTicks - m_waitTicks) / double(m_eraseWaitTicks) * 100.0);
+        return true;
+    case Step::LineRoom:
+        return !m_closing && lineMustWait();
+    case Step::LineQueued:
+        return !m_closing && m_port.bytesToWrite() > 0 && m_port.isOpen() && m_clock.now() < m_lineDeadline;
+    case Step::Pause:
+        if (m_waitTicks <= 0 || m_closing)
+            return false;
+        if (m_pauseTick)
+            m_pauseTick(m_waitTicks);
+        return true;
+    }
+    return false;
+}
+
+void LogoDownload::proceed() {
+    const Step step = std::exchange(m_step, Step::None);
+    switch (step) {
+    case Step::None:
+        return;
+    case Step::EraseWait:
+        return eraseEnded(std::exchange(m_eraseAnswered, false));
+    case Step::LineRoom:
+        return nextHdLine();
+    case Step::LineQueued:
+        if (m_port.bytesToWrite() > 0 && !m_closing)
+            return lineQueued(!m_port.isOpen() ? Outcome::PortClosed : Outcome::TimedOut);
+        return lineQueued(m_closing ? Outcome::Closing : Outcome::Sent);
+    case Step::Pause:
+        m_pauseTick = {};
+        if (const std::function<void()> next = std::exchange(m_afterPause, {}))
+            next();
+        return;
+    }
+}
+
+void LogoDownload::pause(int ticks, std::function<void(int countdown)> tick) {
+    m_waitTicks = ticks;
+    m_pauseTick = std::move(tick);
+    m_step = Step::Pause;
+}
+
+void LogoDownload::complete() {
+    const Operation operation = std::exchange(m_operation, Operation::None);
+    m_step = Step::None;
+    if (operation == Operation::Erase) {
+        Q_EMIT eraseFinished(m_eraseResult);
+        return;
+    }
     endRecording();
-    return m_end;
+    Q_EMIT finished(m_end);
 }
 
 void LogoDownload::startRecording(int slot) {
@@ -178,58 +240,34 @@ void LogoDownload::endRecording() {
         m_hooks.transferEnded(slot, m_end == DownloadEnd::Sent);
 }
 
-void LogoDownload::runDownloadMenu(Confirmation confirmation) {
+// ---- "Send Logo to RORU" and the erase -----------------------------------------------------------------
+
+void LogoDownload::startMenu(Confirmation confirmation) {
+    m_confirmation = confirmation;
     Label& status = m_form.link.lblUpLoadStatus;
     if (!m_model.hdFlag()) {
         status.caption.clear();
         m_images.UploadTargetMarker = 0;
         if (m_hooks.started)
             m_hooks.started();
-        transferCurrentImage();
+        startTransfer();
         return;
     }
     // The erase destroys the stored image: the new one must be readable and converted before it is asked
     // for, or a missing or broken file would leave the slot empty.
     if (!checkAndConvertBeforeErase())
-        return;
+        return complete();
     if (confirmation == Confirmation::Ask &&
         !m_ask.askOkCancel(QStringLiteral("Caution, This action will erase the currently selected image and "
                                           "\r\n will download and store the new image.\r\n"
                                           "If download fails, cycle the power on the RORU and repeat."),
                            QStringLiteral("Are You Sure?")))
-        return;
+        return complete();
     m_cancelRequested = false;
     if (m_hooks.started)
         m_hooks.started();
     startRecording(selectedSlot());
-    const bool confirmed = eraseAndWait();
-    ProgressBar& progress = m_form.transfer.ProgressBar1;
-    progress.visible = false;
-    // From here the slot's image is erased: a run that ends without the new one has failed.
-    if (m_closing) {
-        m_end = DownloadEnd::Failed;
-        return;
-    }
-    if (confirmed && m_cancelRequested) {
-        m_end = DownloadEnd::Failed;
-        const QString cancelled = QStringLiteral("Process canceled during erase sequence. ");
-        if (confirmation == Confirmation::Ask)
-            m_ask.message(cancelled, QStringLiteral("Aborted"));
-        else
-            m_errors.ShowError(cancelled, QStringLiteral("Aborted"), MessageKind::Note);
-        m_cancelRequested = false;
-        return;
-    }
-    m_cancelRequested = false;
-    CommandButton& cancel = m_form.transfer.btn_download;
-    cancel.visible = true;
-    status.caption.clear();
-    m_images.UploadTargetMarker = 0;
-    m_preconverted = true;
-    transferCurrentImage();
-    m_preconverted = false;
-    m_cancelRequested = false;
-    cancel.visible = false;
+    startErase();
 }
 
 bool LogoDownload::checkAndConvertBeforeErase() {
@@ -262,66 +300,67 @@ int LogoDownload::selectedSlot() const {
     return slot;
 }
 
-void LogoDownload::mnu_Erase_RORU_Logo_Click() {
-    if (busy() || m_closing || !m_session.ready())
-        return;
-    ++m_running;
-    const auto done = qScopeGuard([this] { --m_running; });
-    if (!m_port.isOpen()) {
-        m_ask.beep();
-        m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
-                           QStringLiteral("Communication Error!"));
-        return;
-    }
-    if (!m_ask.askOkCancel(QStringLiteral("Are you sure you want to erase the selected logo?"),
-                           QStringLiteral("Are You Sure?")))
-        return;
-    const bool confirmed = eraseAndWait();
-    m_form.transfer.ProgressBar1.visible = false;
-    if (m_hooks.eraseEnded)
-        m_hooks.eraseEnded(m_state.SelectedLogo, confirmed);
+void LogoDownload::startErase() {
+    m_eraseConfirmed = false;
+    m_eraseAnswered = false;
+    send(kEraseCommand);
+    m_form.transfer.ProgressBar1.visible = true;
+    m_waitTicks = m_eraseWaitTicks;
+    m_step = Step::EraseWait;
 }
 
-bool LogoDownload::eraseAndWait() {
-    m_eraseConfirmed = false;
-    send(kEraseCommand);
-    ProgressBar& progress = m_form.transfer.ProgressBar1;
-    progress.visible = true;
-    m_waitTicks = m_eraseWaitTicks;
-    bool confirmed = false;
-    while (m_waitTicks >= 1 && !m_closing) {
-        setProgress((m_eraseWaitTicks - m_waitTicks) / double(m_eraseWaitTicks) * 100.0);
-        m_pump.pump();
-        if (m_eraseConfirmed) {
-            m_waitTicks = 0;
-            m_eraseConfirmed = false;
-            confirmed = true;
-        }
+void LogoDownload::eraseEnded(bool confirmed) {
+    m_form.transfer.ProgressBar1.visible = false;
+    if (m_operation == Operation::Erase) {
+        m_eraseResult = confirmed;
+        if (m_hooks.eraseEnded)
+            m_hooks.eraseEnded(m_state.SelectedLogo, confirmed);
+        return complete();
     }
-    return confirmed;
+    // From here the slot's image is erased: a run that ends without the new one has failed.
+    if (m_closing) {
+        m_end = DownloadEnd::Failed;
+        return complete();
+    }
+    if (confirmed && m_cancelRequested) {
+        m_end = DownloadEnd::Failed;
+        const QString cancelled = QStringLiteral("Process canceled during erase sequence. ");
+        if (m_confirmation == Confirmation::Ask)
+            m_ask.message(cancelled, QStringLiteral("Aborted"));
+        else
+            m_errors.ShowError(cancelled, QStringLiteral("Aborted"), MessageKind::Note);
+        m_cancelRequested = false;
+        return complete();
+    }
+    m_cancelRequested = false;
+    m_form.transfer.btn_download.visible = true;
+    m_form.link.lblUpLoadStatus.caption.clear();
+    m_images.UploadTargetMarker = 0;
+    m_preconverted = true;
+    m_afterErase = true;
+    startTransfer();
 }
 
 // ---- The transfer --------------------------------------------------------------------------------------
 
-void LogoDownload::transferCurrentImage() {
+void LogoDownload::startTransfer() {
     if (m_state.Loading)
-        return;
+        return endTransfer();
     // The link pause keeps the panel's commands and the status poll off the line for the whole run.
-    auto pause = m_session.pauseForTransfer();
-    const auto release = qScopeGuard([this] { m_textFileRequested = false; });
+    m_linePause.emplace(m_session.pauseForTransfer());
     m_form.link.lblUpLoadStatus.caption.clear();
     if (!m_session.ready())
-        return;
+        return endTransfer();
     if (!m_port.isOpen()) {
         m_ask.beep();
         m_errors.ShowError(QStringLiteral("No Valid COM Port Selected"),
                            QStringLiteral("Communication Error!"));
-        return;
+        return endTransfer();
     }
     const int slot = selectedSlot();
     if (slot == 0) {
         m_errors.ShowError(QStringLiteral("No logo was selected for download"), QStringLiteral("No Logo"));
-        return;
+        return endTransfer();
     }
     m_state.SelectedLogo = slot;
 
@@ -337,13 +376,13 @@ void LogoDownload::transferCurrentImage() {
         const bool converted = m_preconverted || m_conversion.FetchLogo(slot, m_pixels);
         if (m_cancelRequested) {
             abortedByUser();
-            return;
+            return endTransfer();
         }
         // A conversion that failed has said why; its words must not reach the device.
         if (m_model.hdFlag() && !converted) {
             m_end = DownloadEnd::NotConverted;
             finish();
-            return;
+            return endTransfer();
         }
         m_form.link.lblCopyRight.caption = QStringLiteral("Preparing For Download");
         qCInfo(lcImage) << "download to slot" << slot << (m_model.hdFlag() ? "(HD)" : "(monochrome)");
@@ -354,14 +393,25 @@ void LogoDownload::transferCurrentImage() {
         } else {
             startRecording(slot);
             if (m_model.hdFlag())
-                hdProcedure();
-            else
-                monochromeProcedure();
+                return startHdLines();
+            return monochromeStage(0);
         }
     } catch (const std::exception& failure) {
         fail(QString::fromLocal8Bit(failure.what()));
     }
     finish();
+    endTransfer();
+}
+
+void LogoDownload::endTransfer() {
+    m_linePause.reset();
+    m_textFileRequested = false;
+    m_preconverted = false;
+    if (std::exchange(m_afterErase, false)) {
+        m_cancelRequested = false;
+        m_form.transfer.btn_download.visible = false;
+    }
+    complete();
 }
 
 void LogoDownload::finish() {
@@ -389,14 +439,16 @@ void LogoDownload::abortedByUser() {
     m_ask.beep();
 }
 
-void LogoDownload::hdProcedure() {
+// ---- The HD lines --------------------------------------------------------------------------------------
+
+void LogoDownload::startHdLines() {
     m_form.link.lblCopyRight.caption = QStringLiteral("Starting Download");
     m_form.link.lblCopyRight.caption = QStringLiteral("Sending Image");
     // The status line follows the step too, beside the progress bar.
     m_form.link.lblUpLoadStatus.caption = QStringLiteral("Sending Image");
     const int width = m_images.ImageWidth;
     const int height = m_images.ImageHeight;
-    const qint64 total = qint64(width) * height * 2;
+    m_totalBytes = qint64(width) * height * 2;
     const ConversionColours colours = ConversionColours::From(m_state);
     m_lastSent = SentLogo{m_state.SelectedLogo,
                           true,
@@ -406,73 +458,78 @@ void LogoDownload::hdProcedure() {
                           !m_conversion.sizeWordsWritten(),
                           qRgb(std::clamp(colours.key[0], 0, 255), std::clamp(colours.key[1], 0, 255),
                                std::clamp(colours.key[2], 0, 255))};
-    m_lastSent.bytes.reserve(total);
+    m_lastSent.bytes.reserve(m_totalBytes);
 
     send(kWriteImageCommand);
     m_linesRunning = true;
     m_endOfImageSent = false;
     m_transferStart = m_clock.now();
-    qint64 sent = 0;
-    for (int row = height - 1; row >= 0; --row) {
-        const QByteArray line = ImageLine(m_pixels, width, row);
-        if (waitForLineRoom(sent, line.size()) == Outcome::Closing) {
-            m_end = DownloadEnd::Failed;
-            break;
-        }
-        if (m_cancelRequested) {
-            fail(QStringLiteral("Download aborted by user."), MessageKind::Note);
-            break;
-        }
-        if (!m_port.isOpen()) {
-            fail(QStringLiteral("The port closed during the download."));
-            break;
-        }
-        const QDateTime deadline = m_clock.now().addMSecs(LineTimeoutMs(line.size()));
-        sendPixelLine(kWriteImageCommand, height - row, line);
-        sent += line.size();
-        const Outcome outcome = waitUntilQueued(deadline);
-        if (outcome == Outcome::Closing) {
-            m_end = DownloadEnd::Failed;
-            break;
-        }
-        if (outcome == Outcome::TimedOut) {
-            fail(QStringLiteral("Download timed out.\r\nErase and try again."));
-            break;
-        }
-        if (m_hooks.lineDelivered)
-            m_hooks.lineDelivered();
-        setProgress(height > 1 ? (height - 1 - row) / double(height - 1) * 100.0 : 100.0);
-        showRemainingTime(sent, total);
+    m_sentBytes = 0;
+    m_row = height - 1;
+    if (m_row < 0)
+        return endHdLines();
+    m_line = ImageLine(m_pixels, width, m_row);
+    m_step = Step::LineRoom;
+}
+
+bool LogoDownload::lineMustWait() const {
+    // Lines may run ahead of the line's pace by a line, or by kMinimumLead when lines are short.
+    const qint64 lead = std::max<qint64>(m_line.size(), kMinimumLead);
+    return !m_cancelRequested &&
+           double(m_sentBytes - lead) > double(elapsedMs()) * kLineBytesPerSecond / 1000.0;
+}
+
+void LogoDownload::nextHdLine() {
+    if (m_closing) {
+        m_end = DownloadEnd::Failed;
+        return endHdLines();
     }
+    if (m_cancelRequested) {
+        fail(QStringLiteral("Download aborted by user."), MessageKind::Note);
+        return endHdLines();
+    }
+    if (!m_port.isOpen()) {
+        fail(QStringLiteral("The port closed during the download."));
+        return endHdLines();
+    }
+    m_lineDeadline = m_clock.now().addMSecs(LineTimeoutMs(m_line.size()));
+    sendPixelLine(kWriteImageCommand, m_images.ImageHeight - m_row, m_line);
+    m_sentBytes += m_line.size();
+    m_step = Step::LineQueued;
+}
+
+void LogoDownload::lineQueued(Outcome outcome) {
+    if (outcome == Outcome::Closing) {
+        m_end = DownloadEnd::Failed;
+        return endHdLines();
+    }
+    if (outcome == Outcome::TimedOut) {
+        fail(QStringLiteral("Download timed out.\r\nErase and try again."));
+        return endHdLines();
+    }
+    // A port that closed is found before the next line goes out.
+    if (m_hooks.lineDelivered)
+        m_hooks.lineDelivered();
+    const int height = m_images.ImageHeight;
+    setProgress(height > 1 ? (height - 1 - m_row) / double(height - 1) * 100.0 : 100.0);
+    showRemainingTime(m_sentBytes, m_totalBytes);
+    if (--m_row < 0)
+        return endHdLines();
+    m_line = ImageLine(m_pixels, m_images.ImageWidth, m_row);
+    m_step = Step::LineRoom;
+}
+
+void LogoDownload::endHdLines() {
+    m_line.clear();
     // The device leaves its write mode only on this command, also after a cancel or a time-out.
     if (!m_endOfImageSent)
         send(EndOfImageCommand());
     m_linesRunning = false;
-    waitTicks(2);
-}
-
-LogoDownload::Outcome LogoDownload::waitForLineRoom(qint64 sentBytes, qsizetype lineBytes) {
-    const qint64 lead = std::max<qint64>(lineBytes, kMinimumLead);
-    while (!m_cancelRequested &&
-           double(sentBytes - lead) > double(elapsedMs()) * kLineBytesPerSecond / 1000.0) {
-        if (m_closing)
-            return Outcome::Closing;
-        m_pump.pump();
-    }
-    return m_closing ? Outcome::Closing : Outcome::Sent;
-}
-
-LogoDownload::Outcome LogoDownload::waitUntilQueued(const QDateTime& deadline) {
-    while (m_port.bytesToWrite() > 0) {
-        if (m_closing)
-            return Outcome::Closing;
-        if (!m_port.isOpen())
-            return Outcome::PortClosed;
-        if (m_clock.now() >= deadline)
-            return Outcome::TimedOut;
-        m_pump.pump();
-    }
-    return m_closing ? Outcome::Closing : Outcome::Sent;
+    m_afterPause = [this] {
+        finish();
+        endTransfer();
+    };
+    pause(2);
 }
 
 std::int64_t LogoDownload::elapsedMs() const {
@@ -492,30 +549,69 @@ void LogoDownload::showRemainingTime(qint64 sentBytes, qint64 totalBytes) {
     progress.bytesTotal = totalBytes;
 }
 
-void LogoDownload::monochromeProcedure() {
+// ---- The monochrome fields -----------------------------------------------------------------------------
+
+void LogoDownload::monochromeStage(int stage) {
     ProgressBar& progress = m_form.transfer.ProgressBar1;
     Label& status = m_form.link.lblUpLoadStatus;
     const ControlPanelForm& panel = m_form.panel;
+    // Each stage ends in a pause, after which the next one runs.
+    m_afterPause = [this, stage] { monochromeStage(stage + 1); };
+    switch (stage) {
+    case 0:
+        // The settings reply brings the panel up to date before TAKE and fade are remembered.
+        send("ARS    ");
+        return pause(12);
+    case 1:
+        // Pressing TAKE while it is off would go through the command builder, which sends nothing while the
+        // link is paused; only the remembered state matters.
+        m_takeWasOn = panel.optTAKE.backColour == colours::Green;
+        m_fade = panel.hscrFade.value;
+        send("AFR" + byteClamped(0));
+        return pause(10);
+    case 2:
+        status.caption = QStringLiteral("Turning TAKE OFF");
+        send("AT0");
+        progress.value = 20;
+        return pause(10);
+    case 3:
+        status.caption = QStringLiteral("Starting Download");
+        send("ALD");
+        progress.value = 30;
+        return pause(2);
+    case 4:
+        sendMonochromeFields();
+        return pause(5, [this](int countdown) { setProgress((5 - countdown) / 5.0 * 10.0 + 70.0); });
+    case 5:
+        progress.value = 80;
+        if (m_takeWasOn) {
+            status.caption = QStringLiteral("Restoring Settings");
+            send("AT1");
+            return pause(12, [this](int countdown) {
+                setProgress((12 - countdown) / 12.0 * 60.0 + 40.0);
+                setProgress((12 - countdown) / 12.0 * 20.0 + 80.0);
+            });
+        }
+        return monochromeStage(6);
+    case 6:
+        // The fade byte is what the panel sends for its slider, so the device's fade rate is unchanged.
+        send("AFR" + byteClamped(100 - m_fade));
+        return pause(12);
+    case 7:
+        send("AFR" + byteClamped(100 - m_fade));
+        progress.value = 100;
+        return pause(6);
+    default:
+        m_afterPause = {};
+        finish();
+        return endTransfer();
+    }
+}
 
-    // The settings reply brings the panel up to date before TAKE and fade are remembered.
-    send("ARS    ");
-    waitTicks(12);
-    // Pressing TAKE while it is off would go through the command builder, which sends nothing while the
-    // link is paused; only the remembered state matters.
-    const bool takeWasOn = panel.optTAKE.backColour == colours::Green;
-    const int fade = panel.hscrFade.value;
-    send("AFR" + byteClamped(0));
-    waitTicks(10);
-    status.caption = QStringLiteral("Turning TAKE OFF");
-    send("AT0");
-    progress.value = 20;
-    waitTicks(10);
-    status.caption = QStringLiteral("Starting Download");
-    send("ALD");
-    progress.value = 30;
-    waitTicks(2);
-
-    const std::uint8_t mask = panel.NEGATE.value != 0 ? 0xFF : 0x00;
+void LogoDownload::sendMonochromeFields() {
+    ProgressBar& progress = m_form.transfer.ProgressBar1;
+    Label& status = m_form.link.lblUpLoadStatus;
+    const std::uint8_t mask = m_form.panel.NEGATE.value != 0 ? 0xFF : 0x00;
     const int slot = std::clamp(m_state.SelectedLogo, 0, ImageState::kSlots - 1);
     const ImageState::LogoBytes& logo = m_images.LogoStore[std::size_t(slot)];
     const bool shortLogo = m_images.LogoHeight == 32;
@@ -549,24 +645,6 @@ void LogoDownload::monochromeProcedure() {
                 setProgress((top - row) / double(top) * 20.0 + (field == 0 ? 30.0 : 50.0));
         }
     }
-
-    waitTicks(5, [this](int countdown) { setProgress((5 - countdown) / 5.0 * 10.0 + 70.0); });
-    progress.value = 80;
-    if (takeWasOn) {
-        status.caption = QStringLiteral("Restoring Settings");
-        send("AT1");
-        waitTicks(12, [this](int countdown) {
-            setProgress((12 - countdown) / 12.0 * 60.0 + 40.0);
-            setProgress((12 - countdown) / 12.0 * 20.0 + 80.0);
-        });
-    }
-    // The fade byte is what the panel sends for its slider, so the device's fade rate is unchanged.
-    const QByteArray restoreFade = "AFR" + byteClamped(100 - fade);
-    send(restoreFade);
-    waitTicks(12);
-    send(restoreFade);
-    progress.value = 100;
-    waitTicks(6);
 }
 
 void LogoDownload::writeTextFile() {
@@ -585,20 +663,6 @@ void LogoDownload::writeTextFile() {
     QString error;
     if (!SaveWholeFile(QDir::current().filePath(name), text, error))
         fail(error);
-}
-
-// ---- Waiting -------------------------------------------------------------------------------------------
-
-bool LogoDownload::waitTicks(int ticks, const std::function<void(int)>& step) {
-    m_waitTicks = ticks;
-    while (m_waitTicks > 0) {
-        if (m_closing)
-            return false;
-        if (step)
-            step(m_waitTicks);
-        m_pump.pump();
-    }
-    return !m_closing;
 }
 
 void LogoDownload::setProgress(double value) {

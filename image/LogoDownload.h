@@ -5,7 +5,6 @@
 #include "core/state/DeviceModel.h"
 #include "core/state/SharedState.h"
 #include "core/time/Clock.h"
-#include "core/time/TimerService.h"
 #include "image/ImageState.h"
 #include "image/PixelConversion.h"
 #include "image/ReadBackCheck.h"
@@ -20,6 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace hdv {
@@ -45,10 +46,14 @@ struct DownloadHooks {
 /// after an erase; on the monochrome models as the one-bit logo in two interlaced fields. The same run can
 /// write the image as block-memory initialisation text instead. Also the erase of the selected image.
 ///
-/// Waits are cooperative: they pump the window's events and end on the transfer countdown, the device's
-/// events (the erase waits for Erased) or the port's queue. The HD lines are paced to the line, so progress,
-/// the estimated time remaining and the cancel button follow the real transfer.
-class LogoDownload {
+/// Each of these is an operation: its handler does what can be done at once and returns; the operation
+/// then waits in one of a few steps (the erase confirmation, room on the line, the port's queue, a counted
+/// pause) and moves on at the end of each 25 ms tick (advance()), where the device's events, the port's
+/// queue and the countdown have been seen. It ends with finished() (eraseFinished() for the erase). Nothing
+/// here runs the event loop, so a click or a timer arriving meanwhile finds the operation between steps,
+/// and a second operation is refused while one runs (busy()).
+class LogoDownload : public QObject {
+    Q_OBJECT
 public:
     /// The parts of the main window a download shows its progress in, and the controls it reads.
     struct FormParts {
@@ -64,7 +69,7 @@ public:
     LogoDownload(SharedState& state, const DeviceModel& model, LinkSession& session, FormParts form,
                  ErrorFrame& errors, DeviceEvents& events, Operator& ask, ImageState& images,
                  std::vector<std::int32_t>& pixels, PixelConversion& conversion, SerialPort& port,
-                 SendCom sendCom, EventPump& pump, Clock& clock, DownloadHooks hooks = {});
+                 SendCom sendCom, Clock& clock, DownloadHooks hooks = {});
 
     /// How a run of "Send Logo to RORU" ended, for callers that act on it (the command-line tool's exit
     /// code). The device's own word on the stored image comes later, as an event.
@@ -83,18 +88,23 @@ public:
     };
     /// "Send Logo to RORU".
     void mnuDownloadLogotoRam_Click() { sendLogo(); }
-    /// The same, saying how it ended.
-    DownloadEnd sendLogo(Confirmation confirmation = Confirmation::Ask);
+    /// The same for callers that follow its end: false when refused because an operation runs or the
+    /// window closes (nothing happens then); otherwise finished() tells how it ended, possibly before this
+    /// returns (a refusal of the link, port, slot or file, or a declined question).
+    bool sendLogo(Confirmation confirmation = Confirmation::Ask);
     /// "Create image Txt File".
     void mnuXilinxLogo_Click();
     /// "CANCEL Download": honoured between lines.
     void btn_download_Click();
     bool cancelRequested() const { return m_cancelRequested; }
-    /// Tick duty: counts the download's current wait (the erase confirmation, a paced pause) down.
+    /// Tick duty, first of the tick: counts the download's current wait (the erase confirmation, a paced
+    /// pause) down.
     void waitTick() {
         if (m_waitTicks > 0)
             --m_waitTicks;
     }
+    /// Tick duty, last of the tick: moves the running operation on as far as what it waits for allows.
+    void advance();
     /// Ticks left of the current wait; 0 when none runs.
     int waitTicksLeft() const { return m_waitTicks; }
     /// "Erase Selected Logo From RORU".
@@ -102,11 +112,10 @@ public:
     /// The transfer itself, as the menu entries and the diagnostics menu run it.
     void PicToQX();
 
-    /// The window is closing: a running transfer stops at once without waiting for further ticks. An HD
-    /// download still sends its end-of-image command, and a monochrome one still sends its remaining
-    /// bytes and restores the device's settings, so the device is never left inside a transfer. Returns
-    /// whether a transfer was running; the window should then let the running handler return before it
-    /// closes the port and destroys anything.
+    /// The window is closing: a running operation ends now, before this returns. An HD download still
+    /// sends its end-of-image command, and a monochrome one still sends its remaining bytes and restores
+    /// the device's settings without waiting between them, so the device is never left inside a transfer.
+    /// Returns whether an operation was running.
     bool abortForShutdown();
     /// Told of each pixel line of the image just before it is sent, the `number`th of the transfer started by
     /// `command`: the as-run log summarises it instead of writing it out.
@@ -117,7 +126,7 @@ public:
     /// before the first line of a transfer.
     const SentLogo& lastSent() const { return m_lastSent; }
     /// A download, an erase or the text file is in progress.
-    bool busy() const { return m_running > 0; }
+    bool busy() const { return m_operation != Operation::None; }
 
     /// Six bytes 255, "end of transfer" and four spaces, CR LF.
     static QByteArray EndOfImageCommand();
@@ -136,31 +145,74 @@ public:
     /// A 9600-baud line with one start and one stop bit.
     static constexpr double kLineBytesPerSecond = 960.0;
 
+Q_SIGNALS:
+    /// A download (the menu's, the transfer alone or the text file) has ended.
+    void finished(hdv::LogoDownload::DownloadEnd end);
+    /// An erase of the menu has ended, with or without the device's confirmation.
+    void eraseFinished(bool confirmed);
+
 private:
     enum class Outcome { Sent, TimedOut, PortClosed, Closing };
+    /// The operation that runs.
+    enum class Operation {
+        None,
+        Menu,     // "Send Logo to RORU": checks, question, erase (HD), transfer
+        Transfer, // the transfer alone (PicToQX), or the text file
+        Erase,    // "Erase Selected Logo From RORU"
+    };
+    /// What the running operation waits for.
+    enum class Step {
+        None,       // nothing: the operation is between handlers, or has ended
+        EraseWait,  // the device's confirmation of the erase, or the end of its countdown
+        LineRoom,   // room on the line for the next image line at the line's pace
+        LineQueued, // the line just written to leave the port's queue, within its time
+        Pause,      // the end of a counted pause (between monochrome commands, after the image)
+    };
 
-    void runDownloadMenu(Confirmation confirmation);
+    /// Starts an operation with what it does at once (which may end it, or leave it waiting in a step);
+    /// false when one runs or the window closes.
+    bool start(Operation operation, const std::function<void()>& begin);
+    /// Ends the operation after a fault in one of its steps.
+    void abandon();
+    /// Runs the steps whose waits are over, until one must wait or the operation has ended.
+    void run();
+    /// Whether the current step must wait on; it shows the wait's progress when it does.
+    bool waiting();
+    /// What follows the step whose wait is over.
+    void proceed();
+    /// The operation has ended: tells the hooks and the listeners.
+    void complete();
+
+    void startMenu(Confirmation confirmation);
     /// Link, port, slot and the slot's image converted into the pixel buffer; false (said why) otherwise.
     bool checkAndConvertBeforeErase();
     /// The highest selected logo option of the four, or 0.
     int selectedSlot() const;
-    /// Sends the erase command and waits up to 400 ticks for its confirmation; true when it came.
-    bool eraseAndWait();
-    /// The body of PicToQX: converts the current slot's image and sends it, holding the line meanwhile.
-    void transferCurrentImage();
-    void hdProcedure();
-    void monochromeProcedure();
+    /// Sends the erase command; the erase step then waits up to its ticks for the confirmation.
+    void startErase();
+    void eraseEnded(bool confirmed);
+    /// The body of PicToQX: converts the current slot's image and starts sending it, holding the line
+    /// until endTransfer().
+    void startTransfer();
+    void endTransfer();
+    void startHdLines();
+    void nextHdLine();
+    void lineQueued(Outcome outcome);
+    void endHdLines();
+    /// The monochrome procedure's stage `stage`, which ends in a pause or the transfer's end.
+    void monochromeStage(int stage);
+    /// The two interlaced fields, one line after another.
+    void sendMonochromeFields();
     void writeTextFile();
     void finish();
     void abortedByUser();
     /// Shows why the transfer stopped and marks the run failed.
     void fail(const QString& why, MessageKind kind = MessageKind::Error);
 
-    /// Waits for the countdown (false when the window closes); the step runs before every pump.
-    bool waitTicks(int ticks, const std::function<void(int countdown)>& step = {});
-    /// Holds a line back while the line is still busy with the ones before it.
-    Outcome waitForLineRoom(qint64 sentBytes, qsizetype lineBytes);
-    Outcome waitUntilQueued(const QDateTime& deadline);
+    /// A pause of ticks; `tick` runs with the countdown at its start and after every tick of it.
+    void pause(int ticks, std::function<void(int countdown)> tick = {});
+    /// Whether the next line must wait for the line's pace.
+    bool lineMustWait() const;
     void showRemainingTime(qint64 sentBytes, qint64 totalBytes);
     std::int64_t elapsedMs() const;
     void send(const QByteArray& text);
@@ -181,17 +233,38 @@ private:
     PixelConversion& m_conversion;
     SerialPort& m_port;
     SendCom m_sendCom;
-    EventPump& m_pump;
     Clock& m_clock;
     DownloadHooks m_hooks;
     PixelLineListener m_pixelLineListener;
 
     /// The device confirmed the erase since the erase command went out.
     bool m_eraseConfirmed = false;
-    /// Holds the subscription to the device's events for as long as the download lives.
-    QObject m_subscriber;
+    /// The erase wait ended on the device's confirmation.
+    bool m_eraseAnswered = false;
+    /// How the erase operation ended, for eraseFinished().
+    bool m_eraseResult = false;
+    Confirmation m_confirmation = Confirmation::Ask;
     DownloadEnd m_end = DownloadEnd::NothingSent;
-    int m_running = 0;
+    Operation m_operation = Operation::None;
+    Step m_step = Step::None;
+    /// Steps are being run (or an operation is being started): a call back into run() leaves them to it.
+    bool m_stepping = false;
+    /// The menu's HD download has run its erase; its transfer's end hides the CANCEL button again.
+    bool m_afterErase = false;
+    /// The transfer holds the line from its start to its end.
+    std::optional<decltype(std::declval<LinkSession&>().pauseForTransfer())> m_linePause;
+    /// What a pause runs at its start and on each of its ticks, and what follows it.
+    std::function<void(int countdown)> m_pauseTick;
+    std::function<void()> m_afterPause;
+    /// The HD lines: the row to send next (from the top), the line written and its time limit.
+    int m_row = 0;
+    qint64 m_sentBytes = 0;
+    qint64 m_totalBytes = 0;
+    QByteArray m_line;
+    QDateTime m_lineDeadline;
+    /// The monochrome procedure's remembered panel: TAKE on and the fade before the transfer.
+    bool m_takeWasOn = false;
+    int m_fade = 0;
     bool m_closing = false;
     bool m_cancelRequested = false;
     /// Ticks left of the current wait, counted down by waitTick().

@@ -5,6 +5,7 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <utility>
 
 namespace hdv {
 namespace {
@@ -15,18 +16,24 @@ constexpr qint64 kHdStreamFrame = 8;
 constexpr std::int64_t kStartMs = std::int64_t(LogoUpload::kUploadWaitTicks) * 25;
 constexpr std::int64_t kMarginMs = 5000;
 
+VerifyResult NotVerified(const QString& why) {
+    VerifyResult result;
+    result.reason = why;
+    return result;
+}
+
 } // namespace
 
 VerifiedDownload::VerifiedDownload(const DeviceModel& model, LinkSession& link, LogoDownload& download,
                                    LogoUpload& upload, const ReplyReceiver& receiver, DeviceEvents& events,
-                                   FormParts form, Settings& settings, EventPump& pump, Clock& clock,
-                                   Hooks hooks)
+                                   FormParts form, Settings& settings, Clock& clock, Hooks hooks)
     : m_model(model), m_link(link), m_download(download), m_upload(upload), m_receiver(receiver),
-      m_form(form), m_settings(settings), m_pump(pump), m_clock(clock), m_hooks(std::move(hooks)) {
-    QObject::connect(&events, &DeviceEvents::imageStored, &m_subscriber,
-                     [this] { m_storeWord = StoreWord::Stored; });
-    QObject::connect(&events, &DeviceEvents::transferFailed, &m_subscriber,
+      m_form(form), m_settings(settings), m_clock(clock), m_hooks(std::move(hooks)) {
+    QObject::connect(&events, &DeviceEvents::imageStored, this, [this] { m_storeWord = StoreWord::Stored; });
+    QObject::connect(&events, &DeviceEvents::transferFailed, this,
                      [this] { m_storeWord = StoreWord::Refused; });
+    QObject::connect(&download, &LogoDownload::finished, this,
+                     [this](LogoDownload::DownloadEnd end) { downloadFinished(end); });
 }
 
 void VerifiedDownload::loadChoice() {
@@ -52,54 +59,81 @@ void VerifiedDownload::cancel() {
         m_download.btn_download_Click();
 }
 
-LogoDownload::DownloadEnd VerifiedDownload::sendLogo(LogoDownload::Confirmation confirmation) {
+bool VerifiedDownload::sendLogo(LogoDownload::Confirmation confirmation) {
+    if (busy() || m_download.busy())
+        return false;
     m_result.reset();
     m_cancel = false;
     m_storeWord = StoreWord::None;
-    const LogoDownload::DownloadEnd end = m_download.sendLogo(confirmation);
-    if (end != LogoDownload::DownloadEnd::Sent || !verifying())
-        return end;
-    const int slot = m_download.lastSent().slot;
+    m_phase = Phase::Downloading;
+    if (m_download.sendLogo(confirmation))
+        return true;
+    m_phase = Phase::Idle;
+    return false;
+}
+
+void VerifiedDownload::downloadFinished(LogoDownload::DownloadEnd end) {
+    // The diagnostics menu's transfer ends here too; only the download started above is followed.
+    if (m_phase != Phase::Downloading)
+        return;
+    m_end = end;
+    if (end != LogoDownload::DownloadEnd::Sent || !verifying()) {
+        m_phase = Phase::Idle;
+        Q_EMIT finished(end);
+        return;
+    }
+    m_slot = m_download.lastSent().slot;
     m_verifying = true;
-    m_result = verifyAfterDownload();
-    m_verifying = false;
-    if (m_result->kind == VerifyResult::Kind::Identical && m_hooks.verified)
-        m_hooks.verified(slot);
-    if (m_hooks.reported)
-        m_hooks.reported(slot, *m_result);
-    return end;
+    startVerifying();
+    advance();
 }
 
-VerifyResult VerifiedDownload::verifyAfterDownload() {
-    VerifyResult result;
-    if (const QString why = CannotReadBack(m_model); !why.isEmpty()) {
-        result.reason = why;
-        return result;
-    }
-    const SentLogo sent = m_download.lastSent();
-    if (sent.bytes.isEmpty()) {
-        result.reason = QStringLiteral("nothing was sent");
-        return result;
-    }
-    if (sent.hd) {
-        if (const QString why = awaitStored(); !why.isEmpty()) {
-            result.reason = why;
-            return result;
-        }
-    }
-    return readBackAndCompare(sent);
+void VerifiedDownload::startVerifying() {
+    m_sent = m_download.lastSent();
+    if (const QString why = CannotReadBack(m_model); !why.isEmpty())
+        return report(NotVerified(why));
+    if (m_sent.bytes.isEmpty())
+        return report(NotVerified(QStringLiteral("nothing was sent")));
+    if (!m_sent.hd)
+        return startReadBack();
+    m_form.lblUpLoadStatus.caption = QStringLiteral("Waiting for the device to store the image");
+    m_deadline = m_clock.now().addMSecs(m_confirmWaitMs);
+    m_form.transfer.btn_download.visible = true;
+    m_phase = Phase::AwaitStored;
 }
 
-QString VerifiedDownload::awaitStored() {
-    Label& status = m_form.lblUpLoadStatus;
-    status.caption = QStringLiteral("Waiting for the device to store the image");
-    const QDateTime deadline = m_clock.now().addMSecs(m_confirmWaitMs);
-    CommandButton& cancel = m_form.transfer.btn_download;
-    cancel.visible = true;
-    while (m_storeWord == StoreWord::None && !m_cancel && m_clock.now() < deadline)
-        m_pump.pump();
-    cancel.visible = false;
-    status.caption.clear();
+void VerifiedDownload::advance() {
+    if (m_stepping)
+        return;
+    m_stepping = true;
+    const auto restore = qScopeGuard([this] { m_stepping = false; });
+    while ((m_phase == Phase::AwaitStored || m_phase == Phase::ReadingBack) && !waiting())
+        proceed();
+}
+
+bool VerifiedDownload::waiting() {
+    if (m_phase == Phase::AwaitStored)
+        return m_storeWord == StoreWord::None && !m_cancel && m_clock.now() < m_deadline;
+    // The upload ends on its own: the stream complete, broken off, or never begun.
+    if (!m_readBack && m_link.uploading() && !m_cancel && m_clock.now() < m_deadline) {
+        const qint64 got = m_sent.hd ? m_link.hdUploadBytes() : qint64(m_receiver.replyBuffer().size());
+        showProgress(std::min(got, m_readBackTotal), m_readBackTotal);
+        return true;
+    }
+    return false;
+}
+
+void VerifiedDownload::proceed() {
+    if (m_phase == Phase::ReadingBack)
+        return report(readBackOutcome());
+    m_form.transfer.btn_download.visible = false;
+    m_form.lblUpLoadStatus.caption.clear();
+    if (const QString why = storedOutcome(); !why.isEmpty())
+        return report(NotVerified(why));
+    startReadBack();
+}
+
+QString VerifiedDownload::storedOutcome() {
     if (m_cancel)
         return QStringLiteral("cancelled before the read-back");
     switch (m_storeWord) {
@@ -114,51 +148,54 @@ QString VerifiedDownload::awaitStored() {
         .arg(double(m_confirmWaitMs) / 1000.0);
 }
 
-VerifyResult VerifiedDownload::readBackAndCompare(const SentLogo& sent) {
-    VerifyResult result;
-    std::optional<QByteArray> data;
-    if (!m_upload.readBack([&data](const QByteArray& bytes) { data = bytes; })) {
-        result.reason = QStringLiteral("the read-back could not be requested (the line is busy)");
-        return result;
-    }
+void VerifiedDownload::startReadBack() {
+    m_readBack.reset();
+    if (!m_upload.readBack([this](const QByteArray& bytes) { m_readBack = bytes; }))
+        return report(NotVerified(QStringLiteral("the read-back could not be requested (the line is busy)")));
+    m_form.transfer.btn_download.visible = true;
+    m_form.transfer.ProgressBar1.visible = true;
+    m_readBackTotal = m_sent.hd ? m_sent.bytes.size() + kHdStreamFrame : ReplyReceiver::kStandardUploadLength;
+    const std::int64_t lineMs =
+        std::int64_t(double(m_readBackTotal) * 2000.0 / LogoDownload::kLineBytesPerSecond);
+    m_readBackMs = kStartMs + lineMs + kMarginMs;
+    m_deadline = m_clock.now().addMSecs(m_readBackMs);
+    m_phase = Phase::ReadingBack;
+}
+
+VerifyResult VerifiedDownload::readBackOutcome() {
     ProgressBar& progress = m_form.transfer.ProgressBar1;
-    CommandButton& cancel = m_form.transfer.btn_download;
-    const auto done = qScopeGuard([&] {
-        cancel.visible = false;
-        progress.visible = false;
-        progress.text.clear();
-        progress.bytesDone = 0;
-        progress.bytesTotal = 0;
-        m_form.lblUpLoadStatus.caption.clear();
-    });
-    cancel.visible = true;
-    progress.visible = true;
-    const qint64 total = sent.hd ? sent.bytes.size() + kHdStreamFrame : ReplyReceiver::kStandardUploadLength;
-    const std::int64_t lineMs = std::int64_t(double(total) * 2000.0 / LogoDownload::kLineBytesPerSecond);
-    const QDateTime deadline = m_clock.now().addMSecs(kStartMs + lineMs + kMarginMs);
-    // The upload ends on its own: the stream complete, broken off, or never begun.
-    while (!data && m_link.uploading() && !m_cancel && m_clock.now() < deadline) {
-        const qint64 got = sent.hd ? m_link.hdUploadBytes() : qint64(m_receiver.replyBuffer().size());
-        showProgress(std::min(got, total), total);
-        m_pump.pump();
-    }
+    m_form.transfer.btn_download.visible = false;
+    progress.visible = false;
+    progress.text.clear();
+    progress.bytesDone = 0;
+    progress.bytesTotal = 0;
+    m_form.lblUpLoadStatus.caption.clear();
+    const std::optional<QByteArray> data = std::exchange(m_readBack, std::nullopt);
     if (m_cancel) {
         m_upload.dropReadBack();
-        result.reason = QStringLiteral("cancelled during the read-back");
-        return result;
+        return NotVerified(QStringLiteral("cancelled during the read-back"));
     }
     if (!data && m_link.uploading()) {
         m_upload.dropReadBack();
-        result.reason = QStringLiteral("the read-back did not end within %1 s")
-                            .arg((kStartMs + lineMs + kMarginMs) / 1000);
-        return result;
+        return NotVerified(QStringLiteral("the read-back did not end within %1 s").arg(m_readBackMs / 1000));
     }
     if (!data) {
         m_upload.dropReadBack();
-        result.reason = QStringLiteral("the device sent no logo back");
-        return result;
+        return NotVerified(QStringLiteral("the device sent no logo back"));
     }
-    return CompareReadBack(sent, *data);
+    return CompareReadBack(m_sent, *data);
+}
+
+void VerifiedDownload::report(VerifyResult result) {
+    m_phase = Phase::Idle;
+    m_verifying = false;
+    m_result = std::move(result);
+    m_sent = SentLogo{};
+    if (m_result->kind == VerifyResult::Kind::Identical && m_hooks.verified)
+        m_hooks.verified(m_slot);
+    if (m_hooks.reported)
+        m_hooks.reported(m_slot, *m_result);
+    Q_EMIT finished(m_end);
 }
 
 void VerifiedDownload::showProgress(qint64 done, qint64 total) {

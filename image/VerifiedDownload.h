@@ -4,7 +4,6 @@
 #include "core/settings/Settings.h"
 #include "core/state/DeviceModel.h"
 #include "core/time/Clock.h"
-#include "core/time/TimerService.h"
 #include "image/LogoDownload.h"
 #include "image/LogoUpload.h"
 #include "image/ReadBackCheck.h"
@@ -22,7 +21,11 @@ namespace hdv {
 /// once the device has confirmed it stored the image (the monochrome models never confirm; theirs is
 /// read once the last field went out), the slot is read back through the upload and compared with what
 /// was sent. The read-back is the transfer's second phase in the progress row, and CANCEL ends either.
-class VerifiedDownload {
+///
+/// The verification follows the download's finished(); its two waits (the device's word, the read-back)
+/// move on at the end of each tick (advance()), and finished() tells the end of the whole.
+class VerifiedDownload : public QObject {
+    Q_OBJECT
 public:
     struct FormParts {
         TransferForm& transfer;
@@ -38,7 +41,7 @@ public:
 
     VerifiedDownload(const DeviceModel& model, LinkSession& link, LogoDownload& download, LogoUpload& upload,
                      const ReplyReceiver& receiver, DeviceEvents& events, FormParts form, Settings& settings,
-                     EventPump& pump, Clock& clock, Hooks hooks);
+                     Clock& clock, Hooks hooks);
 
     /// Puts the stored choice on the menu item (the load step).
     void loadChoice();
@@ -50,9 +53,13 @@ public:
     /// How long the device has to confirm it stored the image before the read-back is given up.
     void setConfirmWaitMs(std::int64_t ms) { m_confirmWaitMs = ms; }
 
-    /// "Send Logo to RORU", then the read-back when verifying.
-    LogoDownload::DownloadEnd
-    sendLogo(LogoDownload::Confirmation confirmation = LogoDownload::Confirmation::Ask);
+    /// "Send Logo to RORU", then the read-back when verifying. False when refused because a download
+    /// runs; otherwise finished() tells how the download ended once its verification (if any) is over.
+    bool sendLogo(LogoDownload::Confirmation confirmation = LogoDownload::Confirmation::Ask);
+    /// The download or its verification runs.
+    bool busy() const { return m_phase != Phase::Idle; }
+    /// Tick duty, after the download's: moves the verification on.
+    void advance();
     /// The read-back of a download runs now.
     bool readingBack() const { return m_verifying; }
     /// "CANCEL Download": stops the download between lines, or the read-back at once.
@@ -64,11 +71,28 @@ public:
     static QString CannotReadBack(const DeviceModel& model);
     static constexpr std::int64_t kConfirmWaitMs = 10000;
 
+Q_SIGNALS:
+    void finished(hdv::LogoDownload::DownloadEnd end);
+
 private:
-    VerifyResult verifyAfterDownload();
-    /// Waits for the device's word on the stored image; empty when it stored it, otherwise why not.
-    QString awaitStored();
-    VerifyResult readBackAndCompare(const SentLogo& sent);
+    enum class Phase {
+        Idle,
+        Downloading, // the download runs
+        AwaitStored, // the device's word on the stored image
+        ReadingBack, // the read-back's stream
+    };
+
+    void downloadFinished(LogoDownload::DownloadEnd end);
+    /// Starts the verification of what was sent: the device's word first (HD), then the read-back.
+    void startVerifying();
+    /// Whether the current phase waits on; the read-back shows its progress when it does.
+    bool waiting();
+    void proceed();
+    /// The device's word on the stored image has come, or will not: empty when it stored it, else why not.
+    QString storedOutcome();
+    void startReadBack();
+    VerifyResult readBackOutcome();
+    void report(VerifyResult result);
     void showProgress(qint64 done, qint64 total);
 
     const DeviceModel& m_model;
@@ -78,10 +102,8 @@ private:
     const ReplyReceiver& m_receiver;
     FormParts m_form;
     Settings& m_settings;
-    EventPump& m_pump;
     Clock& m_clock;
     Hooks m_hooks;
-    QObject m_subscriber;
 
     enum class StoreWord { None, Stored, Refused };
     StoreWord m_storeWord = StoreWord::None;
@@ -90,6 +112,18 @@ private:
     bool m_verifying = false;
     std::int64_t m_confirmWaitMs = kConfirmWaitMs;
     std::optional<VerifyResult> m_result;
+    Phase m_phase = Phase::Idle;
+    /// Running a step: a call back into advance() leaves it to the loop.
+    bool m_stepping = false;
+    LogoDownload::DownloadEnd m_end = LogoDownload::DownloadEnd::NothingSent;
+    /// What the download sent, and into which slot.
+    SentLogo m_sent;
+    int m_slot = 0;
+    QDateTime m_deadline;
+    /// The read-back's stream once the upload has handed it over.
+    std::optional<QByteArray> m_readBack;
+    qint64 m_readBackTotal = 0;
+    std::int64_t m_readBackMs = 0;
 };
 
 } // namespace hdv

@@ -531,10 +531,9 @@ void MainWindow::wireHandlers() {
     m_menus->wire(menu.MnuClockSlider, run([](Vistrel& p) { p.deviceClock().MnuClockSlider_Click(); }));
     m_menus->wire(menu.mnu_dst_setup, run([](Vistrel& p) { p.dst().mnu_dst_setup_Click(); }));
     m_menus->wire(menu.mnu_GPI_Setup, run([](Vistrel& p) { p.gpi().mnu_GPI_Setup_Click(); }));
-    m_menus->wire(menu.mnuDownloadLogotoRam, run([this](Vistrel& p) {
-                      p.verifiedDownload().sendLogo();
-                      showVerifyResult();
-                  }));
+    m_menus->wire(menu.mnuDownloadLogotoRam, run([](Vistrel& p) { p.verifiedDownload().sendLogo(); }));
+    // The download runs on after its menu entry has returned; its verification is shown when it ends.
+    connect(&v.verifiedDownload(), &VerifiedDownload::finished, this, [this] { showVerifyResult(); });
     m_menus->wire(menu.mnuVerifyAfterDownload,
                   run([](Vistrel& p) { p.verifiedDownload().mnuVerifyAfterDownload_Click(); }));
     m_menus->wire(menu.mnuXilinxLogo, run([](Vistrel& p) { p.download().mnuXilinxLogo_Click(); }));

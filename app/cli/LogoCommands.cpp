@@ -15,8 +15,10 @@
 namespace hdv::cli {
 namespace {
 
-/// The program ends an upload on its own; this only guards against a run that never ends.
+/// The program ends an upload, a download or an erase on its own; this only guards against a run that
+/// never ends.
 constexpr std::int64_t kUploadLimitMs = 60LL * 60 * 1000;
+constexpr std::int64_t kTransferLimitMs = kUploadLimitMs;
 
 } // namespace
 
@@ -116,8 +118,18 @@ int Session::sendLogo() {
     m_reportProgress = true;
     using DownloadEnd = LogoDownload::DownloadEnd;
     DownloadEnd end = DownloadEnd::NothingSent;
+    bool ended = false;
     VerifiedDownload& verified = program().verifiedDownload();
-    program().handle([&end, &verified] { end = verified.sendLogo(); });
+    const QMetaObject::Connection watch =
+        QObject::connect(&verified, &VerifiedDownload::finished, [&](DownloadEnd how) {
+            end = how;
+            ended = true;
+        });
+    program().handle([&ended, &verified] { ended = !verified.sendLogo() || ended; });
+    // The download ends on its own (sent, failed, timed out, the port lost); the limit only guards
+    // against one that never would.
+    waitFor([&ended] { return ended; }, kTransferLimitMs, false);
+    QObject::disconnect(watch);
     endProgress();
     if (m_port.failed() || !m_port.isOpen()) {
         say(QStringLiteral("The port failed during the download."));
@@ -193,11 +205,13 @@ int Session::erase() {
     const qsizetype mark = m_events.size();
     const qint64 before = m_port.written();
     // The erase waits for the device's confirmation itself, as long as the window waits.
-    program().handle([this] { program().download().mnu_Erase_RORU_Logo_Click(); });
+    LogoDownload& download = program().download();
+    program().handle([&download] { download.mnu_Erase_RORU_Logo_Click(); });
     if (m_port.written() == before) {
         say(QStringLiteral("The program declined the erase; nothing was sent."));
         return kRefused;
     }
+    waitFor([&download] { return !download.busy(); }, kTransferLimitMs, false);
     if (eventSince<Erased>(mark))
         return kDone;
     if (m_port.failed() || !m_port.isOpen()) {

@@ -65,7 +65,7 @@ struct Vistrel::Impl final : public StartupHooks {
           colourSettings(state, form.menus, settings, errors, io.ask),
           conversion(state, model, form.transfer, errors, images, &io.pump),
           download(state, model, link, {form.link, form.transfer, form.window, form.strip, form.panel},
-                   errors, events, io.ask, images, pixels, conversion, tap, sendCom(), io.pump, io.clock,
+                   errors, events, io.ask, images, pixels, conversion, tap, sendCom(), io.clock,
                    downloadHooks()),
           preview(state, model, {form.strip, form.menus, form.panel, form.link.lblUpLoadStatus}, images,
                   loader, io.shell),
@@ -305,7 +305,6 @@ struct Vistrel::Impl final : public StartupHooks {
         events,
         {form.transfer, form.link.lblUpLoadStatus, form.menus.mnuVerifyAfterDownload},
         settings,
-        io.pump,
         io.clock,
         {[this](int slot) { slotRecords.verified(slot); },
          [this](int slot, const VerifyResult& result) { verificationReported(slot, result); }}};
@@ -334,6 +333,10 @@ void Vistrel::Impl::tmr_Delay_Timer() {
     receiver.pollTick();
     if (link.takePortRescan())
         ports.ListComPorts();
+    // Last: the running transfer moves on with everything this tick brought (the device's replies, the
+    // countdown, the port's queue).
+    download.advance();
+    verifiedDownload.advance();
 }
 
 void Vistrel::Impl::startAsRunLog() {

@@ -5,6 +5,7 @@
 #include "app/cli/Tool.h"
 #include "core/settings/QSettingsStore.h"
 #include "image/BitmapWriter.h"
+#include "image/LogoDownload.h"
 #include "support/EventLoopWait.h"
 
 #include <QBuffer>
@@ -166,6 +167,9 @@ WindowRun RunInWindow(const StoredValues& initial, const std::function<void(Prog
     const StoredValues before = snapshot();
     window.port.clearWritten();
     operation(window);
+    // A download or an erase runs on after its handler has returned.
+    while (window.vistrel().download().busy())
+        window.pump.pump();
     return {window.port.written(), ChangedValues(before, snapshot())};
 }
 

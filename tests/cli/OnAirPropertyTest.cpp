@@ -159,7 +159,7 @@ protected:
         EXPECT_TRUE(form().error.lblErrMsg.caption.isEmpty()) << form().error.lblErrMsg.caption.toStdString();
         generator->state().images.clear();
         ask.okAnswers = {true};
-        program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+        runTransfer([&] { program->download().mnuDownloadLogotoRam_Click(); });
         EXPECT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
         ask.okAnswers = {true};
         ask.fileAnswers = {back};

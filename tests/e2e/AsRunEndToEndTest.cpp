@@ -41,7 +41,7 @@ TEST_F(AsRunEndToEnd, AnHdDownloadIsLoggedAsItsCommandsAndOneSummaryPerPixelLine
     ask.fileAnswers = {path};
     program->handle([&] { program->loader().mnuOpenLogoFile_Click(); });
     ask.okAnswers = {true};
-    program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+    runTransfer([&] { program->download().mnuDownloadLogotoRam_Click(); });
     ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
     program->Form_Unload();
 

@@ -73,7 +73,7 @@ TEST_F(LogoTransfer, HdLogoComesBackFromTheDeviceWithinTheConversionLosses) {
     ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
 
     ask.okAnswers = {true};
-    program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+    runTransfer([&] { program->download().mnuDownloadLogotoRam_Click(); });
     ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
     EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
     EXPECT_FALSE(link().transferring());
@@ -123,7 +123,7 @@ TEST_F(LogoTransfer, MonochromeLogoComesBackBitForBit) {
         QString path = writeFile(QStringLiteral("mono%1.bmp").arg(rows), file);
         ASSERT_TRUE(openLogo(path)) << form().error.lblErrMsg.caption.toStdString();
 
-        program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+        runTransfer([&] { program->download().mnuDownloadLogotoRam_Click(); });
         EXPECT_FALSE(link().transferring());
         ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
 
@@ -158,7 +158,7 @@ TEST_F(LogoTransfer, ClosingMidDownloadStillEndsTheImageAndTheDeviceListensAgain
         if (device.received().size() > 2000)
             program->download().abortForShutdown();
     };
-    program->handle([&] { program->download().PicToQX(); });
+    runTransfer([&] { program->download().PicToQX(); });
     pump.afterTick = nullptr;
     EXPECT_FALSE(program->download().busy());
     ASSERT_TRUE(tickUntil([&] { return eventCount<TransferFailed>() > 0; }))
@@ -183,7 +183,7 @@ TEST_F(LogoTransfer, LargeHdDownloadRunsOnOnePortOpening) {
     pump.pendingRuns = 0;
 
     ask.okAnswers = {true};
-    program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+    runTransfer([&] { program->download().mnuDownloadLogotoRam_Click(); });
     const bool stored = tickUntil([&] { return generator->state().images.count(1) == 1; });
     EXPECT_EQ(port.opens(), opens) << "the port was re-opened during the download";
     ASSERT_TRUE(stored);

@@ -115,7 +115,7 @@ TEST_P(TerminalServer, SmallHdLogoGoesDownAndComesBack) {
 
     const int opens = port.opens();
     ask.okAnswers = {true};
-    program->handle([&] { program->download().mnuDownloadLogotoRam_Click(); });
+    runTransfer([&] { program->download().mnuDownloadLogotoRam_Click(); });
     ASSERT_TRUE(tickUntil([&] { return generator->state().images.count(1) == 1; }));
     EXPECT_EQ(generator->state().images.at(1).size(), 2 * kWidth * kHeight);
 

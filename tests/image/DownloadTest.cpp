@@ -1,5 +1,6 @@
 #include "TransferRig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST_F(DownloadTest, HdImageGoesOutTopRowFirstPacedToTheLine) {
         if (!text.isEmpty() && (remaining.isEmpty() || remaining.last() != text))
             remaining << text;
     };
-    download.PicToQX();
+    run([&] { download.PicToQX(); });
 
     ASSERT_EQ(sent.first(), QByteArray("    BGW"));
     const QList<QByteArray> lines = imageLines();
@@ -111,7 +112,7 @@ TEST_F(DownloadTest, CancelEndsTheLinesAfterTheCurrentOneAndStillEndsTheImage) {
             download.btn_download_Click();
         }
     };
-    EXPECT_EQ(download.sendLogo(), LogoDownload::DownloadEnd::Failed);
+    EXPECT_EQ(sendLogo(), LogoDownload::DownloadEnd::Failed);
 
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(imageLines().size(), linesAtCancel) << "the line in progress finishes, no further line starts";
@@ -136,7 +137,7 @@ TEST_F(DownloadTest, LineThatNeverLeavesThePortTimesOutAndTheImageIsStillEnded) 
         if (reportedAt < 0 && errorText().contains(QStringLiteral("timed out")))
             reportedAt = time.elapsedMilliseconds();
     };
-    download.PicToQX();
+    run([&] { download.PicToQX(); });
 
     EXPECT_EQ(errorText(), QStringLiteral("Download timed out.\r\nErase and try again."));
     EXPECT_EQ(errorTitle(), QStringLiteral("PicToQX"));
@@ -194,10 +195,10 @@ TEST_F(DownloadTest, NothingIsSentWithoutLinkPortOrSelectedSlot) {
     const QList<std::pair<const char*, std::function<std::optional<End>(TransferRig&)>>> entries{
         {"PicToQX",
          [](TransferRig& r) -> std::optional<End> {
-             r.download.PicToQX();
+             r.run([&r] { r.download.PicToQX(); });
              return std::nullopt;
          }},
-        {"Send Logo", [](TransferRig& r) -> std::optional<End> { return r.download.sendLogo(); }},
+        {"Send Logo", [](TransferRig& r) -> std::optional<End> { return r.sendLogo(); }},
     };
     for (const auto& [entry, run] : entries)
         for (const Case& c : cases) {
@@ -252,7 +253,7 @@ TEST_F(DownloadTest, SendLogoConfirmsErasesAndWaitsForTheDeviceAtMost400Ticks) {
             if (rig.ticks == c.confirmAtTick)
                 rig.events.publish(Erased{});
         };
-        EXPECT_EQ(rig.download.sendLogo(), c.end);
+        EXPECT_EQ(rig.sendLogo(), c.end);
         ASSERT_FALSE(rig.ask.questions.isEmpty());
         EXPECT_EQ(rig.ask.questions.first().first, QStringLiteral("Are You Sure?"));
         EXPECT_EQ(
@@ -300,7 +301,7 @@ TEST_F(DownloadTest, MonochromeLogoGoesOutAsTwoFieldsBetweenTakeAndFadeCommands)
         rig.form.panel.optTAKE.backColour = c.takeOn ? colours::Green : colours::ButtonFace;
         rig.form.panel.hscrFade.value = 30;
         rig.form.panel.NEGATE.value = c.negative ? 1 : 0;
-        rig.download.mnuDownloadLogotoRam_Click();
+        rig.run([&rig] { rig.download.mnuDownloadLogotoRam_Click(); });
 
         QList<QByteArray> expected{"ARS    ", QByteArray("AFR\0", 4), "AT0", "ALD"};
         const std::uint8_t mask = c.negative ? 0xFF : 0x00;
@@ -336,7 +337,7 @@ TEST_F(DownloadTest, ThirtyTwoRowLogoFillsTheUpperHalfOfTheFields) {
     ImageState::LogoBytes& logo = images.LogoStore[1];
     for (int i = 0; i < ImageState::kLogoBytes; ++i)
         logo[std::size_t(i)] = i < 1024 ? std::uint8_t(1 + i % 200) : 0xEE; // beyond row 31: an older logo
-    download.PicToQX();
+    run([&] { download.PicToQX(); });
 
     const qsizetype ald = sent.indexOf("ALD");
     ASSERT_GE(ald, 0);
@@ -356,7 +357,7 @@ TEST_F(DownloadTest, TextFileHoldsTwoRowsPerLineAndTheNextSendIsARealDownload) {
     form.strip.lblLogoName[1].caption = QStringLiteral("logo.bmp");
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    download.mnuXilinxLogo_Click();
+    run([&] { download.mnuXilinxLogo_Click(); });
     QDir::setCurrent(previous);
 
     EXPECT_TRUE(sent.isEmpty());
@@ -379,7 +380,7 @@ TEST_F(DownloadTest, TextFileHoldsTwoRowsPerLineAndTheNextSendIsARealDownload) {
         if (sent.size() == 1)
             events.publish(Erased{});
     };
-    download.mnuDownloadLogotoRam_Click();
+    run([&] { download.mnuDownloadLogotoRam_Click(); });
     EXPECT_EQ(sent.count("    BGW"), 1);
 }
 
@@ -405,7 +406,7 @@ TEST_F(DownloadTest, ClosingTheWindowMidTransferStopsAtOnceAndStillEndsTheImage)
             EXPECT_TRUE(download.abortForShutdown());
         }
     };
-    download.PicToQX();
+    run([&] { download.PicToQX(); });
     EXPECT_EQ(ticks, ticksAtAbort) << "no further tick is waited for";
     EXPECT_EQ(sent.last(), LogoDownload::EndOfImageCommand());
     EXPECT_EQ(count(LogoDownload::EndOfImageCommand()), 1);
@@ -427,7 +428,7 @@ TEST_F(DownloadTest, ClosingDuringTheEraseWaitEndsItWithoutDownloading) {
         if (ticks == 20)
             download.abortForShutdown();
     };
-    download.mnuDownloadLogotoRam_Click();
+    run([&] { download.mnuDownloadLogotoRam_Click(); });
     EXPECT_EQ(ticks, 20);
     EXPECT_EQ(sent, QList<QByteArray>{"    BGE    "});
 }
@@ -442,7 +443,7 @@ TEST_F(DownloadTest, ClosingDuringAMonochromeDownloadStillDeliversTheWholeLogoAn
         if (ticks == 3)
             download.abortForShutdown();
     };
-    download.PicToQX();
+    run([&] { download.PicToQX(); });
     EXPECT_EQ(ticks, 3);
     const qsizetype ald = sent.indexOf("ALD");
     ASSERT_GE(ald, 0);
@@ -463,7 +464,7 @@ TEST_F(DownloadTest, NoSecondTransferStartsInsideTheWaitsOfARunningOne) {
         if (ticks == 8)
             events.publish(Erased{});
     };
-    download.mnuDownloadLogotoRam_Click();
+    run([&] { download.mnuDownloadLogotoRam_Click(); });
     EXPECT_EQ(sent.count("    BGE    "), 1);
     EXPECT_EQ(sent.count("    BGW"), 1);
     EXPECT_EQ(ask.questions.size(), 1);
@@ -498,7 +499,7 @@ TEST_F(DownloadTest, EraseAsksFirstAndWaitsForTheConfirmation) {
             if (rig.ticks == 200)
                 progressAt200 = rig.form.transfer.ProgressBar1.value;
         };
-        rig.download.mnu_Erase_RORU_Logo_Click();
+        rig.run([&rig] { rig.download.mnu_Erase_RORU_Logo_Click(); });
         EXPECT_EQ(rig.ticks, c.expectedTicks);
         EXPECT_EQ(rig.sent, c.sendsErase ? QList<QByteArray>{"    BGE    "} : QList<QByteArray>{});
         if (c.linkReady && c.portOpen) {
@@ -525,7 +526,7 @@ TEST_F(DownloadTest, NothingReopensThePortOnceTheClosingWindowHasClosedIt) {
             port.close(); // the unload step closes the port before the handler below resumes
         }
     };
-    download.PicToQX();
+    run([&] { download.PicToQX(); });
     EXPECT_EQ(sent.last(), LogoDownload::EndOfImageCommand()) << "queued by the close itself";
     EXPECT_EQ(count(LogoDownload::EndOfImageCommand()), 1);
 
@@ -534,12 +535,56 @@ TEST_F(DownloadTest, NothingReopensThePortOnceTheClosingWindowHasClosedIt) {
     mono.model.setModelNumber(4);
     mono.images.LogoHeight = 64;
     mono.form.strip.optLOGO[1].value = true;
-    mono.onTick = [&mono] {
+    qsizetype sentAtClose = -1;
+    mono.onTick = [&mono, &sentAtClose] {
         if (mono.ticks == 3) {
             mono.download.abortForShutdown();
+            sentAtClose = mono.sent.size();
             mono.port.close();
         }
     };
-    mono.download.PicToQX();
-    EXPECT_EQ(mono.sent, QList<QByteArray>{"ARS    "});
+    mono.run([&mono] { mono.download.PicToQX(); });
+    EXPECT_EQ(mono.sent.first(), QByteArray("ARS    "));
+    EXPECT_EQ(mono.sent.size(), sentAtClose) << "the close sent the rest; nothing follows it";
+}
+
+TEST_F(DownloadTest, AClickDuringTheEraseWaitRunsAfterTheMenuHandlerHasReturned) {
+    useBitmap(1, Gradient(16, 4));
+    ask.okAnswers = {true};
+    bool handlerReturned = false;
+    bool clickedMidway = false;
+    // The operator's CANCEL, posted while the menu entry runs: it must find the download waiting for the
+    // erase, never run inside that wait.
+    QMetaObject::invokeMethod(
+        &session,
+        [&] {
+            clickedMidway = handlerReturned && download.busy() && download.waitTicksLeft() > 0;
+            download.btn_download_Click();
+        },
+        Qt::QueuedConnection);
+    download.mnuDownloadLogotoRam_Click();
+    handlerReturned = true;
+    EXPECT_TRUE(download.busy()) << "the handler returned with the erase still unconfirmed";
+    EXPECT_EQ(sent, QList<QByteArray>{"    BGE    "});
+    EXPECT_TRUE(form.transfer.ProgressBar1.visible);
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clickedMidway);
+    download.mnuDownloadLogotoRam_Click();
+    EXPECT_EQ(ask.questions.size(), 1) << "a second download is refused while one runs";
+
+    onTick = [&] {
+        if (ticks == 3)
+            events.publish(Erased{});
+    };
+    std::optional<LogoDownload::DownloadEnd> end;
+    QObject::connect(&download, &LogoDownload::finished,
+                     [&end](LogoDownload::DownloadEnd how) { end = how; });
+    while (download.busy())
+        pump.pump();
+    EXPECT_EQ(end, LogoDownload::DownloadEnd::Failed);
+    EXPECT_EQ(ticks, 3) << "the cancel took effect once the device had confirmed the erase";
+    EXPECT_EQ(ask.questions.last(), qMakePair(QStringLiteral("Aborted"),
+                                              QStringLiteral("Process canceled during erase sequence. ")));
+    EXPECT_EQ(sent.count("    BGW"), 0);
 }

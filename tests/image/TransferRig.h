@@ -6,6 +6,7 @@
 #include "image/PixelConversion.h"
 #include "link/SerialPort.h"
 #include "support/BoundedPump.h"
+#include "support/RunToEnd.h"
 #include "support/ScriptedOperator.h"
 
 #include <QList>
@@ -99,7 +100,8 @@ private:
 };
 
 /// The download with everything it touches, on virtual time. The 25 ms tick counts the transfer
-/// countdown down and then runs onTick, where a test plays the device or the operator.
+/// countdown down, runs onTick, where a test plays the device or the operator, and then lets the download
+/// move on, as the window's tick does.
 struct TransferRig {
     TransferRig() {
         session.setReady(true);
@@ -111,6 +113,7 @@ struct TransferRig {
             download.waitTick();
             if (onTick)
                 onTick();
+            download.advance();
         });
         tick->setEnabled(true);
     }
@@ -125,6 +128,14 @@ struct TransferRig {
         for (int i = 1; i <= 4; ++i)
             form.strip.optLOGO[i].value = i == slot;
         return path;
+    }
+    /// Starts an operation of the download and runs the ticks until it has ended.
+    std::optional<LogoDownload::DownloadEnd> run(const std::function<void()>& start) {
+        return RunToEnd(pump, download, start);
+    }
+    /// "Send Logo to RORU" to its end.
+    LogoDownload::DownloadEnd sendLogo() {
+        return run([this] { download.sendLogo(); }).value_or(LogoDownload::DownloadEnd::NothingSent);
     }
     /// The texts handed to the transmitter, one per command.
     int count(const QByteArray& command) const { return int(std::count(sent.begin(), sent.end(), command)); }
@@ -165,7 +176,6 @@ struct TransferRig {
             sentTicks << ticks;
             port.write(text);
         },
-        pump,
         time,
         DownloadHooks{[this] { ++linesDelivered; }, {}, {}, {}, {}}};
     std::unique_ptr<Timer> tick = time.createTimer(QStringLiteral("tmr_Delay"), 25);

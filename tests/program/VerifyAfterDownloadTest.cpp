@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(VerifyAfterDownload, AFaithfulReadBackIsLoggedAndMarksTheSlotVerified) {
-    vistrel().handle([&] { verified().sendLogo(); });
+    RunToEnd(pump, verified(), [&] { vistrel().handle([&] { verified().sendLogo(); }); });
     ASSERT_TRUE(verified().lastResult());
     EXPECT_EQ(verified().lastResult()->text(), QStringLiteral("verified: identical"));
     const QList<LoggedMessage> log = vistrel().messages().entries();
@@ -86,7 +86,7 @@ TEST_F(VerifyAfterDownload, WhatTheDeviceDidNotConfirmOrSentBackIsNotVerifiedAnd
         SCOPED_TRACE(c.name);
         device.storeWord = c.storeWord;
         device.readBack = c.readBack;
-        vistrel().handle([&] { verified().sendLogo(); });
+        RunToEnd(pump, verified(), [&] { vistrel().handle([&] { verified().sendLogo(); }); });
         ASSERT_TRUE(verified().lastResult());
         EXPECT_EQ(verified().lastResult()->text(), c.text);
         EXPECT_TRUE(form().error.lblErrMsg.caption.contains(c.text))
@@ -116,7 +116,7 @@ TEST_F(VerifyAfterDownload, CancelDuringTheReadBackEndsItAndTheRestOfTheStreamIs
         operatorTimer->setEnabled(false);
     });
     operatorTimer->setEnabled(true);
-    vistrel().handle([&] { verified().sendLogo(); });
+    RunToEnd(pump, verified(), [&] { vistrel().handle([&] { verified().sendLogo(); }); });
 
     ASSERT_TRUE(verified().lastResult());
     EXPECT_EQ(verified().lastResult()->text(),

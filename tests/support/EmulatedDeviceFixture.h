@@ -12,6 +12,7 @@
 #include "support/BoundedPump.h"
 #include "support/CountingPort.h"
 #include "support/LinePump.h"
+#include "support/RunToEnd.h"
 #include "support/ScriptedOperator.h"
 
 #include <algorithm>
@@ -43,6 +44,11 @@ public:
 
     /// Runs virtual ticks, the line moving between them, until the condition holds.
     bool tickUntil(const std::function<bool()>& condition, int maxTicks = 600);
+    /// Runs a handler that starts a download (or an erase) of the program and then the ticks until it has
+    /// ended; how the download ended, when it told.
+    std::optional<LogoDownload::DownloadEnd> runTransfer(const std::function<void()>& handler) {
+        return RunToEnd(programPump, program->download(), [&] { program->handle(handler); });
+    }
     /// Only the line moves, for up to this long; virtual time stands still.
     bool lineUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
     /// How many events of this type the device's replies have brought since start().

@@ -6,6 +6,7 @@
 #include "link/LinkSession.h"
 #include "support/BoundedPump.h"
 #include "support/FakeSerialPort.h"
+#include "support/RunToEnd.h"
 #include "support/ScriptedOperator.h"
 
 #include <memory>
@@ -30,6 +31,11 @@ struct ProgramFixture {
     SharedState& state() { return program->state(); }
     DeviceModel& deviceModel() { return program->deviceModel(); }
     LinkSession& link() { return program->link(); }
+    /// Runs a handler that starts a download (or an erase) of the program and then the ticks until it has
+    /// ended; how the download ended, when it told.
+    std::optional<LogoDownload::DownloadEnd> runTransfer(const std::function<void()>& handler) {
+        return RunToEnd(pump, program->download(), [&] { program->handle(handler); });
+    }
     /// Advances virtual time by whole 25 ms ticks.
     void ticks(int count) { time.advanceTicks(count); }
 };

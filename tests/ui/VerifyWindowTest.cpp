@@ -80,7 +80,8 @@ TEST_F(VerifyWindowUi, TheCheckedOptionIsStoredAndADifferingReadBackShowsItsDiff
     QString phase;
     std::unique_ptr<Timer> watcher = time.createTimer(QStringLiteral("watcher"), 100);
     watcher->setHandler([&] {
-        if (link().uploading() && !rest.isEmpty()) {
+        // The rest follows the first part, never overtakes it.
+        if (link().uploading() && link().hdUploadBytes() > 0 && !rest.isEmpty()) {
             window->render();
             auto* bar = window->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
             auto* remaining = window->findChild<QLabel*>(QStringLiteral("ProgressBar1Text"));
@@ -89,7 +90,8 @@ TEST_F(VerifyWindowUi, TheCheckedOptionIsStoredAndADifferingReadBackShowsItsDiff
         }
     });
     watcher->setEnabled(true);
-    action(form().menus.mnuDownloadLogotoRam)->trigger();
+    RunToEnd(pump, vistrel().verifiedDownload(),
+             [&] { action(form().menus.mnuDownloadLogotoRam)->trigger(); });
 
     EXPECT_TRUE(phase.contains(QStringLiteral("Verifying")))
         << phase.toStdString() << form().error.lblErrMsg.caption.toStdString();
@@ -110,7 +112,8 @@ TEST_F(VerifyWindowUi, TheCheckedOptionIsStoredAndADifferingReadBackShowsItsDiff
     // A faithful read-back leaves the picture alone and says so in the log.
     result->close();
     device.readBack = ScriptedLogoDevice::Stream;
-    action(form().menus.mnuDownloadLogotoRam)->trigger();
+    RunToEnd(pump, vistrel().verifiedDownload(),
+             [&] { action(form().menus.mnuDownloadLogotoRam)->trigger(); });
     EXPECT_FALSE(result->isVisible());
     EXPECT_EQ(vistrel().messages().entries().last().text, QStringLiteral("verified: identical"));
 }
@@ -127,7 +130,8 @@ TEST_F(VerifyWindowUi, TheStripSaysWhatTheDeviceHoldsApartFromTheFileOnDisk) {
     EXPECT_EQ(line->accessibleDescription(), QStringLiteral("on the device: unknown; on disk: logo.bmp"));
 
     action(form().menus.mnuVerifyAfterDownload)->trigger();
-    action(form().menus.mnuDownloadLogotoRam)->trigger();
+    RunToEnd(pump, vistrel().verifiedDownload(),
+             [&] { action(form().menus.mnuDownloadLogotoRam)->trigger(); });
     window->render();
     const QString stored =
         QStringLiteral("on the device: logo.bmp, just now, verified; on disk: logo.bmp, the same");
@@ -155,7 +159,7 @@ TEST_F(VerifyWindowUi, TheStripSaysWhatTheDeviceHoldsApartFromTheFileOnDisk) {
                                               "logo.bmp, changed since"));
     EXPECT_EQ(window->slotHoldings().hashes(), hashes + 1);
 
-    action(form().menus.mnu_Erase_RORU_Logo)->trigger();
+    RunToEnd(pump, vistrel().download(), [&] { action(form().menus.mnu_Erase_RORU_Logo)->trigger(); });
     window->render();
     EXPECT_EQ(line->toolTip(), QStringLiteral("on the device: empty, erased just now; on disk: logo.bmp"));
     EXPECT_FALSE(line->findChild<QLabel*>(QStringLiteral("slotHoldingVerified_1"))->isVisible());

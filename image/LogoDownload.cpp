@@ -49,10 +49,10 @@ bool LogoDownload::abortForShutdown() {
         send(EndOfImageCommand());
         m_endOfImageSent = true;
     }
-    const bool running = busy();
+    const bool wasRunning = running();
     // Every wait is over once the window closes: what remains of the operation goes out now.
     run();
-    return running;
+    return wasRunning;
 }
 
 void LogoDownload::sendPixelLine(const QByteArray& command, int number, const QByteArray& line) {
@@ -132,7 +132,7 @@ void LogoDownload::abandon() {
     m_linesRunning = false;
     if (m_linePause)
         endTransfer();
-    else if (busy())
+    else if (running())
         complete();
 }
 

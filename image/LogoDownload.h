@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -125,8 +126,16 @@ public:
     /// What the last transfer put on the line, for a read-back to be compared with; its bytes are empty
     /// before the first line of a transfer.
     const SentLogo& lastSent() const { return m_lastSent; }
-    /// A download, an erase or the text file is in progress.
-    bool busy() const { return m_operation != Operation::None; }
+    /// A download, an erase or the text file is in progress, or a follow-up of a download holds its place.
+    bool busy() const { return running() || m_followUps > 0; }
+    /// A follow-up of the download that has just finished (its verification) keeps the download's place
+    /// until the returned guard goes: busy() stays true meanwhile, so no other operation (the diagnostics
+    /// menu's transfer, an erase, the text file, an upload, an interface client) starts between the last
+    /// line and the end of the read-back. Holds nest.
+    [[nodiscard]] auto holdForFollowUp() {
+        ++m_followUps;
+        return qScopeGuard([this] { --m_followUps; });
+    }
 
     /// Six bytes 255, "end of transfer" and four spaces, CR LF.
     static QByteArray EndOfImageCommand();
@@ -169,6 +178,8 @@ private:
         Pause,      // the end of a counted pause (between monochrome commands, after the image)
     };
 
+    /// An operation of this class itself runs (a follow-up's hold aside).
+    bool running() const { return m_operation != Operation::None; }
     /// Starts an operation with what it does at once (which may end it, or leave it waiting in a step);
     /// false when one runs or the window closes.
     bool start(Operation operation, const std::function<void()>& begin);
@@ -278,6 +289,8 @@ private:
     SentLogo m_lastSent;
     /// The slot this run has told the hooks it changes; 0 when none.
     int m_recordingSlot = 0;
+    /// Follow-ups holding the download's place.
+    int m_followUps = 0;
 };
 
 } // namespace hdv

@@ -55,8 +55,8 @@ void LogoUpload::prepareHdUpload() {
 }
 
 bool LogoUpload::readBack(ReadBackDone done) {
-    if (m_model.modelNumber() <= 1 || m_download.busy() || m_link.transferring() || m_link.uploading() ||
-        !m_commands.canSend())
+    // The caller is the download's own verification, which holds the download's place meanwhile.
+    if (m_model.modelNumber() <= 1 || m_link.transferring() || m_link.uploading() || !m_commands.canSend())
         return false;
     m_purpose = Purpose::Check;
     m_readBackDone = std::move(done);

@@ -61,7 +61,8 @@ public:
     /// image's samples after the marker, a monochrome logo's two fields), empty when no logo came.
     using ReadBackDone = std::function<void(const QByteArray& data)>;
     /// Reads the current slot back for a check instead of saving it: no question, no file, and the
-    /// progress left to the caller. False when the request cannot go out now (a transfer holds the line,
+    /// progress left to the caller. It is a download's follow-up: the caller holds the download's place
+    /// (LogoDownload::holdForFollowUp). False when the request cannot go out now (something holds the line,
     /// or the model has no upload); done is then never called. When the stream never begins, the
     /// receiver ends the upload without calling done; watch LinkSession::uploading().
     bool readBack(ReadBackDone done);

@@ -84,6 +84,8 @@ void VerifiedDownload::downloadFinished(LogoDownload::DownloadEnd end) {
     }
     m_slot = m_download.lastSent().slot;
     m_verifying = true;
+    // Until the read-back has ended nothing else may start on the download's behalf.
+    m_hold.emplace(m_download.holdForFollowUp());
     startVerifying();
     advance();
 }
@@ -189,6 +191,7 @@ VerifyResult VerifiedDownload::readBackOutcome() {
 void VerifiedDownload::report(VerifyResult result) {
     m_phase = Phase::Idle;
     m_verifying = false;
+    m_hold.reset();
     m_result = std::move(result);
     m_sent = SentLogo{};
     if (m_result->kind == VerifyResult::Kind::Identical && m_hooks.verified)

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace hdv {
 
@@ -116,6 +117,8 @@ private:
     /// Running a step: a call back into advance() leaves it to the loop.
     bool m_stepping = false;
     LogoDownload::DownloadEnd m_end = LogoDownload::DownloadEnd::NothingSent;
+    /// The verification keeps the download's place from the download's end to its own.
+    std::optional<decltype(std::declval<LogoDownload&>().holdForFollowUp())> m_hold;
     /// What the download sent, and into which slot.
     SentLogo m_sent;
     int m_slot = 0;

@@ -1,4 +1,6 @@
 #include "control/ControlPanel.h"
+#include "control/Diagnostics.h"
+#include "core/Operation.h"
 #include "core/messages/MessageLog.h"
 #include "image/BitmapWriter.h"
 #include "image/LogoDownload.h"
@@ -131,6 +133,42 @@ TEST_F(VerifyAfterDownload, CancelDuringTheReadBackEndsItAndTheRestOfTheStreamIs
     ticks(40);
     EXPECT_FALSE(link().uploading());
     EXPECT_EQ(vistrel().upload().lastSave(), LogoUpload::SaveEnd::NotOffered);
+}
+
+TEST_F(VerifyAfterDownload, NothingElseStartsWhileTheVerificationWaitsOrReadsBack) {
+    // The device's word on the stored image comes when the test gives it, so that both waits can be tried.
+    device.storeWord.clear();
+    vistrel().handle([&] { verified().sendLogo(); });
+    while (!verified().readingBack())
+        pump.pump();
+    LogoDownload& download = vistrel().download();
+    auto othersAreRefused = [&](const char* phase) {
+        SCOPED_TRACE(phase);
+        const QByteArray written = port.written();
+        const qsizetype questions = ask.questions.size();
+        vistrel().handle([&] {
+            vistrel().diagnostics().mnuDiagSub_Click(int(Operation::BeginLogoLoad));
+            EXPECT_FALSE(download.sendLogo(LogoDownload::Confirmation::Given));
+            EXPECT_FALSE(verified().sendLogo());
+            download.mnu_Erase_RORU_Logo_Click();
+            vistrel().upload().mnuUpLoadLogo_Click();
+        });
+        EXPECT_TRUE(download.busy());
+        ticks(1);
+        EXPECT_EQ(port.written(), written) << "nothing else went out";
+        EXPECT_EQ(ask.questions.size(), questions) << "nothing was asked";
+    };
+    othersAreRefused("awaiting the device's word");
+    port.feed("BGPGM image 1 stored\r\n");
+    while (!link().uploading())
+        pump.pump();
+    othersAreRefused("reading back");
+
+    while (verified().busy())
+        pump.pump();
+    ASSERT_TRUE(verified().lastResult());
+    EXPECT_EQ(verified().lastResult()->text(), QStringLiteral("verified: identical")) << "undisturbed";
+    EXPECT_FALSE(download.busy()) << "free again once the verification has ended";
 }
 
 } // namespace

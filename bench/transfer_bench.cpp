@@ -136,7 +136,7 @@ void UploadYuvToRgbAndSave(benchmark::State& bench) {
     LogoUpload upload(
         state, model, session,
         LogoUpload::FormParts{form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE},
-        errors, ask, images, commands, receiver, download);
+        errors, ask, images, commands, receiver, download, port, clock);
 
     const std::vector<std::uint8_t> samples = UploadSamples(512, 512, LogoUpload::kMaxSamples - 7);
     const QByteArray stream =

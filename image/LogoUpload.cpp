@@ -33,9 +33,11 @@ std::uint8_t Clamp255(double value) {
 
 LogoUpload::LogoUpload(SharedState& state, const DeviceModel& model, LinkSession& link, FormParts form,
                        ErrorFrame& errors, Operator& ask, ImageState& images, CommandRequests& commands,
-                       ReplyReceiver& receiver, const LogoDownload& download)
+                       ReplyReceiver& receiver, const LogoDownload& download, const SerialPort& port,
+                       Clock& clock)
     : m_state(state), m_model(model), m_link(link), m_form(form), m_errors(errors), m_ask(ask),
-      m_images(images), m_commands(commands), m_receiver(receiver), m_download(download) {}
+      m_images(images), m_commands(commands), m_receiver(receiver), m_download(download), m_port(port),
+      m_clock(clock) {}
 
 int LogoUpload::targetSlot() const {
     if (m_model.modelNumber() == 1)
@@ -54,68 +56,106 @@ void LogoUpload::prepareHdUpload() {
     resetHdCollection();
 }
 
-bool LogoUpload::readBack(ReadBackDone done) {
+bool LogoUpload::readBack() {
+    settle();
     // The caller is the download's own verification, which holds the download's place meanwhile.
-    if (m_model.modelNumber() <= 1 || m_link.transferring() || m_link.uploading() || !m_commands.canSend())
+    if (busy() || m_model.modelNumber() <= 1 || m_link.transferring() || m_link.uploading() ||
+        !m_commands.canSend())
         return false;
     m_purpose = Purpose::Check;
-    m_readBackDone = std::move(done);
-    m_link.beginUpload(m_model.hdFlag() ? LinkSession::Upload::Hd : LinkSession::Upload::Standard);
-    resetHdCollection();
-    m_receiver.ReplyCountdown = kUploadWaitTicks;
-    m_commands.request(Operation::RetrieveLogo);
+    m_readBackData.clear();
+    request();
     return true;
 }
 
 void LogoUpload::dropReadBack() {
     if (m_purpose == Purpose::Check)
         m_purpose = Purpose::Drop;
-    m_readBackDone = nullptr;
+    m_readBackData.clear();
 }
 
 bool LogoUpload::endReadBack(const QByteArray& data) {
     if (m_purpose == Purpose::Save)
         return false;
     const Purpose purpose = std::exchange(m_purpose, Purpose::Save);
-    ReadBackDone done = std::exchange(m_readBackDone, nullptr);
-    if (purpose == Purpose::Check && done)
-        done(data);
+    if (purpose == Purpose::Check)
+        m_readBackData = data;
+    finish(purpose == Purpose::Check ? UploadEnd::Received : UploadEnd::NoLogo);
     return true;
 }
 
-void LogoUpload::mnuUpLoadLogo_Click() {
+bool LogoUpload::getLogo() {
     Label& status = m_form.lblUpLoadStatus;
     status.caption.clear();
     m_lastSave = SaveEnd::NotOffered;
     if (m_model.modelNumber() <= 1) {
         m_errors.ShowError(QStringLiteral("The ZO-1 does not support this operation."),
                            QStringLiteral("ZO-1: No Can Do"));
-        return;
+        Q_EMIT finished(UploadEnd::NothingRequested);
+        return true;
     }
     // The request would be refused while a transfer holds the line, and the receiver would then wait for
     // a stream that never comes.
-    if (m_download.busy() || m_link.transferring() || m_link.uploading()) {
+    settle();
+    if (busy() || m_download.busy() || m_link.transferring() || m_link.uploading()) {
         status.caption = QStringLiteral("A transfer is already running.");
-        return;
+        return false;
     }
     const QString model = m_model.hdFlag() ? QStringLiteral("RORU") : QStringLiteral("ZO4");
     if (!m_ask.askOkCancel(QStringLiteral("Recovered logos are subject to conversion losses.\r\n") + model +
                                QStringLiteral(" logo will be OFF during upload."),
-                           QStringLiteral("Logo Upload")))
-        return;
-    if (m_model.hdFlag()) {
-        status.caption = QStringLiteral("Waiting for Reply");
-        m_link.beginUpload(LinkSession::Upload::Hd);
-        resetHdCollection();
-        m_purpose = Purpose::Save;
-    } else {
-        status.caption = QStringLiteral("Waiting for Reply");
-        m_link.beginUpload(LinkSession::Upload::Standard);
-        m_purpose = Purpose::Save;
+                           QStringLiteral("Logo Upload"))) {
+        Q_EMIT finished(UploadEnd::NothingRequested);
+        return true;
     }
+    status.caption = QStringLiteral("Waiting for Reply");
+    m_purpose = Purpose::Save;
+    request();
+    return true;
+}
+
+void LogoUpload::request() {
+    m_link.beginUpload(m_model.hdFlag() ? LinkSession::Upload::Hd : LinkSession::Upload::Standard);
+    resetHdCollection();
+    m_running = true;
+    m_deadline = m_clock.now().addMSecs(kUploadLimitMs);
     // Both streams get the same time to begin; the receiver ends an upload that never starts.
     m_receiver.ReplyCountdown = kUploadWaitTicks;
     m_commands.request(Operation::RetrieveLogo);
+}
+
+void LogoUpload::advance() {
+    settle();
+}
+
+void LogoUpload::settle() {
+    if (!m_running)
+        return;
+    // The receiver ended the upload without handing a stream over: none came, or too little of it.
+    if (!m_link.uploading()) {
+        m_purpose = Purpose::Save;
+        return finish(UploadEnd::NoLogo);
+    }
+    // The receiver ends a stream only while the port is open: without this the line would stay held.
+    if (!m_port.isOpen())
+        return giveUp(QStringLiteral("The port closed during the upload."));
+    if (m_clock.now() >= m_deadline)
+        giveUp(QStringLiteral("The upload did not end within %1 s.").arg(kUploadLimitMs / 1000));
+}
+
+void LogoUpload::giveUp(const QString& why) {
+    m_link.endUploads();
+    resetHdCollection();
+    m_purpose = Purpose::Save;
+    m_form.ProgressBar1.visible = false;
+    m_form.lblUpLoadStatus.caption = why;
+    finish(UploadEnd::NoLogo);
+}
+
+void LogoUpload::finish(UploadEnd end) {
+    if (!std::exchange(m_running, false))
+        return;
+    Q_EMIT finished(end);
 }
 
 // ---- Monochrome upload ---------------------------------------------------------------------------------
@@ -138,23 +178,22 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
     // A failure is told with the step it happened in: its number, two digits, before the reason.
     enum class Step { Reading = 1, Merging = 2, Saving = 7 };
     Step step = Step::Reading;
+    // A reply without a logo ends a check with nothing to compare, and an upload of the menu without one.
+    auto noLogo = [this] {
+        if (!endReadBack({}))
+            finish(UploadEnd::NoLogo);
+    };
     try {
         m_link.endUploads();
         const int slot = targetSlot();
-        if (reply.size() < ReplyReceiver::kStandardUploadLength) {
-            endReadBack({});
-            return;
-        }
+        if (reply.size() < ReplyReceiver::kStandardUploadLength)
+            return noLogo();
         const qsizetype marker = reply.indexOf("SD");
-        if (marker < 0) {
-            endReadBack({});
-            return;
-        }
+        if (marker < 0)
+            return noLogo();
         const QByteArrayView data = QByteArrayView(reply).sliced(marker + 2);
-        if (data.size() < ImageState::kLogoBytes) {
-            endReadBack({});
-            return;
-        }
+        if (data.size() < ImageState::kLogoBytes)
+            return noLogo();
         if (endReadBack(data.first(ImageState::kLogoBytes).toByteArray()))
             return;
 
@@ -178,9 +217,11 @@ void LogoUpload::ProcessQxUpload(const QByteArray& reply) {
         status.caption = QStringLiteral("Saving Image");
         m_saveMode = SaveMode::OneBit;
         mnuSaveLogoDisk(name);
+        finish(UploadEnd::Received);
     } catch (const std::exception& failure) {
         const QString marker = QString::fromLatin1(decimalDigits(int(step)));
         m_errors.ShowError(marker + QLatin1Char(' ') + QString::fromLocal8Bit(failure.what()), kUploadTitle);
+        finish(step == Step::Saving ? UploadEnd::Received : UploadEnd::NoLogo);
     }
 }
 
@@ -290,9 +331,11 @@ void LogoUpload::Upload_YUV_2_RGB() {
             m_errors.ShowError(why, kConversionTitle);
             status.caption.clear();
             m_saveMode = SaveMode::None;
+            finish(UploadEnd::NoLogo);
         };
         if (overflow) {
             m_saveMode = SaveMode::None;
+            finish(UploadEnd::NoLogo);
             return; // already reported when the stream outgrew the buffer
         }
         if (!marker || samples.size() < 4) {
@@ -326,9 +369,11 @@ void LogoUpload::Upload_YUV_2_RGB() {
         m_height = height;
         m_slot = targetSlot();
         mnuSaveLogoDisk(askFileName(m_slot));
+        finish(UploadEnd::Received);
     } catch (const std::exception& failure) {
         m_errors.ShowError(QString::fromLocal8Bit(failure.what()), kConversionTitle);
         endSave();
+        finish(UploadEnd::NoLogo);
     }
 }
 

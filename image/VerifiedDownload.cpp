@@ -34,6 +34,10 @@ VerifiedDownload::VerifiedDownload(const DeviceModel& model, LinkSession& link, 
                      [this] { m_storeWord = StoreWord::Refused; });
     QObject::connect(&download, &LogoDownload::finished, this,
                      [this](LogoDownload::DownloadEnd end) { downloadFinished(end); });
+    QObject::connect(&upload, &LogoUpload::finished, this, [this](LogoUpload::UploadEnd end) {
+        if (m_phase == Phase::ReadingBack)
+            m_readBackEnd = end;
+    });
 }
 
 void VerifiedDownload::loadChoice() {
@@ -117,7 +121,7 @@ bool VerifiedDownload::waiting() {
     if (m_phase == Phase::AwaitStored)
         return m_storeWord == StoreWord::None && !m_cancel && m_clock.now() < m_deadline;
     // The upload ends on its own: the stream complete, broken off, or never begun.
-    if (!m_readBack && m_link.uploading() && !m_cancel && m_clock.now() < m_deadline) {
+    if (!m_readBackEnd && !m_cancel && m_clock.now() < m_deadline) {
         const qint64 got = m_sent.hd ? m_link.hdUploadBytes() : qint64(m_receiver.replyBuffer().size());
         showProgress(std::min(got, m_readBackTotal), m_readBackTotal);
         return true;
@@ -151,8 +155,8 @@ QString VerifiedDownload::storedOutcome() {
 }
 
 void VerifiedDownload::startReadBack() {
-    m_readBack.reset();
-    if (!m_upload.readBack([this](const QByteArray& bytes) { m_readBack = bytes; }))
+    m_readBackEnd.reset();
+    if (!m_upload.readBack())
         return report(NotVerified(QStringLiteral("the read-back could not be requested (the line is busy)")));
     m_form.transfer.btn_download.visible = true;
     m_form.transfer.ProgressBar1.visible = true;
@@ -172,20 +176,18 @@ VerifyResult VerifiedDownload::readBackOutcome() {
     progress.bytesDone = 0;
     progress.bytesTotal = 0;
     m_form.lblUpLoadStatus.caption.clear();
-    const std::optional<QByteArray> data = std::exchange(m_readBack, std::nullopt);
+    const std::optional<LogoUpload::UploadEnd> end = std::exchange(m_readBackEnd, std::nullopt);
     if (m_cancel) {
         m_upload.dropReadBack();
         return NotVerified(QStringLiteral("cancelled during the read-back"));
     }
-    if (!data && m_link.uploading()) {
+    if (!end) {
         m_upload.dropReadBack();
         return NotVerified(QStringLiteral("the read-back did not end within %1 s").arg(m_readBackMs / 1000));
     }
-    if (!data) {
-        m_upload.dropReadBack();
+    if (*end != LogoUpload::UploadEnd::Received)
         return NotVerified(QStringLiteral("the device sent no logo back"));
-    }
-    return CompareReadBack(m_sent, *data);
+    return CompareReadBack(m_sent, m_upload.readBackData());
 }
 
 void VerifiedDownload::report(VerifyResult result) {

@@ -123,8 +123,8 @@ private:
     SentLogo m_sent;
     int m_slot = 0;
     QDateTime m_deadline;
-    /// The read-back's stream once the upload has handed it over.
-    std::optional<QByteArray> m_readBack;
+    /// How the read-back's upload ended, once it has.
+    std::optional<LogoUpload::UploadEnd> m_readBackEnd;
     qint64 m_readBackTotal = 0;
     std::int64_t m_readBackMs = 0;
 };

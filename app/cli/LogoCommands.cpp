@@ -11,6 +11,8 @@
 #include "image/VerifiedDownload.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <optional>
 
 namespace hdv::cli {
 namespace {
@@ -164,7 +166,12 @@ int Session::getLogo() {
     const qsizetype mark = m_messages.size();
     const qint64 before = m_port.written();
     m_reportProgress = true;
-    program().handle([this] { program().upload().mnuUpLoadLogo_Click(); });
+    LogoUpload& upload = program().upload();
+    std::optional<LogoUpload::UploadEnd> end;
+    const QMetaObject::Connection watch =
+        QObject::connect(&upload, &LogoUpload::finished, [&end](LogoUpload::UploadEnd how) { end = how; });
+    const auto forget = qScopeGuard([&watch] { QObject::disconnect(watch); });
+    program().handle([&upload] { upload.mnuUpLoadLogo_Click(); });
     if (m_port.written() == before) {
         endProgress();
         if (m_port.failed() || !m_port.isOpen()) {
@@ -176,16 +183,16 @@ int Session::getLogo() {
             say(status);
         return kRefused;
     }
-    // The program ends the upload itself: when the stream is complete, or when the device stays quiet.
-    const LinkSession& link = program().link();
-    const Waited waited =
-        waitFor([&] { return m_ask.saveQuestions > 0 || !link.uploading(); }, kUploadLimitMs);
+    // The program ends the upload itself: when the stream is complete, when the device stays quiet, or
+    // when the port closes.
+    const Waited waited = waitFor([&end] { return end.has_value(); }, kUploadLimitMs);
     endProgress();
-    if (waited == Waited::PortFailed) {
+    const bool received = end == LogoUpload::UploadEnd::Received;
+    if (waited == Waited::PortFailed || (!received && (m_port.failed() || !m_port.isOpen()))) {
         say(QStringLiteral("The port failed during the upload."));
         return kPortFailed;
     }
-    if (m_ask.saveQuestions == 0) {
+    if (!received) {
         if (const QString status = program().form().link.lblUpLoadStatus.caption; !status.isEmpty())
             say(status);
         if (m_messages.size() == mark)

@@ -78,7 +78,7 @@ struct Vistrel::Impl final : public StartupHooks {
                    replyConsumers()),
           upload(state, model, link,
                  {form.link.lblUpLoadStatus, form.transfer.ProgressBar1, form.panel.NEGATE}, errors, io.ask,
-                 images, commands, receiver, download),
+                 images, commands, receiver, download, tap, io.clock),
           terminal(link, form.link.lblUpLoadStatus, io.ask, errors, settings, io.clock,
                    [this](const QByteArray& text) { transmitter.SendCom(text); }),
           diagnostics(model, link, {form.menus, form.link, form.window, form.panel}, settings, commands,
@@ -334,8 +334,9 @@ void Vistrel::Impl::tmr_Delay_Timer() {
     if (link.takePortRescan())
         ports.ListComPorts();
     // Last: the running transfer moves on with everything this tick brought (the device's replies, the
-    // countdown, the port's queue).
+    // countdown, the port's queue); an upload before the verification that reads its end.
     download.advance();
+    upload.advance();
     verifiedDownload.advance();
 }
 

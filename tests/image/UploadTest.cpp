@@ -58,7 +58,10 @@ QByteArray HdStream(const QByteArray& words) {
 class UploadTest : public ::testing::Test, protected TransferRig {
 protected:
     UploadTest() {
-        onTick = [this] { receiver.replyTick(); };
+        onTick = [this] {
+            receiver.replyTick();
+            upload.advance();
+        };
         QObject::connect(&port, &SerialPort::readyRead, [this] { receiver.portReadyRead(); });
         ask.okAnswers = {true};
     }
@@ -95,7 +98,9 @@ protected:
         images,
         commands,
         receiver,
-        download};
+        download,
+        port,
+        time};
     QList<QByteArray> lines;
 };
 
@@ -404,6 +409,80 @@ TEST_F(UploadTest, RepliesCompletedDuringATransferLeaveItsQueuedOutputAlone) {
     port.feed("BGERA image 1 erased\r\n");
     ticks(2);
     EXPECT_EQ(port.purges, 1) << "outside a transfer the queues are purged as before";
+}
+
+TEST_F(UploadTest, EveryUploadEndsOnceAndSaysHowAndTheLineIsFreeAfterwards) {
+    using End = LogoUpload::UploadEnd;
+    struct Case {
+        const char* name;
+        int model;
+        bool ok;
+        std::function<void()> drive; // what happens after the request
+        End end;
+        QString status; // the status line at the end, when it tells
+    };
+    const QByteArray stream = HdStream(HdWords(16, 16));
+    const QList<Case> cases{
+        {"no upload on the model", 1, true, [] {}, End::NothingRequested, {}},
+        {"declined", 5, false, [] {}, End::NothingRequested, {}},
+        {"HD logo saved", 5, true, [&] { port.feed(stream); }, End::Received, QStringLiteral("Done")},
+        {"HD stream without its marker",
+         5,
+         true,
+         [&] {
+             port.feed(QByteArray(300, 'q'));
+             ticks(LogoUpload::kUploadWaitTicks);
+         },
+         End::NoLogo,
+         {}},
+        {"silent monochrome device", 4, true, [&] { ticks(LogoUpload::kUploadWaitTicks); }, End::NoLogo,
+         QStringLiteral("No reply from the device.")},
+        {"monochrome stream too short", 4, true,
+         [&] {
+             port.feed(QByteArray(100, 'm'));
+             ticks(LogoUpload::kUploadWaitTicks);
+         },
+         End::NoLogo, QStringLiteral("Data stream too short: 100 Bytes of 2052.")},
+        // The receiver ends a stream only on an open port and a ready link; before, the line stayed held.
+        {"port closed in the stream", 5, true,
+         [&] {
+             port.feed(stream.left(300));
+             port.close();
+             ticks(1);
+         },
+         End::NoLogo, QStringLiteral("The port closed during the upload.")},
+        {"link never ready again", 5, true,
+         [&] {
+             session.setReady(false);
+             ticks(int(LogoUpload::kUploadLimitMs / 25) + 1);
+             session.setReady(true);
+         },
+         End::NoLogo,
+         QStringLiteral("The upload did not end within %1 s.").arg(LogoUpload::kUploadLimitMs / 1000)},
+    };
+    QList<End> ends;
+    QObject::connect(&upload, &LogoUpload::finished, [&ends](End end) { ends << end; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        port.open(1);
+        model.setModelNumber(c.model);
+        model.setHdFlag(c.model == 5);
+        ask.okAnswers = {c.ok};
+        ask.fileAnswers = {dir.filePath(QStringLiteral("ends.bmp"))};
+        EXPECT_TRUE(upload.getLogo());
+        if (upload.busy()) {
+            EXPECT_FALSE(upload.getLogo()) << "a second upload is refused while one runs";
+            EXPECT_EQ(status(), QStringLiteral("A transfer is already running."));
+        }
+        c.drive();
+        EXPECT_EQ(ends, QList<End>{c.end}) << "once";
+        EXPECT_FALSE(upload.busy());
+        EXPECT_FALSE(session.uploading()) << "the status poll may resume";
+        if (!c.status.isEmpty()) {
+            EXPECT_EQ(status(), c.status);
+        }
+    }
 }
 
 TEST(BitmapWriterTest, TrueColourRowsArePaddedAndTheSizeFieldIsTheFileSize) {

@@ -36,8 +36,7 @@ bool DeviceEmulator::open() {
         return false;
     m_received.clear();
     m_sent.clear();
-    m_credit = 0;
-    m_creditClock.start();
+    restartLine();
     m_readNotifier = new QSocketNotifier(m_pty.masterDescriptor(), QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &DeviceEmulator::readMaster);
     m_writeNotifier = new QSocketNotifier(m_pty.masterDescriptor(), QSocketNotifier::Write, this);
@@ -74,21 +73,25 @@ void DeviceEmulator::setLogDevice(QIODevice* device) {
 
 void DeviceEmulator::setReadPacing(int bytesPerSecond) {
     m_pacing = std::max(0, bytesPerSecond);
-    m_credit = 0;
-    m_creditClock.start();
+    restartLine();
     if (m_pacing == 0)
         resumeReading();
+}
+
+void DeviceEmulator::restartLine() {
+    // After an idle spell the line has a small burst ready only: a real line delivers a byte every 1/rate
+    // seconds, and a saved-up credit would let a transfer that starts after a pause run faster than the
+    // line. Two steps' worth, which is also the most read at once, so that bytes trickle in as on a line.
+    const int burst = std::max(1, int(2.0 * m_pacing * kPacingStepMs / 1000.0));
+    m_line = LineCredit(m_pacing, burst);
+    m_lineClock.start();
+    m_line.restart(m_lineClock.nsecsElapsed());
 }
 
 qint64 DeviceEmulator::readAllowance() {
     if (m_pacing == 0)
         return kReadBlock;
-    // A small burst allowance only: a real line delivers a byte every 1/rate seconds, and a large
-    // saved-up credit would let a transfer that starts after a pause run faster than the line.
-    // Two steps' worth, so that a wake-up that comes a little late does not throw line time away.
-    const double burst = std::max(1.0, 2.0 * m_pacing * kPacingStepMs / 1000.0);
-    m_credit = std::min(burst, m_credit + m_creditClock.restart() * m_pacing / 1000.0);
-    return static_cast<qint64>(std::floor(m_credit));
+    return m_line.allowance(m_lineClock.nsecsElapsed());
 }
 
 void DeviceEmulator::resumeReading() {
@@ -111,8 +114,8 @@ void DeviceEmulator::readMaster() {
     if (chunk.isEmpty())
         return;
     if (m_pacing > 0) {
-        m_credit -= static_cast<double>(chunk.size());
-        if (m_credit < 1.0) {
+        m_line.taken(chunk.size(), m_pty.waiting() == 0);
+        if (m_line.allowance(m_lineClock.nsecsElapsed()) < 1) {
             m_readNotifier->setEnabled(false);
             m_pacingTimer->start();
         }

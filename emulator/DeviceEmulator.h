@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulator/LineCredit.h"
 #include "emulator/PseudoTerminal.h"
 
 #include <QByteArray>
@@ -82,6 +83,7 @@ private:
     void logLine(const char* direction, const QByteArray& bytes);
     void failLine();
     qint64 readAllowance();
+    void restartLine();
 
     PseudoTerminal m_pty;
     QSocketNotifier* m_readNotifier = nullptr;
@@ -93,8 +95,8 @@ private:
     LogSink m_log;
     Responder* m_responder = nullptr;
     int m_pacing = 0;
-    double m_credit = 0;
-    QElapsedTimer m_creditClock;
+    LineCredit m_line{0, 1};
+    QElapsedTimer m_lineClock;
 };
 
 } // namespace hdv::emu

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +83,13 @@ PseudoTerminal::ReadStatus PseudoTerminal::read(QByteArray& into, qint64 maxByte
         return ReadStatus::NothingWaiting;
     m_error = QStringLiteral("read: %1").arg(QString::fromLocal8Bit(std::strerror(count < 0 ? errno : EIO)));
     return ReadStatus::Failed;
+}
+
+qint64 PseudoTerminal::waiting() const {
+    int count = 0;
+    if (m_master < 0 || ::ioctl(m_master, FIONREAD, &count) != 0)
+        return 0;
+    return count;
 }
 
 qint64 PseudoTerminal::write(const char* data, qint64 size) {

@@ -34,6 +34,8 @@ public:
     enum class ReadStatus { Data, NothingWaiting, Failed };
     /// Appends up to maxBytes of what the program has written to `into`.
     ReadStatus read(QByteArray& into, qint64 maxBytes);
+    /// The bytes the program has written that are not read yet (0 when unknown).
+    qint64 waiting() const;
     /// Writes as much as the pseudo-terminal takes now; the count written, or -1 on failure.
     qint64 write(const char* data, qint64 size);
 

@@ -1,4 +1,4 @@
-// The automation interface under load: the program runs as a process (offscreen) with its interface on
+// The automation interface under load: the program runs as a headless process with its interface on
 // 127.0.0.1, against an emulated HD generator in this process that reads no faster than a 9600-baud line.
 //
 // - Status: wrk asks for /api/v1/status; requests per second and the 99th percentile of the latency
@@ -103,9 +103,9 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.path());
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program.start(g_program,
-                        {QStringLiteral("--settings"), settings, QStringLiteral("--port"),
-                         m_device.slavePath(), QStringLiteral("--api-port"), QString::number(m_port)});
+        m_program.start(g_program, {QStringLiteral("--headless"), QStringLiteral("--settings"), settings,
+                                    QStringLiteral("--port"), m_device.slavePath(),
+                                    QStringLiteral("--api-port"), QString::number(m_port)});
         // Up once the link to the generator has answered.
         const bool up = hdv::test::runEventsUntil(
             [&] {

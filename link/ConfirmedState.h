@@ -96,6 +96,8 @@ public:
 
     /// Seconds since the value was last reported, or -1 when never.
     qint64 ageSeconds(DeviceValue value) const;
+    /// The clock the report times are read from.
+    const Clock& clock() const { return m_clock; }
 
     /// "TAKE", "logo", "video mode".
     static QString Name(DeviceValue value);

@@ -6,6 +6,7 @@
 
 #include <QJsonValue>
 #include <algorithm>
+#include <vector>
 
 namespace hdv {
 namespace {
@@ -37,6 +38,39 @@ QJsonValue panelValue(DeviceValue value, const QVariant& figure) {
     return {};
 }
 
+/// A report's time as the answer says it, and its age. Each conversion of a local time asks the system for
+/// its time zone (a file check every time), and the readings of one report share their time: a status
+/// answer converts each distinct time once, and the clock's "now" once.
+class ReportTimes {
+public:
+    explicit ReportTimes(const Clock& clock) : m_nowMs(clock.now().toMSecsSinceEpoch()) {}
+
+    struct Stamp {
+        QDate date;
+        QTime time;
+        QString text;
+        qint64 ageSeconds = 0;
+    };
+    Stamp of(const QDateTime& at) {
+        if (!at.isValid())
+            return Stamp{{}, {}, {}, -1};
+        // The local date and time are read without a conversion; equal ones are the same report.
+        const QDate date = at.date();
+        const QTime time = at.time();
+        for (const Stamp& known : m_known)
+            if (known.date == date && known.time == time)
+                return known;
+        const qint64 ageMs = m_nowMs - at.toMSecsSinceEpoch();
+        m_known.push_back(
+            Stamp{date, time, at.toString(Qt::ISODateWithMs), std::max<qint64>(0, ageMs / 1000)});
+        return m_known.back();
+    }
+
+private:
+    qint64 m_nowMs;
+    std::vector<Stamp> m_known;
+};
+
 } // namespace
 
 QString ConfirmationName(Confirmation confirmation) {
@@ -53,6 +87,7 @@ QString ConfirmationName(Confirmation confirmation) {
 
 QJsonObject DeviceStateJson(const ConfirmedState& state) {
     QJsonObject all;
+    ReportTimes times(state.clock());
     for (int i = 0; i < kDeviceValueCount; ++i) {
         const DeviceValue value = DeviceValue(i);
         const DeviceReading& reading = state.reading(value);
@@ -62,8 +97,9 @@ QJsonObject DeviceStateJson(const ConfirmedState& state) {
             o.insert(QStringLiteral("value"), panelValue(value, reading.value));
             if (value != DeviceValue::Firmware && value != DeviceValue::Clock && value != DeviceValue::Take)
                 o.insert(QStringLiteral("reported"), QJsonValue::fromVariant(reading.value));
-            o.insert(QStringLiteral("confirmedAt"), reading.confirmedAt.toString(Qt::ISODateWithMs));
-            o.insert(QStringLiteral("ageSeconds"), state.ageSeconds(value));
+            const ReportTimes::Stamp& at = times.of(reading.confirmedAt);
+            o.insert(QStringLiteral("confirmedAt"), at.text);
+            o.insert(QStringLiteral("ageSeconds"), at.ageSeconds);
         }
         all.insert(ConfirmedState::Key(value), o);
     }

@@ -29,6 +29,15 @@ ApiRequest::Method methodOf(QHttpServerRequest::Method method) {
     }
 }
 
+/// Whether the client asked for the connection to end with this answer ("Connection: close"); the HTTP
+/// server of Qt 6.4 would keep it open regardless, until the idle sweep.
+bool wantsClose(const QHttpServerRequest& request) {
+    for (const QByteArray& option : request.value("connection").split(','))
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString peerOf(const QTcpSocket& socket) {
     QHostAddress address = socket.peerAddress();
     bool mapped = false;
@@ -110,7 +119,7 @@ bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
     }
     const Slot slot = std::make_shared<std::optional<ApiReply>>();
-    found->answers.push_back(slot);
+    found->answers.push_back(QueuedAnswer{slot, wantsClose(request)});
     QPointer<QTcpSocket> guard(socket);
     auto answer = [this, guard, slot](const ApiReply& reply) {
         *slot = reply;
@@ -138,15 +147,24 @@ void ApiServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
     write(socket, request,
           std::exchange(m_refusedUpgrade, std::nullopt)
               .value_or(ErrorReply(404, code::NotFound, QStringLiteral("No such resource."))));
+    if (wantsClose(request))
+        socket->disconnectFromHost();
 }
 
 void ApiServer::flush(QTcpSocket* socket) {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
         return;
-    while (!found->answers.empty() && found->answers.front()->has_value()) {
-        write(socket, *found->request, **found->answers.front());
+    while (!found->answers.empty() && found->answers.front().reply->has_value()) {
+        const QueuedAnswer answer = found->answers.front();
         found->answers.pop_front();
+        write(socket, *found->request, **answer.reply);
+        if (answer.closeAfter) {
+            // What is written still goes out before the connection ends; nothing after it is answered.
+            found->answers.clear();
+            socket->disconnectFromHost();
+            return;
+        }
     }
 }
 

@@ -45,10 +45,15 @@ protected:
 
 private:
     using Slot = std::shared_ptr<std::optional<ApiReply>>;
+    struct QueuedAnswer {
+        Slot reply;
+        /// The request said "Connection: close": the connection ends once this answer is out.
+        bool closeAfter = false;
+    };
     struct Connection {
         QPointer<QTcpSocket> socket;
         const QHttpServerRequest* request = nullptr;
-        std::deque<Slot> answers;
+        std::deque<QueuedAnswer> answers;
     };
     /// Who may not ask, as the refusal; nothing when the request may go on.
     std::optional<ApiReply> gate(const QHttpServerRequest& request, const QString& peer);

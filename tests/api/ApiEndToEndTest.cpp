@@ -4,10 +4,12 @@
 #include "core/messages/MessageLog.h"
 #include "link/AsRunLog.h"
 #include "link/ConfirmedState.h"
+#include "support/EventLoopWait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpSocket>
 
 using namespace hdv;
 using test::CurlReply;
@@ -250,4 +252,32 @@ TEST_F(ApiEndToEnd, AClientAskingTooOftenIsToldWhenToComeBack) {
     EXPECT_TRUE(limited.headers.contains("Retry-After: 1")) << limited.headers.toStdString();
     time.advance(1000);
     EXPECT_EQ(call(QStringLiteral("/api/v1/health")).status, 200);
+}
+
+TEST_F(ApiEndToEnd, AConnectionEndsOnceTheRequestThatAsksForItIsAnswered) {
+    startApi();
+    // An answer of the interface's own, and one of the HTTP server's (no such resource).
+    for (const QByteArray& path : {QByteArray("/api/v1/health"), QByteArray("/elsewhere")}) {
+        SCOPED_TRACE(path.toStdString());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, service->port());
+        ASSERT_TRUE(test::runEventsUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+        QByteArray received;
+        const auto answers = [&] {
+            received += client.readAll();
+            return received.count("HTTP/1.1 ");
+        };
+        client.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(test::runEventsUntil([&] { return answers() == 1; }));
+        // The same connection serves the next request, which asks to end it; a client that waits for the
+        // end (as one reading to the end of the answer does) is not left hanging.
+        client.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(test::runEventsUntil(
+            [&] {
+                answers();
+                return client.state() == QAbstractSocket::UnconnectedState;
+            },
+            5000));
+        EXPECT_EQ(answers(), 2) << received.toStdString();
+    }
 }

@@ -170,7 +170,7 @@ public:
     qint64 bytesRead() const { return m_read; }
 
     /// Nanoseconds from the take request's last byte to the generator's first byte read, or -1.
-    qint64 takeToLine(const QByteArray& state) {
+    qint64 takeToLine(const QByteArray& state, int settleMs) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
         if (!socket.waitForConnected(5000))
@@ -180,7 +180,7 @@ public:
                                    "Content-Type: application/json\r\nContent-Length: " +
                                    QByteArray::number(body.size()) + "\r\n\r\n" + body;
         // Whatever the status poll had on its way is read before the clock starts.
-        hdv::test::runEventsFor(300);
+        hdv::test::runEventsFor(settleMs);
         m_firstByteAt = -1;
         m_clock.start();
         socket.write(request);
@@ -327,7 +327,8 @@ void TakeToTheLine(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> ms;
         for (int i = 0; i < g_takes; ++i) {
-            const qint64 ns = s->takeToLine(i % 2 == 0 ? "on" : "off");
+            // Spread over the status poll's cycle: a take that follows a poll waits for the port's re-open.
+            const qint64 ns = s->takeToLine(i % 2 == 0 ? "on" : "off", 300 + (i * 379) % 2000);
             if (ns < 0) {
                 state.SkipWithError("a take did not reach the line");
                 return;

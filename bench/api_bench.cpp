@@ -10,7 +10,8 @@
 //   (goal: within one 25 ms tick).
 //
 // Options: --program=PATH (hdvistrel; found beside the benchmarks otherwise), --seconds=N (each wrk run,
-// 10 by default), --logo=WxH, --takes=N (20 by default). Needs wrk and curl.
+// 10 by default), --logo=WxH, --takes=N (20 by default), --connections=N (wrk's, 16 by default: wrk asks
+// as fast as the answers come, so the latency it sees is that of a queue this deep). Needs wrk and curl.
 
 #include "bench/ToolPath.h"
 #include "emulator/DeviceEmulator.h"
@@ -42,6 +43,7 @@ int g_seconds = 10;
 int g_width = 256;
 int g_height = 128;
 int g_takes = 20;
+int g_connections = 16;
 
 /// What a wrk run measured.
 struct WrkFigures {
@@ -142,8 +144,8 @@ public:
         WrkFigures figures;
         QProcess wrk;
         wrk.start(QStringLiteral("wrk"),
-                  {QStringLiteral("-t2"), QStringLiteral("-c16"), QStringLiteral("-d%1s").arg(g_seconds),
-                   QStringLiteral("--latency"), url(path)});
+                  {QStringLiteral("-t2"), QStringLiteral("-c%1").arg(g_connections),
+                   QStringLiteral("-d%1s").arg(g_seconds), QStringLiteral("--latency"), url(path)});
         hdv::test::runEventsUntil([&] { return wrk.state() == QProcess::NotRunning; },
                                   (g_seconds + 30) * 1000);
         const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
@@ -357,6 +359,8 @@ int main(int argc, char** argv) {
             std::sscanf(argv[i] + 7, "%dx%d", &g_width, &g_height);
         if (std::strncmp(argv[i], "--takes=", 8) == 0)
             g_takes = std::max(1, std::atoi(argv[i] + 8));
+        if (std::strncmp(argv[i], "--connections=", 14) == 0)
+            g_connections = std::max(2, std::atoi(argv[i] + 14));
     }
     if (g_program.isEmpty())
         g_program = hdv::bench::FindBuiltProgram(QStringLiteral("hdvistrel"));

@@ -1,5 +1,6 @@
 #include "link/ConfirmedState.h"
 
+#include "app/program/DeviceStateJson.h"
 #include "core/form/MainForm.h"
 #include "core/state/SharedState.h"
 #include "core/time/VirtualTime.h"
@@ -138,4 +139,32 @@ TEST_F(ConfirmedStateTest, AChangeSentWithoutALinkEndsAtOnce) {
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_EQ(outcomes[0].result, ChangeOutcome::Result::NoLink);
     EXPECT_EQ(takeState(), Confirmation::Unknown);
+}
+
+TEST_F(ConfirmedStateTest, ItsJsonGivesEachValueTheTimeAndAgeOfItsOwnReport) {
+    // Three reports at three times; the last one, cut short, renews the slot and the field after it only.
+    report("Logo3,255,100,050,128,128,1,19,");
+    time.advance(1500);
+    report("DO001D FW 2.14\r");
+    time.advance(61250);
+    report("Logo2,10,");
+    time.advance(2600);
+
+    const QJsonObject json = DeviceStateJson(device);
+    for (int i = 0; i < kDeviceValueCount; ++i) {
+        const DeviceValue value = DeviceValue(i);
+        const DeviceReading& reading = device.reading(value);
+        const QJsonObject o = json.value(ConfirmedState::Key(value)).toObject();
+        SCOPED_TRACE(ConfirmedState::Key(value).toStdString());
+        if (!reading.everReported()) {
+            EXPECT_FALSE(o.contains(QStringLiteral("confirmedAt")));
+            continue;
+        }
+        EXPECT_EQ(o.value(QStringLiteral("confirmedAt")).toString(),
+                  reading.confirmedAt.toString(Qt::ISODateWithMs));
+        EXPECT_EQ(o.value(QStringLiteral("ageSeconds")).toInteger(), device.ageSeconds(value));
+    }
+    EXPECT_EQ(json[QStringLiteral("slot")][QStringLiteral("ageSeconds")].toInteger(), 2);
+    EXPECT_EQ(json[QStringLiteral("firmware")][QStringLiteral("ageSeconds")].toInteger(), 63);
+    EXPECT_EQ(json[QStringLiteral("take")][QStringLiteral("ageSeconds")].toInteger(), 65);
 }
